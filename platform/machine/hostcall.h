@@ -1,0 +1,49 @@
+// Code addresses are real addresses: an entry point is a small stub in memory that names a
+// host function. A far call or an interrupt reads the stub at its target and runs the function,
+// so hooking a vector, chaining to a saved vector or copying resident code elsewhere behaves as
+// on a PC. The stub is not x86 code: it starts with UD2, which a real CPU would refuse.
+//
+//   00: 0F 0B      UD2
+//   02: 48 43      "HC"
+//   04: id         32-bit host function number, little-endian
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/machine/memory.h"
+#include "platform/machine/regs.h"
+
+namespace pc {
+
+// A host function takes the registers of the call; on entry CS:IP is the address of its stub,
+// so code copied elsewhere finds its data relative to its new CS.
+using HostFn = std::function<void(Regs&)>;
+
+inline constexpr uint32_t kStubSize = 8;
+
+void writeStub(Memory& mem, uint32_t linear, uint32_t id);
+std::optional<uint32_t> readStub(const Memory& mem, uint32_t linear);
+
+class HostCalls {
+ public:
+  // `owner` is the PSP segment of the program whose code this is (0 for the BIOS and DOS).
+  // Numbers are never reused, so a stub left behind by an ended program stays invalid.
+  uint32_t add(HostFn fn, uint16_t owner);
+  std::shared_ptr<const HostFn> find(uint32_t id) const;
+  // Called when a program's memory is freed: its code no longer exists.
+  void removeOwner(uint16_t owner);
+  size_t liveCount() const;
+
+ private:
+  struct Entry {
+    std::shared_ptr<const HostFn> fn;
+    uint16_t owner = 0;
+  };
+  std::vector<Entry> entries_{Entry{}};  // number 0 is never valid
+};
+
+}  // namespace pc

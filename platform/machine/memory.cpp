@@ -1,0 +1,58 @@
+#include "platform/machine/memory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace pc {
+
+std::string toString(FarPtr p) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04X:%04X", p.seg, p.off);
+  return buf;
+}
+
+void Memory::outOfRange(uint32_t lin, uint32_t len) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "memory access of %u bytes at linear %06Xh lies outside the address space", len,
+                lin);
+  throw MachineFault(buf);
+}
+
+void Memory::read(uint32_t lin, std::span<uint8_t> out) const {
+  auto src = span(lin, uint32_t(out.size()));
+  std::copy(src.begin(), src.end(), out.begin());
+}
+
+void Memory::write(uint32_t lin, std::span<const uint8_t> in) {
+  auto dst = span(lin, uint32_t(in.size()));
+  std::copy(in.begin(), in.end(), dst.begin());
+}
+
+void Memory::fill(uint32_t lin, uint32_t len, uint8_t v) {
+  auto dst = span(lin, len);
+  std::fill(dst.begin(), dst.end(), v);
+}
+
+void Memory::copy(uint32_t dst, uint32_t src, uint32_t len) {
+  check(dst, len);
+  check(src, len);
+  std::memmove(bytes_.data() + dst, bytes_.data() + src, len);
+}
+
+std::string Memory::readz(FarPtr p, size_t max) const {
+  std::string s;
+  for (size_t i = 0; i < max; ++i) {
+    uint8_t c = rb(p + uint16_t(i));
+    if (c == 0) break;
+    s.push_back(char(c));
+  }
+  return s;
+}
+
+void Memory::writez(FarPtr p, std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) wb(p + uint16_t(i), uint8_t(s[i]));
+  wb(p + uint16_t(s.size()), 0);
+}
+
+}  // namespace pc

@@ -1,0 +1,101 @@
+// The real-mode address space: 1 MiB plus the 64 KiB - 16 bytes that FFFF:FFFF reaches.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// A fatal error of the simulated machine (a call to an address without code, an access past
+// the end of memory...). It ends the run with a clear message; it is never caught by programs.
+class MachineFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct FarPtr {
+  uint16_t off = 0;
+  uint16_t seg = 0;
+
+  constexpr FarPtr() = default;
+  constexpr FarPtr(uint16_t segment, uint16_t offset) : off(offset), seg(segment) {}
+
+  constexpr uint32_t linear() const { return (uint32_t(seg) << 4) + off; }
+  // The 32-bit form in which DOS stores far pointers: offset in the low word.
+  constexpr uint32_t dword() const { return (uint32_t(seg) << 16) | off; }
+  static constexpr FarPtr fromDword(uint32_t v) { return FarPtr(uint16_t(v >> 16), uint16_t(v)); }
+  constexpr bool isNull() const { return off == 0 && seg == 0; }
+  constexpr FarPtr operator+(uint16_t n) const { return FarPtr(seg, uint16_t(off + n)); }
+  friend constexpr bool operator==(FarPtr a, FarPtr b) { return a.off == b.off && a.seg == b.seg; }
+};
+
+std::string toString(FarPtr p);  // "SSSS:OOOO"
+
+inline constexpr uint32_t kMemorySize = 0x10FFF0;  // FFFF:FFFF + 1
+
+class Memory {
+ public:
+  Memory() : bytes_(kMemorySize, 0) {}
+
+  // Linear addresses.
+  uint8_t rb(uint32_t lin) const { return bytes_[check(lin, 1)]; }
+  void wb(uint32_t lin, uint8_t v) { bytes_[check(lin, 1)] = v; }
+  uint16_t rw(uint32_t lin) const {
+    check(lin, 2);
+    return uint16_t(bytes_[lin] | (bytes_[lin + 1] << 8));
+  }
+  void ww(uint32_t lin, uint16_t v) {
+    check(lin, 2);
+    bytes_[lin] = uint8_t(v);
+    bytes_[lin + 1] = uint8_t(v >> 8);
+  }
+  uint32_t rd(uint32_t lin) const { return rw(lin) | (uint32_t(rw(lin + 2)) << 16); }
+  void wd(uint32_t lin, uint32_t v) {
+    ww(lin, uint16_t(v));
+    ww(lin + 2, uint16_t(v >> 16));
+  }
+
+  // Segment:offset. Word and dword accesses wrap at the end of the segment as on the 8086.
+  uint8_t rb(FarPtr p) const { return rb(p.linear()); }
+  void wb(FarPtr p, uint8_t v) { wb(p.linear(), v); }
+  uint16_t rw(FarPtr p) const { return uint16_t(rb(p) | (rb(p + 1) << 8)); }
+  void ww(FarPtr p, uint16_t v) {
+    wb(p, uint8_t(v));
+    wb(p + 1, uint8_t(v >> 8));
+  }
+  uint32_t rd(FarPtr p) const { return rw(p) | (uint32_t(rw(p + 2)) << 16); }
+  void wd(FarPtr p, uint32_t v) {
+    ww(p, uint16_t(v));
+    ww(p + 2, uint16_t(v >> 16));
+  }
+  FarPtr rfar(FarPtr p) const { return FarPtr::fromDword(rd(p)); }
+  void wfar(FarPtr p, FarPtr v) { wd(p, v.dword()); }
+
+  // Blocks by linear address; the whole range must lie inside memory.
+  std::span<uint8_t> span(uint32_t lin, uint32_t len) { return {bytes_.data() + check(lin, len), len}; }
+  std::span<const uint8_t> span(uint32_t lin, uint32_t len) const {
+    return {bytes_.data() + check(lin, len), len};
+  }
+  void read(uint32_t lin, std::span<uint8_t> out) const;
+  void write(uint32_t lin, std::span<const uint8_t> in);
+  void fill(uint32_t lin, uint32_t len, uint8_t v);
+  void copy(uint32_t dst, uint32_t src, uint32_t len);  // overlapping ranges allowed
+
+  // Zero-terminated texts, read up to max bytes (the terminator not included).
+  std::string readz(FarPtr p, size_t max = 65535) const;
+  void writez(FarPtr p, std::string_view s);  // writes s and a zero byte
+
+ private:
+  uint32_t check(uint32_t lin, uint32_t len) const {
+    if (lin > kMemorySize || len > kMemorySize - lin) outOfRange(lin, len);
+    return lin;
+  }
+  [[noreturn]] static void outOfRange(uint32_t lin, uint32_t len);
+
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace pc
