@@ -1,0 +1,72 @@
+// The DOS kernel: INT 21h and its neighbours, run by host code, keeping its structures (PSPs,
+// memory control blocks, environment blocks, the list of lists, device headers, the swappable
+// data area) in the simulated memory. Two parts: processes and memory (process part) and
+// files, directories and devices (file part, DosFiles).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/program.h"
+#include "platform/machine/machine.h"
+
+namespace pc {
+
+class DosFiles;
+
+struct DosConfig {
+  // The version that AH=30h reports: major in the low byte, minor in the high byte (6.22 is
+  // 1606h). FFFFh is reported as AX = FFFFh.
+  uint16_t version = 0x1606;
+  // Drive letter (upper case) to host directory. Z: is always the read-only drive of the
+  // built-in programs and cannot be mapped.
+  std::map<char, std::filesystem::path> drives;
+  // Start drive and directory, "C:\" by default.
+  std::string startDirectory = "C:\\";
+  // The root environment, "NAME=value" strings.
+  std::vector<std::string> environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\"};
+  const ProgramRegistry* programs = nullptr;
+  // Console output (the CON device, and the output of host processes). Empty: through the
+  // BIOS teletype onto the screen. Set: bytes in code page 437 go to this sink instead.
+  std::function<void(std::string_view)> consoleOut;
+};
+
+class Dos {
+ public:
+  Dos(Machine& m, DosConfig config);
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  Machine& machine() { return m_; }
+  const DosConfig& config() const { return config_; }
+  DosFiles& files() { return *files_; }
+
+  // Runs a program as a child of the root process, as AX=4B00h does, and returns its exit
+  // code; with `program` given, that built-in program is started under the DOS path `dosPath`
+  // without looking for a file (the host runner's --as). A missing program file gives -2
+  // (DOS error 2), other load errors their negated DOS error code.
+  int run(std::string_view dosPath, std::string_view tail, const ProgramInfo* program = nullptr);
+
+  // INT 21h functions are dispatched by AH through this table; each part registers its own.
+  using Function = std::function<void(Regs&)>;
+  void setFunction(uint8_t ah, Function f);
+
+  uint16_t currentPsp() const;
+  void setCurrentPsp(uint16_t psp);
+
+ private:
+  class Impl;
+  Machine& m_;
+  DosConfig config_;
+  std::unique_ptr<DosFiles> files_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pc
