@@ -1,0 +1,31 @@
+// All of KAVELO's program-wide state, one object per program run, so that tests make fresh
+// instances. The subsystems' routines take it (or, for the toolkit and the services, their own
+// part of it) as their first argument.
+#pragma once
+
+#include "editor/catalogue/catalogue.h"
+#include "editor/services/services.h"
+#include "editor/toolkit/toolkit.h"
+#include "editor/ui/options.h"
+#include "editor/ui/pager.h"
+#include "editor/ui/standby.h"
+#include "editor/ui/theme.h"
+#include "platform/dos/program.h"
+
+namespace kavelo {
+
+struct Kavelo {
+  Kavelo(pc::Machine& machine, pc::Program& self) : m(machine), program(self), svc(machine), tk(machine) {}
+
+  pc::Machine& m;
+  pc::Program& program;  // the running program: its exit chain
+  Services svc;          // heap, DosError, run vectors (subsystem 4)
+  Toolkit tk;            // screen, keyboard, text device, line editor (subsystem 3)
+  EditorOptions opt;     // command line and run mode
+  Theme theme;
+  Standby standby;
+  Pager pager;
+  Catalogue cat;         // subsystem 1
+};
+
+}  // namespace kavelo
