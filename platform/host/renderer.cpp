@@ -1,0 +1,198 @@
+#include "platform/host/renderer.h"
+
+#include <array>
+
+#include "platform/host/cp437.h"
+
+namespace pc {
+
+namespace {
+
+// The PC's colour order (blue, green, cyan, red...) in ANSI's order (red, green, yellow, blue...).
+constexpr uint8_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+const std::string& glyph(uint8_t c) {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> t;
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = cp437GlyphUtf8(uint8_t(i));
+    return t;
+  }();
+  return table[c];
+}
+
+std::string csi(int n, char final) {
+  return n == 1 ? std::string("\x1b[") + final : "\x1b[" + std::to_string(n) + final;
+}
+
+std::string absoluteMove(int x, int y) {
+  if (x == 0) return y == 0 ? "\x1b[H" : "\x1b[" + std::to_string(y + 1) + "H";
+  return "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(x + 1) + "H";
+}
+
+void keepShorter(std::string& best, std::string candidate) {
+  if (candidate.size() < best.size()) best = std::move(candidate);
+}
+
+// The shortest byte sequence that takes the cursor from (fx, fy) to (x, y); fx < 0 means the
+// cursor's place is not known. The terminal is in raw mode, so LF only moves down.
+std::string moveSequence(int fx, int fy, int x, int y) {
+  std::string best = absoluteMove(x, y);
+  if (fx < 0) return best;
+  std::string vertical;
+  int dy = y - fy;
+  if (dy > 0) vertical = dy <= 3 ? std::string(size_t(dy), '\n') : csi(dy, 'B');
+  if (dy < 0) vertical = csi(-dy, 'A');
+  std::string horizontal = "\x1b[" + std::to_string(x + 1) + "G";
+  int dx = x - fx;
+  if (dx == 0) horizontal.clear();
+  if (dx > 0) keepShorter(horizontal, csi(dx, 'C'));
+  if (dx < 0) keepShorter(horizontal, dx >= -3 ? std::string(size_t(-dx), '\b') : csi(-dx, 'D'));
+  keepShorter(horizontal, x == 0 ? "\r" : "\r" + csi(x, 'C'));
+  keepShorter(best, vertical + horizontal);
+  return best;
+}
+
+}  // namespace
+
+CursorLook cursorLook(const TextScreen& screen) {
+  if (screen.cursorHidden) return CursorLook::Hidden;
+  int start = (screen.cursorShape >> 8) & 0x1F, end = screen.cursorShape & 0x1F;
+  // A cursor that covers half of the cell or more is a block.
+  return (end - start + 1) * 2 >= end + 1 ? CursorLook::Block : CursorLook::Underline;
+}
+
+Renderer::Style Renderer::styleOf(uint8_t attr, bool mono) {
+  Style s;
+  s.blink = attr & 0x80;
+  if (!mono) {
+    s.fg = attr & 0x0F;
+    s.bg = (attr >> 4) & 0x07;
+    return s;
+  }
+  // The monochrome adapter knows normal, bright, underlined, reverse and invisible.
+  switch (attr & 0x77) {
+    case 0x00: s.fg = 0; s.bg = 0; break;
+    case 0x70: s.fg = 0; s.bg = 7; break;
+    default:
+      s.fg = (attr & 0x08) ? 15 : 7;
+      s.underline = (attr & 0x07) == 0x01;
+  }
+  return s;
+}
+
+void Renderer::forget() { valid_ = false; }
+
+void Renderer::setStyle(Style s) {
+  if (styleKnown_ && s == style_) return;
+  std::string params;
+  auto add = [&](int p) {
+    if (!params.empty()) params += ';';
+    params += std::to_string(p);
+  };
+  if (!styleKnown_) add(0);
+  if (!styleKnown_ || s.fg != style_.fg) add((s.fg & 8 ? 90 : 30) + kAnsiColour[s.fg & 7]);
+  if (!styleKnown_ || s.bg != style_.bg) add(40 + kAnsiColour[s.bg & 7]);
+  if (styleKnown_ ? s.blink != style_.blink : s.blink) add(s.blink ? 5 : 25);
+  if (styleKnown_ ? s.underline != style_.underline : s.underline) add(s.underline ? 4 : 24);
+  frame_ += "\x1b[" + params + "m";
+  style_ = s;
+  styleKnown_ = true;
+}
+
+void Renderer::moveTo(int x, int y) {
+  if (x == x_ && y == y_) return;
+  frame_ += moveSequence(x_, y_, x, y);
+  x_ = x;
+  y_ = y;
+}
+
+bool Renderer::rewriteGap(const TextScreen& screen, int x, int y, size_t moveCost) {
+  if (y != y_ || x_ < 0 || x_ >= x || !styleKnown_) return false;
+  std::string gap;
+  for (int gx = x_; gx < x; ++gx) {
+    uint16_t cell = screen.cell(gx, y);
+    if (!(styleOf(uint8_t(cell >> 8), screen.mono) == style_)) return false;
+    gap += glyph(uint8_t(cell));
+    if (gap.size() >= moveCost) return false;
+  }
+  frame_ += gap;
+  x_ = x;
+  return true;
+}
+
+void Renderer::setCursor(const TextScreen& screen) {
+  CursorLook look = cursorLook(screen);
+  bool wasHidden = !lookKnown_ || look_ == CursorLook::Hidden;
+  if (look == CursorLook::Hidden) {
+    if (!wasHidden || !lookKnown_) frame_ += "\x1b[?25l";
+  } else {
+    moveTo(screen.cursorX, screen.cursorY);
+    if (!lookKnown_ || look != look_) frame_ += look == CursorLook::Block ? "\x1b[1 q" : "\x1b[3 q";
+    if (wasHidden) frame_ += "\x1b[?25h";
+  }
+  look_ = look;
+  lookKnown_ = true;
+}
+
+void Renderer::drawTooSmall(const TextScreen& screen, TerminalSize terminal) {
+  valid_ = false;
+  if (tooSmallShown_ && terminal.columns == tooSmallFor_.columns && terminal.rows == tooSmallFor_.rows) return;
+  frame_ += "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
+  frame_ += "The terminal is too small: this DOS screen needs " + std::to_string(screen.columns) + "x" +
+            std::to_string(screen.rows) + ", the terminal has " + std::to_string(terminal.columns) + "x" +
+            std::to_string(terminal.rows) + ". Please enlarge the window.";
+  tooSmallShown_ = true;
+  tooSmallFor_ = terminal;
+  styleKnown_ = false;
+  lookKnown_ = true;
+  look_ = CursorLook::Hidden;
+  x_ = y_ = -1;
+}
+
+void Renderer::draw(const TextScreen& screen, TerminalSize terminal) {
+  frame_.clear();
+  size_t cellCount = size_t(screen.columns) * size_t(screen.rows);
+  if (screen.columns <= 0 || screen.rows <= 0 || screen.cells.size() < cellCount) return;
+  if (terminal.columns < screen.columns || terminal.rows < screen.rows) {
+    drawTooSmall(screen, terminal);
+  } else {
+    tooSmallShown_ = false;
+    bool full = !valid_ || screen.columns != sentColumns_ || screen.rows != sentRows_ ||
+                screen.mono != sentMono_ || terminal.columns != terminalColumns_;
+    if (full) {
+      frame_ += "\x1b[0m\x1b[2J";
+      styleKnown_ = false;
+      x_ = y_ = -1;
+      sent_.assign(cellCount, 0);
+      sentColumns_ = screen.columns;
+      sentRows_ = screen.rows;
+      sentMono_ = screen.mono;
+      terminalColumns_ = terminal.columns;
+      valid_ = true;
+    }
+    for (int y = 0; y < screen.rows; ++y) {
+      for (int x = 0; x < screen.columns; ++x) {
+        size_t i = size_t(y) * size_t(screen.columns) + size_t(x);
+        uint16_t cell = screen.cells[i];
+        if (!full && sent_[i] == cell) continue;
+        if (x != x_ || y != y_) {
+          std::string move = moveSequence(x_, y_, x, y);
+          if (!rewriteGap(screen, x, y, move.size())) {
+            frame_ += move;
+            x_ = x;
+            y_ = y;
+          }
+        }
+        setStyle(styleOf(uint8_t(cell >> 8), screen.mono));
+        frame_ += glyph(uint8_t(cell));
+        sent_[i] = cell;
+        // After the last column the terminal's cursor waits to wrap; its place is unclear.
+        if (++x_ >= terminal.columns) x_ = y_ = -1;
+      }
+    }
+    setCursor(screen);
+  }
+  if (!frame_.empty()) sink_(frame_);
+}
+
+}  // namespace pc

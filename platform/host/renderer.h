@@ -1,0 +1,69 @@
+// Draws the PC's text screen onto an ANSI terminal. It keeps a copy of the page as last sent;
+// each frame compares the whole page against it and sends only the cells that changed, with
+// the shortest cursor moves and only the attribute changes, built in one buffer and written
+// once through the sink.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/bios/bios.h"
+
+namespace pc {
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 25;
+};
+
+enum class CursorLook { Hidden, Underline, Block };
+
+// The cursor a terminal should show for the screen's cursor shape and state.
+CursorLook cursorLook(const TextScreen& screen);
+
+class Renderer {
+ public:
+  using Sink = std::function<void(std::string_view)>;
+  explicit Renderer(Sink sink) : sink_(std::move(sink)) {}
+
+  // Brings the terminal up to `screen`. A terminal smaller than the screen gets a message
+  // instead, and a full redraw once it is large enough.
+  void draw(const TextScreen& screen, TerminalSize terminal);
+  // The terminal's content is no longer known (it was cleared or resized): redraw everything.
+  void forget();
+
+ private:
+  struct Style {
+    uint8_t fg = 7, bg = 0;
+    bool blink = false, underline = false;
+    bool operator==(const Style&) const = default;
+  };
+  static Style styleOf(uint8_t attr, bool mono);
+  void drawTooSmall(const TextScreen& screen, TerminalSize terminal);
+  void moveTo(int x, int y);
+  void setStyle(Style s);
+  void setCursor(const TextScreen& screen);
+  // The cells from the cursor up to x on its row, when writing them again is shorter than a
+  // cursor move: they are unchanged and in the current style.
+  bool rewriteGap(const TextScreen& screen, int x, int y, size_t moveCost);
+
+  Sink sink_;
+  std::string frame_;
+  std::vector<uint16_t> sent_;
+  int sentColumns_ = 0, sentRows_ = 0;
+  bool sentMono_ = false;
+  bool valid_ = false;
+  bool tooSmallShown_ = false;
+  TerminalSize tooSmallFor_;
+  int terminalColumns_ = 0;
+  int x_ = -1, y_ = -1;  // the terminal's cursor; -1 when not known
+  Style style_;
+  bool styleKnown_ = false;
+  CursorLook look_ = CursorLook::Block;
+  bool lookKnown_ = false;
+};
+
+}  // namespace pc
