@@ -1,0 +1,142 @@
+#include "platform/host/runner.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+#include "platform/host/cp437.h"
+#include "platform/host/key_sources.h"
+#include "platform/host/runner_options.h"
+#include "platform/host/screen_text.h"
+#include "platform/host/terminal_device.h"
+#include "platform/host/terminal_session.h"
+
+namespace pc {
+
+namespace {
+
+void writeStdout(std::string_view s) {
+  if (!s.empty()) std::fwrite(s.data(), 1, s.size(), stdout);
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << text;
+  return bool(f.flush());
+}
+
+std::string executableName(int argc, char** argv, std::string_view selfName) {
+  if (argc > 0 && argv[0] && *argv[0]) return std::filesystem::path(argv[0]).filename().string();
+  std::string name(selfName.substr(0, selfName.find('.')));
+  for (char& c : name) c = char(std::tolower((unsigned char)c));
+  return name;
+}
+
+struct RunResult {
+  int status = 0;
+  std::string note;  // for standard error
+};
+
+RunResult runPrograms(Dos& dos, const RunnerOptions& o, const ProgramRegistry& registry, std::string_view selfName) {
+  RunResult r;
+  std::string path = o.asPath.empty() ? "Z:\\" + std::string(selfName) : o.asPath;
+  int code = dos.run(path, o.commandTail, registry.find(selfName));
+  if (code < 0) return {kStatusCannotStart, "cannot start " + path + " (DOS error " + std::to_string(-code) + ")"};
+  r.status = code;
+  for (const std::string& line : o.then) {
+    code = dos.run("Z:\\COMMAND.COM", "/C " + line);
+    if (code < 0) return {kStatusCannotStart, "cannot start Z:\\COMMAND.COM (DOS error " + std::to_string(-code) + ")"};
+    r.status = code;
+  }
+  return r;
+}
+
+}  // namespace
+
+int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_view selfName) {
+  std::string exe = executableName(argc, argv, selfName);
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  ParsedOptions parsed = parseRunnerOptions(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s: %s (see %s --help)\n", exe.c_str(), parsed.error.c_str(), exe.c_str());
+    return kStatusUsage;
+  }
+  RunnerOptions& o = parsed.options;
+  if (o.help) {
+    writeStdout(runnerHelp(exe, selfName));
+    return 0;
+  }
+  if (!o.drives.count('C')) {
+    std::error_code ec;
+    o.drives['C'] = std::filesystem::current_path(ec);
+  }
+
+  std::unique_ptr<TerminalDevice> tty;
+  if (!o.keys && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    std::string why;
+    tty = TerminalDevice::open(why);
+  }
+  bool interactive = tty != nullptr;
+
+  RunResult result;
+  std::optional<TextScreen> finalScreen;
+  try {
+    Machine m(interactive ? ClockMode::RealTime : ClockMode::Stepped);
+    std::unique_ptr<TerminalSession> session;
+    std::unique_ptr<KeySource> keys;
+    if (interactive) session = std::make_unique<TerminalSession>(m, *tty);
+    else if (o.keys) keys = std::make_unique<ScriptedKeys>(*o.keys);
+    else keys = std::make_unique<StreamKeys>(STDIN_FILENO);
+    Bios bios(m, BiosConfig{o.columns, o.rows, o.mono});
+    bios.keyboard().setSource(session ? static_cast<KeySource*>(session.get()) : keys.get());
+
+    DosConfig config;
+    config.version = o.dosVersion;
+    config.drives = o.drives;
+    config.startDirectory = o.startDirectory;
+    config.environment = o.environment;
+    config.programs = &registry;
+    if (!interactive) config.consoleOut = [](std::string_view s) { writeStdout(consoleTextToUtf8(s)); };
+    Dos dos(m, std::move(config));
+    try {
+      result = runPrograms(dos, o, registry, selfName);
+    } catch (const RunEnded& e) {
+      result = {kStatusInputEnded, std::string("the run ended: ") + e.what()};
+    } catch (const MachineFault& e) {
+      result = {kStatusMachineFault, std::string("machine fault: ") + e.what()};
+    }
+    if (session) session->drawNow();
+    finalScreen = readTextScreen(m.mem());
+  } catch (const MachineFault& e) {
+    result = {kStatusMachineFault, std::string("machine fault: ") + e.what()};
+  } catch (const std::exception& e) {
+    result = {kStatusMachineFault, std::string("internal error: ") + e.what()};
+  }
+  if (tty) tty->restore();
+  tty.reset();
+
+  if (finalScreen) {
+    if (!interactive) writeStdout(screenTextUsed(*finalScreen));
+    if (!o.dumpFile.empty() && !writeFile(o.dumpFile, screenText(*finalScreen)))
+      std::fprintf(stderr, "%s: cannot write %s\n", exe.c_str(), o.dumpFile.c_str());
+    if (!o.dumpAttrsFile.empty() && !writeFile(o.dumpAttrsFile, screenAttributes(*finalScreen)))
+      std::fprintf(stderr, "%s: cannot write %s\n", exe.c_str(), o.dumpAttrsFile.c_str());
+  }
+  std::fflush(stdout);
+  if (result.note.starts_with("machine fault") || result.note.starts_with("internal error"))
+    std::fprintf(stderr, "%s\n", result.note.c_str());
+  else if (!result.note.empty())
+    std::fprintf(stderr, "%s: %s\n", exe.c_str(), result.note.c_str());
+  return result.status;
+}
+
+}  // namespace pc

@@ -1,0 +1,44 @@
+// The host runner's command line: host options first, then the DOS command line.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/hw/keyboard.h"
+
+namespace pc {
+
+struct RunnerOptions {
+  std::map<char, std::filesystem::path> drives;  // C: is the current directory unless given
+  std::string startDirectory = "C:\\";
+  std::vector<std::string> environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\"};
+  std::string asPath;  // empty: Z:\ and the executable's own name
+  uint16_t dosVersion = 0x1606;
+  int columns = 80, rows = 25;
+  bool mono = false;
+  std::vector<std::string> then;
+  std::optional<std::vector<KeyStroke>> keys;
+  std::string dumpFile, dumpAttrsFile;
+  bool help = false;
+  std::string commandTail;
+};
+
+struct ParsedOptions {
+  RunnerOptions options;
+  std::string error;  // empty when the command line is valid
+};
+
+// `args` without the program name.
+ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args);
+
+// "6.22" -> 1606h (major in the low byte), "FFFF" -> FFFFh.
+std::optional<uint16_t> parseDosVersion(std::string_view text);
+
+std::string runnerHelp(std::string_view executable, std::string_view selfName);
+
+}  // namespace pc

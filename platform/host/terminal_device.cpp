@@ -1,0 +1,163 @@
+#include "platform/host/terminal_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+// What restoring needs, kept where a signal handler can reach it. A signal handler has no
+// other way to find the terminal, so this is the one piece of process-wide state of the
+// host; it only ever describes the single open terminal.
+struct SavedTerminal {
+  volatile sig_atomic_t active = 0;
+  int fd = -1;
+  termios modes{};
+  struct sigaction previous[6]{};
+  bool atExitRegistered = false;
+};
+SavedTerminal saved;
+
+constexpr int kFatalSignals[6] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT};
+
+// Default colours, steady default cursor, cursor shown, back to the normal screen.
+constexpr char kLeaveSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[H\x1b[2J";
+
+// Only async-signal-safe calls: it also runs inside signal handlers.
+void restoreSaved() {
+  if (!saved.active) return;
+  saved.active = 0;
+  ssize_t ignored = ::write(saved.fd, kLeaveSequence, sizeof kLeaveSequence - 1);
+  (void)ignored;
+  tcsetattr(saved.fd, TCSAFLUSH, &saved.modes);
+}
+
+void onFatalSignal(int sig) {
+  restoreSaved();
+  // Let the signal do what it would have done: default action, raised again on return.
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
+}
+
+void restoreAtExit() { restoreSaved(); }
+
+}  // namespace
+
+std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& error) {
+  if (saved.active) {
+    error = "the terminal is already in use";
+    return nullptr;
+  }
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("cannot open /dev/tty: ") + std::strerror(errno);
+    return nullptr;
+  }
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0) {
+    error = std::string("/dev/tty is not a terminal: ") + std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  termios raw = modes;
+  raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~tcflag_t(OPOST);
+  raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+  // Ctrl-C and Ctrl-Z are the PC's keys; only Ctrl-\ (SIGQUIT) still stops the host.
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+
+  if (!saved.atExitRegistered) {
+    std::atexit(restoreAtExit);
+    saved.atExitRegistered = true;
+  }
+  saved.fd = fd;
+  saved.modes = modes;
+  struct sigaction handler{};
+  handler.sa_handler = onFatalSignal;
+  sigemptyset(&handler.sa_mask);
+  for (int i = 0; i < 6; ++i) sigaction(kFatalSignals[i], &handler, &saved.previous[i]);
+  saved.active = 1;
+  if (tcsetattr(fd, TCSAFLUSH, &raw) != 0) {
+    error = std::string("cannot switch the terminal to raw mode: ") + std::strerror(errno);
+    restoreSaved();
+    for (int i = 0; i < 6; ++i) sigaction(kFatalSignals[i], &saved.previous[i], nullptr);
+    ::close(fd);
+    return nullptr;
+  }
+  uint8_t erase = modes.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
+  std::unique_ptr<TerminalDevice> device(new TerminalDevice(fd, erase));
+  device->write(kEnterSequence);
+  return device;
+}
+
+TerminalDevice::~TerminalDevice() {
+  restore();
+  ::close(fd_);
+}
+
+void TerminalDevice::restore() {
+  if (!saved.active || saved.fd != fd_) return;
+  restoreSaved();
+  for (int i = 0; i < 6; ++i) sigaction(kFatalSignals[i], &saved.previous[i], nullptr);
+}
+
+void TerminalDevice::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(size_t(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else {
+      closed_ = true;
+      return;
+    }
+  }
+}
+
+std::string TerminalDevice::read(Nanos timeout) {
+  if (closed_) return {};
+  pollfd p{fd_, POLLIN, 0};
+  int ms = int((std::clamp<Nanos>(timeout, 0, 10 * kSecond) + kMillisecond - 1) / kMillisecond);
+  if (::poll(&p, 1, ms) <= 0) return {};
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    if (!(p.revents & POLLIN)) {
+      closed_ = true;
+      return {};
+    }
+  }
+  char buf[256];
+  ssize_t n = ::read(fd_, buf, sizeof buf);
+  if (n > 0) return std::string(buf, size_t(n));
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) closed_ = true;
+  return {};
+}
+
+TerminalSize TerminalDevice::size() const {
+  winsize ws{};
+  if (ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return {80, 25};
+  return {ws.ws_col, ws.ws_row};
+}
+
+}  // namespace pc

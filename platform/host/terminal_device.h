@@ -1,0 +1,43 @@
+// The controlling terminal (/dev/tty) in raw mode, so that standard input and output may be
+// redirected while the PC's screen is drawn. Whatever way the process leaves (return,
+// exception, exit(), a fatal signal), the terminal gets its modes, screen and cursor back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/host/renderer.h"
+#include "platform/machine/clock.h"
+
+namespace pc {
+
+class TerminalDevice {
+ public:
+  // Opens /dev/tty and switches it to raw mode on the alternate screen; nullptr (and a
+  // reason in `error`) when there is no usable terminal. Only one can be open at a time.
+  static std::unique_ptr<TerminalDevice> open(std::string& error);
+  ~TerminalDevice();
+  TerminalDevice(const TerminalDevice&) = delete;
+  TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+  void write(std::string_view bytes);
+  // The bytes that arrive within `timeout` (0: only those already there).
+  std::string read(Nanos timeout);
+  TerminalSize size() const;
+  // What the terminal's Backspace key sends.
+  uint8_t eraseByte() const { return erase_; }
+  // The terminal went away (hang-up); no key can come any more.
+  bool closed() const { return closed_; }
+  // Puts the terminal back as it was; later calls do nothing.
+  void restore();
+
+ private:
+  explicit TerminalDevice(int fd, uint8_t erase) : fd_(fd), erase_(erase) {}
+  int fd_;
+  uint8_t erase_;
+  bool closed_ = false;
+};
+
+}  // namespace pc

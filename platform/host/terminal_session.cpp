@@ -1,0 +1,58 @@
+#include "platform/host/terminal_session.h"
+
+#include <algorithm>
+
+namespace pc {
+
+TerminalSession::TerminalSession(Machine& m, TerminalDevice& tty)
+    : m_(m), tty_(tty), renderer_([&tty](std::string_view bytes) { tty.write(bytes); }),
+      decoder_(tty.eraseByte()) {
+  m_.addTimedDevice(this);
+}
+
+TerminalSession::~TerminalSession() { m_.removeTimedDevice(this); }
+
+void TerminalSession::take(std::string_view bytes) {
+  if (!bytes.empty()) {
+    decoder_.feed(bytes);
+    lastInput_ = m_.clock().now();
+  }
+  bool timedOut = m_.clock().now() - lastInput_ >= kEscapeTimeout;
+  while (auto key = decoder_.next(timedOut)) keys_.push_back(*key);
+}
+
+std::optional<KeyStroke> TerminalSession::next() {
+  if (keys_.empty()) take(tty_.read(0));
+  if (keys_.empty()) return std::nullopt;
+  KeyStroke k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+bool TerminalSession::exhausted() const { return tty_.closed() && keys_.empty(); }
+
+void TerminalSession::wait(Nanos timeout) {
+  drawIfDue();
+  if (!keys_.empty()) return;
+  m_.clock().sync();
+  Nanos now = m_.clock().now();
+  Nanos limit = std::min(timeout, std::max<Nanos>(0, nextFrame_ - now));
+  if (decoder_.incomplete()) limit = std::min(limit, std::max<Nanos>(0, lastInput_ + kEscapeTimeout - now));
+  std::string bytes = tty_.read(std::max<Nanos>(limit, kMillisecond));
+  m_.clock().sync();
+  take(bytes);
+  drawIfDue();
+}
+
+void TerminalSession::advance(Nanos) { drawIfDue(); }
+
+void TerminalSession::drawIfDue() {
+  if (m_.clock().now() >= nextFrame_) drawNow();
+}
+
+void TerminalSession::drawNow() {
+  renderer_.draw(readTextScreen(m_.mem()), tty_.size());
+  nextFrame_ = m_.clock().now() + kFrameInterval;
+}
+
+}  // namespace pc
