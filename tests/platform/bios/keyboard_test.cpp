@@ -121,6 +121,26 @@ TEST(Keyboard, MakeCodeOnPort60AndStatusOnPort64) {
   EXPECT_EQ(pc.int16(0x11).ax, 0x4BE0);
 }
 
+TEST(Keyboard, ControllerCommands) {
+  Pc pc;
+  pc.m.out(0x64, 0xAD);  // keyboard disabled: typed keys wait
+  pc.bios.keyboard().type({0x1E61, 0});
+  pc.m.idle();
+  EXPECT_TRUE(pc.int16(0x11).zf());
+  pc.m.out(0x64, 0xAE);
+  pc.m.idle();
+  EXPECT_EQ(pc.int16(0x10).ax, 0x1E61);
+  // A command to the keyboard is acknowledged with FAh; INT 09h stores nothing for it.
+  pc.m.out(0x21, 0x02);
+  pc.m.out(0x60, 0xED);
+  EXPECT_EQ(pc.m.in(0x60), 0xFA);
+  pc.m.out(0x21, 0x00);
+  EXPECT_TRUE(pc.int16(0x11).zf());
+  EXPECT_EQ(pc.m.pic().master().isr(), 0);
+  pc.m.out(0x64, 0x20);  // read the command byte: interrupts on, translation on
+  EXPECT_EQ(pc.m.in(0x60), 0x45);
+}
+
 TEST(Keyboard, InterceptCanDropKeys) {
   Pc pc;
   FarPtr bios15 = pc.m.vector(0x15);
