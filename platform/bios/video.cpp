@@ -140,10 +140,15 @@ void setVideoMode(Memory& mem, const BiosConfig& config, uint8_t request) {
   }
 }
 
-void teletype(Memory& mem, uint8_t ch) {
+namespace {
+
+// Teletype output on one page: BEL is ignored, BS, CR and LF move the cursor, anything else is
+// written (in `attr`, or keeping the cell's attribute) with wrap; moving below the last row
+// scrolls the page up in the attribute of the cell at the cursor.
+void teletypeOn(Memory& mem, int page, uint8_t ch, std::optional<uint8_t> attr) {
   Geometry g = geometry(mem);
-  uint16_t start = g.pageOffset;
-  Cursor c = cursorOf(mem, g.page);
+  uint16_t start = pageStart(mem, page);
+  Cursor c = cursorOf(mem, page);
   c.x = std::min(c.x, g.columns - 1);
   c.y = std::min(c.y, g.rows - 1);
   switch (ch) {
@@ -158,20 +163,44 @@ void teletype(Memory& mem, uint8_t ch) {
     case 0x0A:
       ++c.y;
       break;
-    default:
-      mem.wb(g.cellAddress(start, c.x, c.y), ch);
+    default: {
+      uint32_t a = g.cellAddress(start, c.x, c.y);
+      mem.wb(a, ch);
+      if (attr) mem.wb(a + 1, *attr);
       if (++c.x >= g.columns) {
         c.x = 0;
         ++c.y;
       }
+    }
   }
   if (c.y >= g.rows) {
     c.y = g.rows - 1;
-    uint8_t attr = mem.rb(g.cellAddress(start, c.x, c.y) + 1);
-    scroll(mem, g, start, 0, 0, g.rows - 1, g.columns - 1, 1, attr, true);
+    uint8_t fill = mem.rb(g.cellAddress(start, c.x, c.y) + 1);
+    scroll(mem, g, start, 0, 0, g.rows - 1, g.columns - 1, 1, fill, true);
   }
-  setCursor(mem, g.page, c);
+  setCursor(mem, page, c);
 }
+
+// AH=13h: CX characters from ES:BP at row DH, column DL of page BH; AL bit 1: the string holds
+// character and attribute pairs, else every character gets BL; AL bit 0: the cursor stays
+// after the string, else it goes back.
+void writeString(Memory& mem, Regs& r) {
+  if (r.bh >= pageCount(mem)) return;
+  Cursor saved = cursorOf(mem, r.bh);
+  setCursor(mem, r.bh, {r.dl, r.dh});
+  bool withAttributes = r.al & 0x02;
+  uint16_t off = r.bp;
+  for (uint16_t i = 0; i < r.cx; ++i) {
+    uint8_t ch = mem.rb(FarPtr(r.es, off++));
+    uint8_t attr = withAttributes ? mem.rb(FarPtr(r.es, off++)) : r.bl;
+    teletypeOn(mem, r.bh, ch, attr);
+  }
+  if (!(r.al & 0x01)) setCursor(mem, r.bh, saved);
+}
+
+}  // namespace
+
+void teletype(Memory& mem, uint8_t ch) { teletypeOn(mem, mem.rb(lin(kActivePage)) & 7, ch, std::nullopt); }
 
 void videoService(Machine& m, const BiosConfig& config, Regs& r) {
   Memory& mem = m.mem();
@@ -218,6 +247,9 @@ void videoService(Machine& m, const BiosConfig& config, Regs& r) {
       break;
     case 0x0E:
       teletype(mem, r.al);
+      break;
+    case 0x13:
+      writeString(mem, r);
       break;
     case 0x0F:
       r.al = uint8_t(g.mode | (rb(mem, kVideoControl) & 0x80));

@@ -153,6 +153,35 @@ TEST(Video, TeletypeControlsWrapAndScroll) {
   EXPECT_EQ(s.cell(79, 24), 0x2F20);
 }
 
+TEST(Video, WriteString) {
+  Pc pc;
+  pc.m.mem().write(FarPtr(0x3000, 0).linear(), std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("Hi\r\nyo"), 6));
+  Regs r;
+  r.ah = 0x13;
+  r.al = 0x01;  // cursor follows
+  r.bl = 0x4F;
+  r.cx = 6;
+  r.dx = 0x0A4E;  // row 10, column 78
+  r.es = 0x3000;
+  pc.m.intr(0x10, r);
+  TextScreen s = readTextScreen(pc.m.mem());
+  EXPECT_EQ(s.cell(78, 10), 0x4F48);
+  EXPECT_EQ(s.cell(79, 10), 0x4F69);
+  EXPECT_EQ(s.cell(0, 12), 0x4F79);  // wrapped to row 11, then CR LF
+  EXPECT_EQ(s.cursorY, 12);
+  EXPECT_EQ(s.cursorX, 2);
+  pc.m.mem().write(FarPtr(0x3000, 0x10).linear(), std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("A\x1e" "B\x2f"), 4));
+  r.al = 0x02;  // pairs; the cursor goes back
+  r.cx = 2;
+  r.bp = 0x10;
+  r.dx = 0x0000;
+  pc.m.intr(0x10, r);
+  s = readTextScreen(pc.m.mem());
+  EXPECT_EQ(s.cell(0, 0), 0x1E41);
+  EXPECT_EQ(s.cell(1, 0), 0x2F42);
+  EXPECT_EQ(s.cursorY, 12);
+}
+
 TEST(Video, TeletypeOnWideAndNarrowScreens) {
   for (BiosConfig config : {BiosConfig{132, 50}, BiosConfig{40, 25}}) {
     SCOPED_TRACE(config.columns);
