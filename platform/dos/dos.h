@@ -61,6 +61,18 @@ class Dos {
   uint16_t currentPsp() const;
   void setCurrentPsp(uint16_t psp);
 
+  // State kept in the swappable data area, shared by both parts of the kernel.
+  FarPtr dta() const;
+  void setDta(FarPtr dta);
+  uint8_t currentDrive() const;  // 0 = A:
+  void setCurrentDrive(uint8_t drive);
+  uint16_t extendedError() const;
+  void setExtendedError(uint16_t code);
+  uint8_t inDos() const;  // DOS functions in progress
+
+  // The PSP of the root process (the resident command interpreter's).
+  uint16_t rootPsp() const;
+
  private:
   class Impl;
   Machine& m_;

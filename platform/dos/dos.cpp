@@ -1,0 +1,125 @@
+#include "platform/dos/dos.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "platform/dos/memory_blocks.h"
+#include "platform/dos/process.h"
+#include "platform/dos/process_kernel.h"
+
+namespace pc {
+
+using namespace doslayout;
+
+namespace {
+// The root process: a PSP and a little room, as the resident part of COMMAND.COM has.
+constexpr uint16_t kRootParagraphs = 0x20;
+constexpr size_t kRootEnvironmentMin = 256;
+constexpr const char* kRootProgramPath = "Z:\\COMMAND.COM";
+}  // namespace
+
+class Dos::Impl : public ProcessKernel {
+ public:
+  using ProcessKernel::ProcessKernel;
+};
+
+Dos::Dos(Machine& m, DosConfig config) : m_(m), config_(std::move(config)) {
+  impl_ = std::make_unique<Impl>(*this, m_, config_);
+  Memory& mem = m_.mem();
+  mem.fill(uint32_t(kSdaSeg) << 4, kSdaInDosSize, 0);
+  mem.fill(uint32_t(kListOfListsSeg) << 4, 0x200, 0);
+  mem.ww((uint32_t(kListOfListsSeg) << 4) + kListOfListsOff - 2, kFirstMcbSeg);
+  mcb::initChain(mem, kFirstMcbSeg, kMemoryTopSeg);
+  impl_->installVectorStubs();
+  impl_->registerProcessFunctions();
+  impl_->createRootProcess();
+  files_ = std::make_unique<DosFiles>(*this, m_, config_);
+  files_->setupStandardHandles(impl_->rootPsp);
+
+  // Start drive and directory.
+  const std::string& start = config_.startDirectory;
+  if (start.size() >= 2 && start[1] == ':' && std::isalpha((unsigned char)start[0]))
+    setCurrentDrive(uint8_t(std::toupper((unsigned char)start[0]) - 'A'));
+  else
+    setCurrentDrive(2);
+  if (auto& chdir = impl_->functions[0x3B]; chdir && start.size() < 0x7F) {
+    // The path goes through the root PSP's command tail area, which nothing uses yet.
+    FarPtr buffer(impl_->rootPsp, psp::kCommandTail);
+    mem.writez(buffer, start);
+    Regs r;
+    r.ah = 0x3B;
+    r.ds = buffer.seg;
+    r.dx = buffer.off;
+    chdir(r);
+    psp::writeCommandTail(mem, impl_->rootPsp, "");
+  }
+}
+
+Dos::~Dos() = default;
+
+void Dos::setFunction(uint8_t ah, Function f) { impl_->functions[ah] = std::move(f); }
+
+uint16_t Dos::currentPsp() const { return m_.mem().rw(impl_->sda(kSdaCurrentPsp)); }
+void Dos::setCurrentPsp(uint16_t psp) { m_.mem().ww(impl_->sda(kSdaCurrentPsp), psp); }
+FarPtr Dos::dta() const { return m_.mem().rfar(FarPtr(kSdaSeg, kSdaDta)); }
+void Dos::setDta(FarPtr dta) { m_.mem().wfar(FarPtr(kSdaSeg, kSdaDta), dta); }
+uint8_t Dos::currentDrive() const { return m_.mem().rb(impl_->sda(kSdaCurrentDrive)); }
+void Dos::setCurrentDrive(uint8_t drive) { m_.mem().wb(impl_->sda(kSdaCurrentDrive), drive); }
+uint16_t Dos::extendedError() const { return m_.mem().rw(impl_->sda(kSdaExtendedError)); }
+void Dos::setExtendedError(uint16_t code) { m_.mem().ww(impl_->sda(kSdaExtendedError), code); }
+uint8_t Dos::inDos() const { return impl_->inDos(); }
+uint16_t Dos::rootPsp() const { return impl_->rootPsp; }
+
+int Dos::run(std::string_view dosPath, std::string_view tail, const ProgramInfo* program) {
+  setCurrentPsp(impl_->rootPsp);
+  bool outermost = impl_->running.empty();
+  ExecResult res = execute(*impl_, dosPath, tail, 0, FarPtr(), FarPtr(), program);
+  if (outermost) impl_->retired.clear();
+  if (res.error) return -int(res.error);
+  return res.code;
+}
+
+void ProcessKernel::dispatch(Regs& r) {
+  setInDos(uint8_t(inDos() + 1));
+  struct Leave {
+    ProcessKernel& k;
+    ~Leave() {
+      if (k.inDos()) k.setInDos(uint8_t(k.inDos() - 1));
+    }
+  } leave{*this};
+  m.sti();  // DOS runs its functions with interrupts enabled
+  r.setCf(false);
+  Dos::Function fn = functions[r.ah];
+  if (!fn) {
+    r.ax = 1;
+    r.setCf(true);
+  } else {
+    fn(r);
+  }
+  if (r.cf()) dos.setExtendedError(r.ax);
+}
+
+void ProcessKernel::createRootProcess() {
+  Memory& mem = m.mem();
+  auto pspBlock = mcb::allocate(mem, kFirstMcbSeg, kRootParagraphs, mcb::kOwnerDos);
+  uint16_t root = std::get<uint16_t>(pspBlock);
+  size_t envBytes = std::max(env::blockSize(config.environment, kRootProgramPath), kRootEnvironmentMin);
+  if (envBytes > env::kMaxStrings) throw std::invalid_argument("the DOS environment is larger than 32 KiB");
+  auto envBlock = mcb::allocate(mem, kFirstMcbSeg, uint16_t((envBytes + 15) / 16), root);
+  if (!std::holds_alternative<uint16_t>(envBlock)) throw std::invalid_argument("the DOS environment is too large");
+  uint16_t envSeg = std::get<uint16_t>(envBlock);
+  mem.fill(uint32_t(envSeg) << 4, uint32_t((envBytes + 15) / 16 * 16), 0);
+  env::write(mem, envSeg, config.environment, kRootProgramPath);
+  mcb::Header h = mcb::read(mem, uint16_t(root - 1));
+  h.owner = root;
+  mcb::write(mem, uint16_t(root - 1), h);
+  mcb::setName(mem, uint16_t(root - 1), "COMMAND");
+  psp::build(mem, root, uint16_t(root + kRootParagraphs), root, envSeg,
+             psp::Vectors{m.vector(0x22), m.vector(0x23), m.vector(0x24)}, config.version);
+  rootPsp = root;
+  dos.setCurrentPsp(root);
+  dos.setDta(FarPtr(root, psp::kCommandTail));
+}
+
+}  // namespace pc

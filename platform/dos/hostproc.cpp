@@ -1,0 +1,115 @@
+#include "platform/dos/hostproc.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace pc::hostproc {
+
+bool isExecutable(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::access(file.c_str(), X_OK) == 0;
+}
+
+std::vector<std::string> splitWords(std::string_view tail) {
+  std::vector<std::string> words;
+  std::string cur;
+  for (char c : tail) {
+    if (c == ' ' || c == '\t') {
+      if (!cur.empty()) words.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) words.push_back(std::move(cur));
+  return words;
+}
+
+namespace {
+
+struct Pipe {
+  int fd[2] = {-1, -1};
+  ~Pipe() {
+    for (int f : fd)
+      if (f >= 0) ::close(f);
+  }
+  void closeEnd(int i) {
+    if (fd[i] >= 0) ::close(fd[i]);
+    fd[i] = -1;
+  }
+};
+
+struct SpawnActions {
+  posix_spawn_file_actions_t a;
+  SpawnActions() { posix_spawn_file_actions_init(&a); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&a); }
+};
+
+// Turns lone LF into CR LF across reads.
+class LineEnds {
+ public:
+  std::string convert(std::string_view in) {
+    std::string out;
+    out.reserve(in.size() + in.size() / 8);
+    for (char c : in) {
+      if (c == '\n' && last_ != '\r') out.push_back('\r');
+      out.push_back(c);
+      last_ = c;
+    }
+    return out;
+  }
+
+ private:
+  char last_ = 0;
+};
+
+}  // namespace
+
+std::optional<int> run(const std::filesystem::path& file, const std::vector<std::string>& args,
+                       const std::filesystem::path& workingDirectory,
+                       const std::function<void(std::string_view)>& output) {
+  Pipe pipe;
+  if (::pipe2(pipe.fd, O_CLOEXEC) != 0) return std::nullopt;
+  SpawnActions actions;
+  posix_spawn_file_actions_addopen(&actions.a, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions.a, pipe.fd[1], 1);
+  posix_spawn_file_actions_adddup2(&actions.a, pipe.fd[1], 2);
+  if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions.a, workingDirectory.c_str());
+
+  std::string path = file.string();
+  std::vector<char*> argv;
+  argv.push_back(path.data());
+  std::vector<std::string> copies(args);
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  if (posix_spawn(&pid, path.c_str(), &actions.a, nullptr, argv.data(), environ) != 0) return std::nullopt;
+  pipe.closeEnd(1);
+
+  LineEnds ends;
+  char buf[4096];
+  while (true) {
+    ssize_t n = ::read(pipe.fd[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (output) output(ends.convert(std::string_view(buf, size_t(n))));
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return std::nullopt;
+}
+
+}  // namespace pc::hostproc

@@ -1,0 +1,28 @@
+// Host programs started by DOS's exec: a host file that is executable on the host runs as a
+// host process, its output shown on the DOS console.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc::hostproc {
+
+// A regular file the host would execute.
+bool isExecutable(const std::filesystem::path& file);
+
+// The blank-separated words of a command tail.
+std::vector<std::string> splitWords(std::string_view tail);
+
+// Runs `file` with `args`, standard input from /dev/null, standard output and standard error
+// through one pipe to `output` as the bytes arrive (line ends as CR LF, as the DOS console
+// takes them), in `workingDirectory` when it is not empty. The exit status (for a process
+// ended by a signal, 128 + the signal number); no result when the process could not start.
+std::optional<int> run(const std::filesystem::path& file, const std::vector<std::string>& args,
+                       const std::filesystem::path& workingDirectory,
+                       const std::function<void(std::string_view)>& output);
+
+}  // namespace pc::hostproc

@@ -1,0 +1,90 @@
+// The process part's state inside Dos (ProcessKernel), shared by the files that implement it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/layout.h"
+#include "platform/dos/process_files_bridge.h"
+
+namespace pc {
+
+// Carries a termination from the INT 21h call that asked for it up to the exec frame of the
+// terminated program. Only the kernel throws and catches it.
+struct TerminateUnwind {
+  uint16_t psp = 0;
+  uint8_t code = 0;
+  uint8_t type = 0;  // 0 normal, 1 Ctrl-C, 3 resident
+  uint16_t keepParagraphs = 0;
+};
+
+inline constexpr uint8_t kExitNormal = 0;
+inline constexpr uint8_t kExitCtrlC = 1;
+inline constexpr uint8_t kExitResident = 3;
+
+class ProcessKernel {
+ public:
+  ProcessKernel(Dos& dos, Machine& m, const DosConfig& config) : dos(dos), m(m), config(config) {}
+
+  Dos& dos;
+  Machine& m;
+  const DosConfig& config;
+  std::array<Dos::Function, 256> functions{};
+  uint16_t rootPsp = 0;
+  FarPtr defaultTerminate;  // the kernel's INT 22h stub
+
+  // A program that runs now, innermost last.
+  struct Frame {
+    uint16_t psp = 0;
+    uint16_t parent = 0;
+    Program* program = nullptr;
+  };
+  std::vector<Frame> running;
+  // Programs that went resident, by PSP.
+  std::map<uint16_t, std::unique_ptr<Program>> residents;
+  // Programs terminated while their code may still be on the host stack; dropped when the
+  // outermost run ends.
+  std::vector<std::unique_ptr<Program>> retired;
+
+  // --- the swappable data area --------------------------------------------------------
+  uint32_t sda(uint16_t off) const { return (uint32_t(doslayout::kSdaSeg) << 4) + off; }
+  uint8_t inDos() const { return m.mem().rb(sda(doslayout::kSdaInDos)); }
+  void setInDos(uint8_t v) { m.mem().wb(sda(doslayout::kSdaInDos), v); }
+  void setReturnCode(uint8_t code, uint8_t type) {
+    m.mem().ww(sda(doslayout::kSdaReturnCode), uint16_t(code | (type << 8)));
+  }
+
+  void dispatch(Regs& r);
+  void registerProcessFunctions();
+  void installVectorStubs();
+  void createRootProcess();
+
+  // INT 21h AH=4Ch and its relatives: ends the program whose PSP is current.
+  void terminate(Regs& r, uint8_t code, uint8_t type, uint16_t keepParagraphs);
+  // Frees what a terminated (not resident) program holds.
+  void releaseProcess(uint16_t psp);
+};
+
+// AX=4B00h: DS:DX the path, ES:BX the parameter block.
+void execFunction(ProcessKernel& k, Regs& r);
+
+struct ExecResult {
+  uint16_t error = 0;  // DOS error code, 0 when the program ran
+  uint8_t code = 0;
+  uint8_t type = 0;
+};
+
+// Loads and runs a program as a child of the current PSP.
+//   path      the DOS path as given
+//   tail      the command tail text
+//   envSeg    0: a copy of the parent's environment
+//   fcb1/2    far pointers to FCBs to copy, null for empty ones
+//   forced    run this built-in program under `path` without looking for a file
+ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tail, uint16_t envSeg, FarPtr fcb1,
+                   FarPtr fcb2, const ProgramInfo* forced);
+
+}  // namespace pc
