@@ -144,7 +144,12 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeCsi(bool timedOut) const {
   int value = -1;
   for (;; ++i) {
     if (i >= buffer_.size()) return timedOut ? lone : Step{};
-    if (i >= kMaxSequence) return {i, std::nullopt};
+    if (i >= kMaxSequence) {
+      // Noise, not a key: skip it up to and including its final byte.
+      while (i < buffer_.size() && uint8_t(buffer_[i]) >= 0x20 && uint8_t(buffer_[i]) <= 0x3F) ++i;
+      bool final = i < buffer_.size() && uint8_t(buffer_[i]) >= 0x40 && uint8_t(buffer_[i]) <= 0x7E;
+      return {final ? i + 1 : i, std::nullopt};
+    }
     uint8_t c = uint8_t(buffer_[i]);
     if (c >= '0' && c <= '9') {
       value = (value < 0 ? 0 : value) * 10 + (c - '0');

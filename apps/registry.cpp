@@ -1,0 +1,15 @@
+#include "apps/registry.h"
+
+#include "apps/placeholder_program.h"
+
+namespace ordane {
+
+pc::ProgramRegistry builtInPrograms() {
+  pc::ProgramRegistry programs;
+  programs.add(placeholderProgram("KAVELO.EXE", "KAVELO"));
+  programs.add(placeholderProgram("PELLAR.EXE", "PELLAR"));
+  programs.add(placeholderProgram("TROVELLE.EXE", "TROVELLE"));
+  return programs;
+}
+
+}  // namespace ordane

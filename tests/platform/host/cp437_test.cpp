@@ -1,0 +1,62 @@
+#include "platform/host/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/host/screen_text.h"
+
+namespace pc {
+namespace {
+
+TEST(Cp437, GlyphsOfTheControlRangeAndGraphics) {
+  EXPECT_EQ(cp437GlyphUtf8(0x01), "☺");
+  EXPECT_EQ(cp437GlyphUtf8(0x0E), "♫");
+  EXPECT_EQ(cp437GlyphUtf8(0x10), "►");
+  EXPECT_EQ(cp437GlyphUtf8(0x11), "◄");
+  EXPECT_EQ(cp437GlyphUtf8(0x7F), "⌂");
+  EXPECT_EQ(cp437GlyphUtf8(0x82), "é");
+  EXPECT_EQ(cp437GlyphUtf8(0xC9), "╔");
+  EXPECT_EQ(cp437GlyphUtf8(0xDB), "█");
+  EXPECT_EQ(cp437GlyphUtf8(0xE1), "ß");
+}
+
+TEST(Cp437, EveryByteRoundTrips) {
+  for (int c = 1; c < 256; ++c) EXPECT_EQ(unicodeToCp437(cp437ToUnicode(uint8_t(c))), uint8_t(c)) << c;
+  EXPECT_EQ(unicodeToCp437(U'€'), std::nullopt);
+  EXPECT_EQ(unicodeToCp437(U'\n'), std::nullopt);
+}
+
+TEST(Cp437, ConsoleTextKeepsControlCharacters) {
+  EXPECT_EQ(consoleTextToUtf8("A\r\n\x01\t\b\a\x10\xB3"), "A\r\n☺\t\b\a►│");
+}
+
+TEST(Utf8, MalformedAndIncompleteInput) {
+  EXPECT_EQ(decodeUtf8("\xff")->value, 0xFFFDu);
+  EXPECT_EQ(decodeUtf8("\xc0\xaf")->value, 0xFFFDu);  // overlong '/'
+  EXPECT_EQ(decodeUtf8("\xe2\x94"), std::nullopt);
+  auto ch = decodeUtf8("\xe2\x94\x82x");
+  ASSERT_TRUE(ch);
+  EXPECT_EQ(ch->value, U'│');
+  EXPECT_EQ(ch->length, 3u);
+}
+
+TextScreen blankScreen(int columns, int rows) {
+  TextScreen s;
+  s.columns = columns;
+  s.rows = rows;
+  s.cells.assign(size_t(columns * rows), 0x0720);
+  return s;
+}
+
+TEST(ScreenText, RowsWithoutTrailingBlanks) {
+  TextScreen s = blankScreen(4, 3);
+  s.cells[0] = 0x1F41;  // 'A'
+  s.cells[2] = 0x07DB;  // '█'
+  s.cells[5] = 0x0001;  // '☺', black on black is still text
+  EXPECT_EQ(screenText(s), "A █\n ☺\n\n");
+  EXPECT_EQ(screenTextUsed(s), "A █\n ☺\n");
+  EXPECT_EQ(screenAttributes(s), "1F070707\n07000707\n07070707\n");
+  EXPECT_EQ(screenTextUsed(blankScreen(4, 3)), "");
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,113 @@
+#include "platform/host/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pc {
+namespace {
+
+class RendererTest : public testing::Test {
+ protected:
+  RendererTest() : renderer([this](std::string_view s) { out.append(s); }) {
+    screen.cells.assign(80 * 25, 0x0720);
+    screen.cursorShape = 0x0607;
+  }
+  // Draws and returns what was sent for this frame.
+  std::string frame(TerminalSize size = {80, 25}) {
+    out.clear();
+    renderer.draw(screen, size);
+    return out;
+  }
+  void put(int x, int y, uint8_t ch, uint8_t attr = 0x07) { screen.cells[size_t(y * 80 + x)] = uint16_t(ch | attr << 8); }
+
+  TextScreen screen;
+  std::string out;
+  Renderer renderer;
+};
+
+TEST_F(RendererTest, FirstFrameClearsAndDrawsThenUnchangedFramesSendNothing) {
+  put(0, 0, 'H');
+  std::string first = frame();
+  EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(first.find("\x1b[0;37;40mH"), std::string::npos);
+  EXPECT_NE(first.find("\x1b[3 q"), std::string::npos);  // underline cursor
+  EXPECT_EQ(frame(), "");
+}
+
+TEST_F(RendererTest, OneChangedCellSendsOnlyThatCell) {
+  frame();
+  put(10, 5, 'X');
+  // To the cell, the character, back to the cursor at the top left.
+  EXPECT_EQ(frame(), "\x1b[6;11HX\x1b[H");
+}
+
+TEST_F(RendererTest, ShortGapsAreRewrittenInsteadOfMoving) {
+  frame();
+  put(10, 5, 'X');
+  put(12, 5, 'Y');
+  put(10, 6, 'Z');
+  EXPECT_EQ(frame(), "\x1b[6;11HX Y\n\b\b\bZ\x1b[H");
+}
+
+TEST_F(RendererTest, AttributesChangeOnlyWhenNeeded) {
+  frame();
+  put(0, 1, 'a', 0x1F);  // bright white on blue
+  put(1, 1, 'b', 0x1F);
+  put(2, 1, 'c', 0x1E);  // yellow on blue: only the foreground changes
+  put(3, 1, 'd', 0x9E);  // blinking
+  EXPECT_EQ(frame(), "\n\x1b[97;44mab\x1b[93mc\x1b[5md\x1b[H");
+  put(4, 1, 'e');
+  EXPECT_EQ(frame(), "\n\x1b[5G\x1b[37;40;25me\x1b[H");
+}
+
+TEST_F(RendererTest, MonochromeAttributes) {
+  screen.mono = true;
+  frame();
+  put(0, 0, 'u', 0x01);
+  put(1, 0, 'r', 0x70);
+  EXPECT_EQ(frame(), "\x1b[4mu\x1b[30;47;24mr\r");
+}
+
+TEST_F(RendererTest, GlyphsOfTheControlRange) {
+  frame();
+  put(0, 0, 0x10);
+  put(1, 0, 0x0E);
+  put(2, 0, 0xB3);
+  EXPECT_EQ(frame(), "►♫│\r");  // back to the cursor on the same row
+}
+
+TEST_F(RendererTest, CursorPlaceAndShape) {
+  frame();
+  screen.cursorX = 5;
+  screen.cursorY = 2;
+  EXPECT_EQ(frame(), "\x1b[3;6H");
+  screen.cursorHidden = true;
+  EXPECT_EQ(frame(), "\x1b[?25l");
+  screen.cursorHidden = false;
+  screen.cursorShape = 0x000F;
+  EXPECT_EQ(frame(), "\x1b[1 q\x1b[?25h");
+  EXPECT_EQ(cursorLook(screen), CursorLook::Block);
+}
+
+TEST_F(RendererTest, SmallTerminalGetsAMessageThenAFullRedraw) {
+  frame();
+  std::string message = frame({70, 20});
+  EXPECT_NE(message.find("too small"), std::string::npos);
+  EXPECT_NE(message.find("80x25"), std::string::npos);
+  EXPECT_NE(message.find("70x20"), std::string::npos);
+  EXPECT_EQ(frame({70, 20}), "");
+  put(0, 0, 'A');
+  std::string redraw = frame({100, 30});
+  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
+  EXPECT_GT(redraw.size(), 80u * 25u);
+}
+
+TEST_F(RendererTest, ForgetRedrawsEverything) {
+  frame();
+  renderer.forget();
+  EXPECT_GT(frame().size(), 80u * 25u);
+}
+
+}  // namespace
+}  // namespace pc
