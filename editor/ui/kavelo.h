@@ -14,6 +14,14 @@
 
 namespace kavelo {
 
+// KAVELO's DOS memory block, in paragraphs from its PSP (the entry DS).
+inline constexpr uint16_t kCodeParagraphs = 0x10;      // entry stubs of the interrupt handlers, 8 bytes each
+inline constexpr uint16_t kTransferParagraphs = 0x20;  // the services' DOS transfer area (kTransferBytes)
+inline constexpr uint16_t kAfterTransferParagraphs = kTransferParagraphs + kTransferBytes / 16;
+
+// Points the services at the program's memory block (the toolkit takes its place separately).
+inline void AttachProgramMemory(Kavelo& k, uint16_t psp);
+
 struct Kavelo {
   Kavelo(pc::Machine& machine, pc::Program& self) : m(machine), program(self), svc(machine), tk(machine) {}
 
@@ -27,5 +35,9 @@ struct Kavelo {
   Pager pager;
   Catalogue cat;         // subsystem 1
 };
+
+inline void AttachProgramMemory(Kavelo& k, uint16_t psp) {
+  AttachServices(k.svc, psp, pc::FarPtr(uint16_t(psp + kTransferParagraphs), 0));
+}
 
 }  // namespace kavelo

@@ -1,0 +1,48 @@
+// DOS file access as the language runtime gives it: untyped files read and written byte-wise,
+// text-file lines for the media hint file, creating and erasing files. Everything goes through
+// INT 21h with the services' transfer area as the buffer DOS sees.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "editor/services/services.h"
+#include "editor/shortstr.h"
+
+namespace kavelo {
+
+struct DosFile {
+  uint16_t Handle = 0xFFFF;
+  bool IsOpen = false;
+  // Text reading (ReadTextLine) keeps its own buffer; a file is read either as text or with
+  // BlockRead, not both.
+  std::array<uint8_t, 128> TextBuf{};
+  uint16_t TextPos = 0;
+  uint16_t TextEnd = 0;
+  bool TextEof = false;
+};
+
+// Opens an existing file read-only (INT 21h AX=3D00h); false when DOS refuses.
+bool OpenFile(Services& svc, DosFile& F, const ShortStr& Path);
+// Creates the file, or empties an existing one, for writing (AH=3Ch); false when DOS refuses.
+bool CreateFile(Services& svc, DosFile& F, const ShortStr& Path);
+// Up to Count bytes into Buf; the number read, 0 at the end of the file or on an error.
+int BlockRead(Services& svc, DosFile& F, void* Buf, int Count);
+// The number of bytes written, 0 on an error.
+int BlockWrite(Services& svc, DosFile& F, const void* Buf, int Count);
+// The position from the start of the file; -1 when the file is not open.
+int32_t FilePos(Services& svc, DosFile& F);
+int32_t FileSize(Services& svc, DosFile& F);
+void Seek(Services& svc, DosFile& F, int32_t Pos);
+void CloseFile(Services& svc, DosFile& F);
+// Removes a file (AH=41h); false when DOS refuses.
+bool EraseFile(Services& svc, const ShortStr& Path);
+
+// Text files. ReadTextLine reads the next line up to CR LF, CR or LF (at most its first 255
+// characters; Ctrl-Z ends the file); false, with Line empty, when nothing is left.
+bool ReadTextLine(Services& svc, DosFile& F, ShortStr& Line);
+// S, and for WriteTextLine CR LF after it.
+void WriteTextStr(Services& svc, DosFile& F, const ShortStr& S);
+void WriteTextLine(Services& svc, DosFile& F, const ShortStr& S);
+
+}  // namespace kavelo

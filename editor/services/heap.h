@@ -1,0 +1,43 @@
+// KAVELO's heap budget. The 16-bit program's heap is a fixed region beside its stack; its
+// objects here live on the host heap, and this record keeps the exact bookkeeping of the
+// region they would take: blocks rounded up to 8 bytes, first fit from the low end, free
+// neighbours merged. The largest free block and the total free memory it reports drive the
+// heap checks of the program (exit codes 8 and 203, the memory guard, the status line).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace kavelo {
+
+class Heap {
+ public:
+  static constexpr uint32_t kDefaultBudget = 204800;
+  static constexpr uint32_t kMinBudget = 51200;
+  static constexpr uint32_t kMaxBudget = 204800;
+  static constexpr uint32_t kGranularity = 8;
+
+  // The budget is kept within kMinBudget..kMaxBudget and rounded down to the granularity.
+  explicit Heap(uint32_t budget = kDefaultBudget);
+
+  // A block of at least `bytes` bytes (a request of 0 still takes one granule); its address
+  // within the region, or nothing when no free block is large enough.
+  std::optional<uint32_t> Reserve(uint32_t bytes);
+  // Gives back a block made by Reserve with the same size. Releasing anything else (a block
+  // not in use, a wrong size) is a program fault and throws std::logic_error.
+  void Release(uint32_t address, uint32_t bytes);
+
+  uint32_t MaxAvail() const;  // the largest free block
+  uint32_t MemAvail() const;  // all free bytes
+  uint32_t Budget() const { return budget_; }
+
+  static uint32_t BlockSize(uint32_t bytes);  // what a request of `bytes` takes
+
+ private:
+  uint32_t budget_;
+  uint32_t free_total_;
+  std::map<uint32_t, uint32_t> free_;  // address -> size, never adjacent
+};
+
+}  // namespace kavelo

@@ -1,0 +1,22 @@
+#include "editor/services/services.h"
+
+#include "editor/services/str_block.h"
+
+namespace kavelo {
+
+Services::Services(pc::Machine& machine, uint32_t heapBudget) : m(machine), heap(heapBudget) {}
+
+Services::~Services() {
+  while (liveStrings) {
+    StrBlock* next = liveStrings->next;
+    delete liveStrings;
+    liveStrings = next;
+  }
+}
+
+void AttachServices(Services& svc, uint16_t psp, pc::FarPtr transfer) {
+  svc.Psp = psp;
+  svc.Transfer = transfer;
+}
+
+}  // namespace kavelo

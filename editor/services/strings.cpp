@@ -1,0 +1,148 @@
+#include "editor/services/strings.h"
+
+namespace kavelo {
+
+namespace {
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c) {
+  if (isDigit(c)) return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+}  // namespace
+
+uint8_t PosFrom(const ShortStr& Sub, const ShortStr& S, uint8_t Start) {
+  if (Start == 0 || Start > S.length() || Sub.empty()) return 0;
+  size_t at = S.view().find(Sub.view(), size_t(Start - 1));
+  return at == std::string_view::npos ? 0 : uint8_t(at + 1);
+}
+
+uint8_t LastPos(const ShortStr& Sub, const ShortStr& S) {
+  uint8_t last = 0;
+  for (uint8_t p = PosFrom(Sub, S, 1); p != 0; p = p < S.length() ? PosFrom(Sub, S, uint8_t(p + 1)) : 0)
+    last = p;
+  return last;
+}
+
+ShortStr UpperCase(const ShortStr& S) {
+  ShortStr r = S;
+  for (int i = 1; i <= r.length(); ++i)
+    if (isLower(r.at(i))) r.set(i, char(r.at(i) - 'a' + 'A'));
+  return r;
+}
+
+ShortStr LowerCase(const ShortStr& S) {
+  ShortStr r = S;
+  for (int i = 1; i <= r.length(); ++i)
+    if (isUpper(r.at(i))) r.set(i, char(r.at(i) - 'A' + 'a'));
+  return r;
+}
+
+ShortStr ProperCase(const ShortStr& S) {
+  ShortStr r = LowerCase(S);
+  for (int i = 1; i <= r.length(); ++i)
+    if (isLower(r.at(i)) && (i == 1 || !isLower(r.at(i - 1)))) r.set(i, char(r.at(i) - 'a' + 'A'));
+  return r;
+}
+
+ShortStr TrimLeft(const ShortStr& S) {
+  int i = 1;
+  while (i <= S.length() && isBlank(S.at(i))) ++i;
+  return S.copy(i, ShortStr::kMax);
+}
+
+ShortStr Trim(const ShortStr& S) {
+  ShortStr r = TrimLeft(S);
+  int n = r.length();
+  while (n > 0 && isBlank(r.at(n))) --n;
+  r.truncate(n);
+  return r;
+}
+
+ShortStr Spaces(uint8_t N) { return CharString(' ', N); }
+
+ShortStr CharString(char Ch, uint8_t Count) { return ShortStr(std::string(Count, Ch)); }
+
+ShortStr PadRight(const ShortStr& S, uint8_t Width) {
+  if (S.length() >= Width) return S;
+  return S + Spaces(uint8_t(Width - S.length()));
+}
+
+ShortStr Centered(const ShortStr& S, uint8_t Width) {
+  ShortStr t = Trim(S);
+  int lead = Width / 2 - t.length() / 2;
+  return PadRight(Spaces(uint8_t(lead > 0 ? lead : 0)) + t, Width);
+}
+
+ShortStr IntToStr(int32_t L) { return ShortStr(std::to_string(L)); }
+
+ShortStr GroupThousands(const ShortStr& S) {
+  ShortStr t = Trim(S);
+  uint8_t dot = PosFrom(".", t, 1);
+  int e = dot ? dot - 1 : t.length();
+  int i = e;
+  while (i > 1 && isDigit(t.at(i - 1))) {
+    if ((e - i) % 4 == 2) {
+      if (t.length() == ShortStr::kMax) break;  // no room for another comma
+      t.insert(",", i);
+      ++e;
+    } else {
+      --i;
+    }
+  }
+  return t;
+}
+
+int32_t StrToInt(const ShortStr& S) {
+  int i = 1, n = S.length();
+  while (i <= n && S.at(i) == ' ') ++i;
+  bool negative = false;
+  if (i <= n && (S.at(i) == '+' || S.at(i) == '-')) {
+    negative = S.at(i) == '-';
+    ++i;
+  }
+  if (i > n) return 0;
+  if (S.at(i) == '$') {
+    ++i;
+    if (i > n) return 0;
+    uint32_t v = 0;
+    for (; i <= n; ++i) {
+      int d = hexValue(S.at(i));
+      if (d < 0 || (v >> 28) != 0) return 0;
+      v = (v << 4) | uint32_t(d);
+    }
+    return negative ? int32_t(0u - v) : int32_t(v);
+  }
+  int64_t v = 0;
+  for (; i <= n; ++i) {
+    if (!isDigit(S.at(i))) return 0;
+    v = v * 10 + (S.at(i) - '0');
+    if (v > 2147483648LL) return 0;
+  }
+  if (negative) v = -v;
+  if (v > 2147483647LL) return 0;
+  return int32_t(v);
+}
+
+ShortStr ChooseStr(bool Cond, const ShortStr& IfFalse, const ShortStr& IfTrue) { return Cond ? IfTrue : IfFalse; }
+
+ShortStr PluralSuffix(int32_t N) { return ChooseStr(N == 1, "s", ""); }
+
+ShortStr TakeField(const ShortStr& Delim, ShortStr& S) {
+  uint8_t p = PosFrom(Delim, S, 1);
+  if (p == 0) {
+    ShortStr all = S;
+    S = ShortStr();
+    return all;
+  }
+  ShortStr field = S.left(p - 1);
+  S = S.copy(p + Delim.length(), ShortStr::kMax);
+  return field;
+}
+
+}  // namespace kavelo

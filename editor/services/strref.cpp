@@ -1,0 +1,33 @@
+#include "editor/services/strref.h"
+
+#include "editor/runtime.h"
+#include "editor/services/services.h"
+#include "editor/services/str_block.h"
+
+namespace kavelo {
+
+StrRef NewStrRef(Services& svc, const ShortStr& S) {
+  uint32_t bytes = uint32_t(S.length()) + 1;
+  if (svc.heap.MaxAvail() < bytes) Halt(svc.m, 8);
+  auto address = svc.heap.Reserve(bytes);
+  if (!address) Halt(svc.m, 8);
+  auto* b = new StrBlock{*address, nullptr, svc.liveStrings, S};
+  if (svc.liveStrings) svc.liveStrings->prev = b;
+  svc.liveStrings = b;
+  return StrRef{b};
+}
+
+ShortStr StrRefText(const StrRef& P) { return P.block ? P.block->text : ShortStr(); }
+
+void FreeStrRef(Services& svc, StrRef& P) {
+  StrBlock* b = P.block;
+  P.block = nullptr;
+  if (!b) return;
+  svc.heap.Release(b->address, uint32_t(b->text.length()) + 1);
+  if (b->prev) b->prev->next = b->next;
+  else svc.liveStrings = b->next;
+  if (b->next) b->next->prev = b->prev;
+  delete b;
+}
+
+}  // namespace kavelo
