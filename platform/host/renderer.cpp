@@ -35,9 +35,15 @@ void keepShorter(std::string& best, std::string candidate) {
 
 // The shortest byte sequence that takes the cursor from (fx, fy) to (x, y); fx < 0 means the
 // cursor's place is not known. The terminal is in raw mode, so LF only moves down.
+// fx < 0 with fy >= 0: the cursor waits to wrap after the last column of row fy; a CR takes
+// it to the start of that row.
 std::string moveSequence(int fx, int fy, int x, int y) {
   std::string best = absoluteMove(x, y);
-  if (fx < 0) return best;
+  if (fy < 0) return best;
+  if (fx < 0) {
+    keepShorter(best, "\r" + moveSequence(0, fy, x, y));
+    return best;
+  }
   std::string vertical;
   int dy = y - fy;
   if (dy > 0) vertical = dy <= 3 ? std::string(size_t(dy), '\n') : csi(dy, 'B');
@@ -186,8 +192,7 @@ void Renderer::draw(const TextScreen& screen, TerminalSize terminal) {
         setStyle(styleOf(uint8_t(cell >> 8), screen.mono));
         frame_ += glyph(uint8_t(cell));
         sent_[i] = cell;
-        // After the last column the terminal's cursor waits to wrap; its place is unclear.
-        if (++x_ >= terminal.columns) x_ = y_ = -1;
+        if (++x_ >= terminal.columns) x_ = -1;  // waiting to wrap
       }
     }
     setCursor(screen);

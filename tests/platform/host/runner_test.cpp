@@ -1,0 +1,127 @@
+// Scripted runs of the whole host runner, in this process, with a small program of the test's
+// own as the executable's program.
+#include "platform/host/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/dos/layout.h"
+#include "platform/machine/machine.h"
+#include "platform/shell/command.h"
+
+namespace pc {
+namespace {
+
+// Writes "HELLO" in yellow on blue straight into video memory, shows its command tail through
+// DOS, waits for a key and ends with the key's character as exit code. Its tail chooses other
+// endings: "twice" waits for a second key, "fault" calls an address without code.
+class ProbeProgram : public Program {
+ public:
+  int main(Machine& m, Regs& entry) override {
+    for (int i = 0; i < 5; ++i) m.mem().ww(0xB8000 + uint32_t(i * 2), uint16_t(uint8_t("HELLO"[i]) | 0x1E00));
+    std::string tail = m.mem().readz(FarPtr(entry.ds, 0x81), m.mem().rb(FarPtr(entry.ds, 0x80)));
+    std::string text = "tail=[" + tail + "]\r\n";
+    for (size_t i = 0; i < text.size(); ++i) m.mem().wb(FarPtr(entry.cs, uint16_t(0x100 + i)), uint8_t(text[i]));
+    Regs r = entry;
+    r.ah = 0x40;
+    r.bx = 1;
+    r.cx = uint16_t(text.size());
+    r.ds = entry.cs;
+    r.dx = 0x100;
+    m.intr(0x21, r);
+    if (tail.find("fault") != std::string::npos) m.farCall(FarPtr(0x5000, 0x0000), r);
+    Regs k;
+    m.intr(0x16, k);
+    if (tail.find("twice") != std::string::npos) m.intr(0x16, k);
+    return k.al;
+  }
+};
+
+ProgramRegistry probeRegistry() {
+  ProgramRegistry registry;
+  registry.add(commandInterpreterProgram());
+  registry.add(ProgramInfo{"PROBE.EXE", 0x100, [] { return std::make_unique<ProbeProgram>(); }});
+  return registry;
+}
+
+struct RunOutput {
+  int status;
+  std::string out, err;
+};
+
+RunOutput run(std::vector<std::string> args) {
+  args.insert(args.begin(), "probe");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  ProgramRegistry registry = probeRegistry();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int status = runHost(int(argv.size()), argv.data(), registry, "PROBE.EXE");
+  RunOutput r{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+  return r;
+}
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class RunnerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("host_runner_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+};
+
+TEST_F(RunnerTest, ScriptedKeysAndDumps) {
+  auto text = dir / "screen.txt", attrs = dir / "attrs.txt";
+  RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "q", "--dump", text.string(), "--dump-attrs",
+                     attrs.string(), "ONE", "TWO"});
+  EXPECT_EQ(r.status, 'q') << r.err;
+  EXPECT_NE(r.out.find("ONE TWO]\r\n"), std::string::npos) << r.out;
+  // What the program drew into video memory follows its console output.
+  EXPECT_TRUE(r.out.ends_with("HELLO\n")) << r.out;
+  std::string screen = readFile(text);
+  EXPECT_TRUE(screen.starts_with("HELLO\n")) << screen;
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25);
+  std::string attributes = readFile(attrs);
+  EXPECT_TRUE(attributes.starts_with("1E1E1E1E1E07")) << attributes.substr(0, 20);
+  EXPECT_EQ(attributes.find('\n'), 160u);
+}
+
+TEST_F(RunnerTest, ThenRunsCommandLinesAndTheLastExitCodeCounts) {
+  RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "ab", "--then", "PROBE.EXE AGAIN"});
+  EXPECT_EQ(r.status, 'b') << r.err;
+  EXPECT_NE(r.out.find("AGAIN]"), std::string::npos) << r.out;
+}
+
+TEST_F(RunnerTest, UsedUpKeysEndTheRun) {
+  RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "x", "twice"});
+  EXPECT_EQ(r.status, kStatusInputEnded);
+  EXPECT_NE(r.err.find("ended"), std::string::npos) << r.err;
+}
+
+TEST_F(RunnerTest, MachineFaultIsReported) {
+  RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "x", "fault"});
+  EXPECT_EQ(r.status, kStatusMachineFault);
+  EXPECT_NE(r.err.find("machine fault: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("5000:0000"), std::string::npos) << r.err;
+}
+
+TEST_F(RunnerTest, BadHostCommandLine) {
+  RunOutput r = run({"--keys", "{Nope}"});
+  EXPECT_EQ(r.status, kStatusUsage);
+  EXPECT_NE(r.err.find("{Nope}"), std::string::npos) << r.err;
+  EXPECT_EQ(run({"--frobnicate"}).status, kStatusUsage);
+}
+
+}  // namespace
+}  // namespace pc
