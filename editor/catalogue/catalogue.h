@@ -1,8 +1,95 @@
-// The package catalogue: groups, packages and description lines. (Filled in by the catalogue.)
+// The package catalogue: groups, packages and description lines, all of them CatalogueNode
+// records in doubly linked lists, with the catalogue's cursors and the routines every other
+// catalogue part uses. Nodes live on the host heap; KAVELO's fixed heap budget (Services::heap)
+// decides whether each of them fits, as the 16-bit program's heap would.
 #pragma once
+
+#include <cstdint>
+
+#include "editor/services/strref.h"
+#include "editor/shortstr.h"
 
 namespace kavelo {
 
-struct Catalogue {};
+struct Kavelo;
+struct DosFile;
+
+enum : uint8_t { StateOff = 0, StateMixed = 1, StateOn = 2, StateUpdate = 3, StateReplace = 4 };
+
+// The node's name field: a length and 12 characters.
+inline constexpr int kNodeNameMax = 12;
+
+struct CatalogueNode {
+  CatalogueNode* Prev = nullptr;
+  CatalogueNode* Next = nullptr;
+  CatalogueNode* Children = nullptr;
+  ShortStr Name;  // at most kNodeNameMax characters
+  uint8_t State = 0;
+  uint8_t CommittedState = 0;
+  StrRef Text;
+  StrRef InstalledVersion;
+  StrRef MediaVersion;
+  bool NeedsLoad = true;
+  bool Locked = false;
+  bool VersionsChecked = false;
+  uint32_t HeapAddress = 0;  // the node's block in the heap budget
+};
+
+// The size of the node in the 16-bit program: three far pointers, the name field, two state
+// bytes, three far pointers to texts and three flags.
+inline constexpr uint32_t kNodeRecordSize = 3 * 4 + (1 + kNodeNameMax) + 2 + 3 * 4 + 3;
+// A reference entry: a far pointer and a text reference.
+inline constexpr uint32_t kReferenceEntrySize = 4 + 4;
+
+struct ReferenceEntry {
+  ReferenceEntry* Next = nullptr;
+  StrRef Text;
+  uint32_t HeapAddress = 0;
+};
+
+struct Catalogue {
+  Catalogue() = default;
+  Catalogue(const Catalogue&) = delete;
+  Catalogue& operator=(const Catalogue&) = delete;
+  // Frees the host objects of every node and reference entry left at the end of the run (their
+  // texts belong to the services, which release what is left themselves).
+  ~Catalogue();
+
+  CatalogueNode* GroupList = nullptr;
+  CatalogueNode* GroupListTail = nullptr;
+  CatalogueNode* InstalledGroup = nullptr;
+  CatalogueNode* CurrentGroup = nullptr;
+  CatalogueNode* CurrentPackage = nullptr;
+  ReferenceEntry* ReferenceList = nullptr;
+  ShortStr MediaDir;
+  ShortStr PackageInfoDir;
+};
+
+// A new unlinked node with the creation values; ends the program with 203 when the heap has no
+// room for it.
+CatalogueNode* NewNode(Kavelo& k, const ShortStr& Name, uint8_t State);
+// Frees one node (its texts first); the caller has unlinked it.
+void FreeNode(Kavelo& k, CatalogueNode* node);
+// Reads the next line: -1 at end of file, 1 for a whole line, 0 for a 246-byte piece of a
+// longer one. CR LF, LF and CR all end a line.
+int16_t ReadFileLine(Kavelo& k, DosFile& F, ShortStr& Line);
+inline constexpr int kLinePiece = 246;
+// Sorts a non-empty list by Name and sets Head and Tail to its new ends.
+void SortNodeList(CatalogueNode*& Head, CatalogueNode*& Tail);
+void FreeChildren(Kavelo& k, CatalogueNode* Node);
+bool ReleaseDescriptions(Kavelo& k, int32_t Factor);
+bool EnsureMemory(Kavelo& k, int16_t Need);
+void AppendText(Kavelo& k, CatalogueNode* Owner, ShortStr T, bool CloseLine);
+void UpdateGroupState(Kavelo& k);
+bool IsProtectedPackage(Kavelo& k, const ShortStr& Name);
+// MX (screen columns - 1) - 2 * MarginX - 3.
+int16_t DescriptionWidth(Kavelo& k);
+// MX - 2 * MarginX - GroupWidth - 16.
+int16_t SummaryWidth(Kavelo& k);
+// The last column of the screen (79 on an 80-column screen).
+int16_t ScreenMaxX(Kavelo& k);
+
+// Replaces the reference with a heap copy of the text, freeing the old one first.
+void SetNodeText(Kavelo& k, StrRef& ref, const ShortStr& text);
 
 }  // namespace kavelo

@@ -1,8 +1,28 @@
-// The standby indicator's state. (Filled in by the standby indicator.)
+// The standby indicator: a spinner that long loops step, drawn at most once per timer tick,
+// and the screen restore before the program leaves the main window for good.
 #pragma once
+
+#include <cstdint>
 
 namespace kavelo {
 
-struct Standby {};
+struct Kavelo;
+
+struct Standby {
+  bool StartupBusy = false;
+  int32_t StandbyTicks = 0;
+  uint32_t StandbyLastTick = 0;
+  uint16_t SavedCursorShape = 0x0607;
+};
+
+// One step of the indicator.
+void ShowStandby(Kavelo& k);
+// Starts counting ticks afresh from the current tick.
+void ResetStandby(Kavelo& k);
+// Puts the screen back into a plain console state (not in Installer mode).
+void RestoreScreen(Kavelo& k);
+
+// The spinner's characters; its length is read, not assumed.
+inline constexpr char kSpinner[] = "/-\\|";
 
 }  // namespace kavelo

@@ -1,0 +1,40 @@
+// The catalogue's line reader: 246-byte pieces read byte-wise, with a seek back to just after
+// the line's terminator, so that no buffer beyond one text is needed.
+#include "editor/catalogue/catalogue.h"
+#include "editor/services/dos_file.h"
+#include "editor/ui/kavelo.h"
+
+namespace kavelo {
+
+int16_t ReadFileLine(Kavelo& k, DosFile& F, ShortStr& Line) {
+  ShowStandby(k);
+  const int32_t start = FilePos(k.svc, F);
+  char buf[kLinePiece];
+  int got = BlockRead(k.svc, F, buf, kLinePiece);
+  if (got <= 0 || start < 0) {
+    Line = ShortStr();
+    return -1;
+  }
+  Line = ShortStr(std::string_view(buf, size_t(got)));
+  int16_t result = 0;
+  int terminator = 0;
+  for (int i = 0; i < got; ++i) {
+    if (buf[i] != '\r' && buf[i] != '\n') continue;
+    terminator = 1;
+    if (buf[i] == '\r') {
+      if (i + 1 < got) {
+        if (buf[i + 1] == '\n') terminator = 2;
+      } else {
+        char next = 0;
+        if (BlockRead(k.svc, F, &next, 1) == 1 && next == '\n') terminator = 2;
+      }
+    }
+    Line.truncate(i);
+    result = 1;
+    break;
+  }
+  Seek(k.svc, F, start + Line.length() + terminator);
+  return result;
+}
+
+}  // namespace kavelo

@@ -1,0 +1,275 @@
+// The metadata reader: two passes over a metadata file (head fields first, then the flowing
+// description), the size line, and the file list.
+#include "editor/catalogue/metadata.h"
+
+#include "editor/catalogue/group_index.h"
+#include "editor/services/dos_file.h"
+#include "editor/services/dos_services.h"
+#include "editor/services/strings.h"
+#include "editor/ui/kavelo.h"
+
+namespace kavelo {
+
+namespace {
+
+bool IsEmptyRef(const StrRef& r) { return StrRefText(r).empty(); }
+
+// The number of a size or count field; an invalid number counts as 0.
+int32_t Number(const ShortStr& s) { return StrToInt(s); }
+
+ShortStr Count(int32_t n) { return GroupThousands(IntToStr(n)); }
+
+// A size with its unit: bytes, KBytes above 10239 bytes, MBytes above 5119 KBytes.
+ShortStr SizeText(int32_t s) {
+  ShortStr unit = " byte";
+  if (s > 10239) {
+    unit = " KByte";
+    s /= 1024;
+    if (s > 5119) {
+      unit = " MByte";
+      s /= 1024;
+    }
+  }
+  return Count(s) + unit + PluralSuffix(s);
+}
+
+int FindIgnoringCase(const ShortStr& s, const ShortStr& what) {
+  size_t at = UpperCase(s).view().find(UpperCase(what).view());
+  return at == std::string_view::npos ? 0 : int(at) + 1;
+}
+
+void ReplaceAll(ShortStr& s, const ShortStr& what, const ShortStr& with) {
+  for (int at = FindIgnoringCase(s, what); at; at = FindIgnoringCase(s, what)) {
+    s.erase(at, what.length());
+    s.insert(with, at);
+  }
+}
+
+// Whether the open description line holds text that does not end in a blank.
+bool NeedsSeparator(const CatalogueNode* pkg) {
+  const CatalogueNode* ln = pkg->Children;
+  if (!ln) return false;
+  while (ln->Next) ln = ln->Next;
+  const ShortStr t = StrRefText(ln->Text);
+  return !t.empty() && t.last() != ' ';
+}
+
+struct MetadataFields {
+  ShortStr Title = "unknown";
+  ShortStr Version = "unknown";
+  ShortStr Author, Copying, TotalSize, TotalFiles, SourceSize, SourceFiles;
+};
+
+// The keys that are recognised and ignored.
+constexpr const char* kIgnoredKeys[] = {"Maintained-by", "entered-date",  "Platforms",
+                                        "keywords",      "Primary-site",  "Alternate-site"};
+
+}  // namespace
+
+bool GetField(const ShortStr& Line, const ShortStr& Key, ShortStr& Value) {
+  ShortStr key = UpperCase(Trim(Key)) + ":";
+  if (UpperCase(Trim(Line)).view().substr(0, size_t(key.length())) != key.view()) return false;
+  Value = TrimLeft(TrimLeft(Line).copy(key.length() + 1, ShortStr::kMax));
+  if (Value == "-") Value = ShortStr();
+  return true;
+}
+
+void CleanAuthor(ShortStr& S) {
+  ReplaceAll(S, "'", "");
+  ReplaceAll(S, "`", "");
+  ReplaceAll(S, "\"", "");
+  ReplaceAll(S, "  ", " ");
+  for (const char* form : {" -at- ", " _at_ ", "-at-", "_at_", " (#) ", "(#)"}) {
+    ShortStr f(form);
+    if (int at = FindIgnoringCase(S, f)) {
+      S.erase(at, f.length());
+      S.insert("@", at);
+      return;
+    }
+  }
+}
+
+bool VersionsDiffer(const CatalogueNode* P) {
+  ShortStr inst = StrRefText(P->InstalledVersion), media = StrRefText(P->MediaVersion);
+  return !inst.empty() && !media.empty() && UpperCase(inst) != UpperCase(media);
+}
+
+bool MediaVersionNewer(const CatalogueNode* P) {
+  return UpperCase(StrRefText(P->InstalledVersion)) < UpperCase(StrRefText(P->MediaVersion));
+}
+
+ShortStr SizeLine(Kavelo& k, const ShortStr& TotalSize, const ShortStr& TotalFiles, const ShortStr& SourceSize,
+                  const ShortStr& SourceFiles, bool Locked) {
+  if (TotalSize.empty()) return ShortStr();
+  ShortStr text;
+  const bool filePart = !TotalFiles.empty();
+  if (filePart) {
+    int32_t n = Number(TotalFiles) - Number(SourceFiles);
+    text = Count(n) + " file" + PluralSuffix(n) + " (";
+  }
+  text += SizeText(Number(Trim(TotalSize)) - Number(Trim(SourceSize)));
+  if (filePart) text += ShortStr(")");
+  if (!SourceFiles.empty() &&
+      (k.opt.RunMode != RunMode::Installer || UpperCase(GetEnv(k.svc, "OSRC")) != "N")) {
+    int32_t m = Number(SourceFiles);
+    text += ShortStr("; ") + Count(m) + " source file" + PluralSuffix(m) + " (" + SizeText(Number(Trim(SourceSize))) + ")";
+  }
+  if (Locked) {
+    if (!text.empty()) text += ShortStr(", ");
+    text += ShortStr("LOCKED");
+  }
+  return text;
+}
+
+void ReadMetadata(Kavelo& k, const ShortStr& Path) {
+  if (!FileExists(k.svc, Path)) return;
+  CatalogueNode* pkg = k.cat.CurrentPackage;
+  FreeChildren(k, pkg);
+  DosFile f;
+  const bool opened = OpenFile(k.svc, f, Path);
+  const bool mediaFile = UpperCase(FileExtension(Path)) == "TXT";
+  MetadataFields m;
+  bool inDescription = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    bool inBlock = false, append = false;
+    if (opened) Seek(k.svc, f, 0);
+    ShortStr line;
+    int16_t r;
+    while (opened && (r = ReadFileLine(k, f, line)) != -1) {
+      const ShortStr upper = Trim(UpperCase(line));
+      if (upper == "END") break;
+      ShortStr value;
+      bool matched = true;
+      if (upper == "BEGIN3") {
+        inBlock = true;
+        matched = false;
+      } else if (GetField(line, "TITLE", value)) {
+        m.Title = value;
+      } else if (GetField(line, "Version", value)) {
+        m.Version = value;
+        SetNodeText(k, mediaFile ? pkg->MediaVersion : pkg->InstalledVersion, Trim(value));
+      } else if (GetField(line, "Author", value)) {
+        m.Author = value;
+        CleanAuthor(m.Author);
+      } else if (GetField(line, "copying-policy", value)) {
+        m.Copying = value;
+      } else if (GetField(line, "Total-size", value)) {
+        m.TotalSize = value;
+      } else if (GetField(line, "Total-files", value)) {
+        m.TotalFiles = value;
+      } else if (GetField(line, "Source-size", value)) {
+        m.SourceSize = value;
+      } else if (GetField(line, "Source-files", value)) {
+        m.SourceFiles = value;
+      } else {
+        matched = false;
+        for (const char* key : kIgnoredKeys)
+          if (GetField(line, key, value)) matched = true;
+      }
+      if (matched) {
+        append = false;
+        inDescription = false;
+      } else if (upper != "BEGIN3" && inBlock && !line.empty() && pass == 1) {
+        if (GetField(line, "description", value)) {
+          if (IsEmptyRef(pkg->Text)) SetNodeText(k, pkg->Text, value.left(SummaryWidth(k)));
+          line = value;
+          append = true;
+          inDescription = true;
+        } else if (line.at(1) == ' ' && line.at(2) == ' ') {
+          // A continuation joins the open line with one blank, so that words do not run together.
+          line = TrimLeft(line);
+          if (NeedsSeparator(pkg)) line.insert(" ", 1);
+        } else if (inDescription) {
+          AppendText(k, pkg, "", true);
+        }
+      }
+      if (append) AppendText(k, pkg, line, !inDescription);
+      while (r == 0) {
+        r = ReadFileLine(k, f, line);
+        if (r == -1) break;
+        if (append) AppendText(k, pkg, line, !inDescription);
+      }
+      if (r == -1) break;
+    }
+    if (inDescription) AppendText(k, pkg, "", true);
+    if (pass == 0) {
+      ShortStr title;
+      if (k.opt.RunMode != RunMode::Installer && VersionsDiffer(pkg))
+        title = m.Title + " (" + StrRefText(pkg->MediaVersion) + ", " + StrRefText(pkg->InstalledVersion) +
+                " installed)";
+      else
+        title = m.Title + " (" + m.Version + ")";
+      AppendText(k, pkg, title, true);
+      if (!m.Author.empty()) AppendText(k, pkg, m.Author, true);
+      if (!m.Copying.empty()) AppendText(k, pkg, m.Copying, true);
+      AppendText(k, pkg, "", true);
+    }
+  }
+  if (IsEmptyRef(pkg->Text)) SetNodeText(k, pkg->Text, m.Title.left(SummaryWidth(k)));
+  if (!m.TotalSize.empty()) {
+    AppendText(k, pkg, "", true);
+    AppendText(k, pkg, "", true);
+    AppendText(k, pkg, SizeLine(k, m.TotalSize, m.TotalFiles, m.SourceSize, m.SourceFiles, pkg->Locked), true);
+  }
+  if (opened) CloseFile(k.svc, f);
+}
+
+void AppendFileList(Kavelo& k, const ShortStr& Path) {
+  if (!FileExists(k.svc, Path)) return;
+  CatalogueNode* pkg = k.cat.CurrentPackage;
+  const int ruleWidth = ScreenMaxX(k) - 2 * k.theme.MarginX - 5;
+  AppendText(k, pkg, " " + CharString('\xC4', ruleWidth), true);
+  DosFile f;
+  if (!OpenFile(k.svc, f, Path)) return;
+  bool outside = true;
+  bool lineOpen = false;  // the previous piece was the first part of a longer line
+  ShortStr line;
+  int16_t r;
+  while ((r = ReadFileLine(k, f, line)) != -1) {
+    const ShortStr upper = Trim(UpperCase(line));
+    if (upper == "END") {
+      outside = true;
+    } else if (upper == "BEGIN3") {
+      outside = false;
+    } else if (outside && !line.empty()) {
+      AppendText(k, pkg, LowerCase(line), r != 0);
+    } else if (lineOpen && r != 0) {
+      // A line of exactly 246 bytes ends in an empty piece; close it all the same.
+      AppendText(k, pkg, "", true);
+    }
+    lineOpen = outside && r == 0;
+  }
+  CloseFile(k.svc, f);
+}
+
+void LoadPackageDetails(Kavelo& k, bool WithFiles) {
+  CatalogueNode* pkg = k.cat.CurrentPackage;
+  CatalogueNode* group = k.cat.CurrentGroup;
+  if (!pkg || !group) return;
+  const ShortStr d = AddBackslash(GetEnv(k.svc, "DOSDIR"));
+  const ShortStr lsm = d + AddBackslash("APPINFO") + pkg->Name + ".LSM";
+  if (group->Name.empty()) {
+    ReadMetadata(k, lsm);
+    if (WithFiles && pkg->Children && k.opt.ShowFiles)
+      AppendFileList(k, d + AddBackslash("PACKAGES") + pkg->Name + ".LST");
+    return;
+  }
+  if (IsEmptyRef(pkg->InstalledVersion) && k.opt.RunMode != RunMode::Installer) ReadMetadata(k, lsm);
+  const ShortStr txt = AddBackslash(k.cat.PackageInfoDir) + pkg->Name + ".TXT";
+  ReadMetadata(k, txt);
+  if (WithFiles && pkg->Children && k.opt.ShowFiles) AppendFileList(k, txt);
+}
+
+void LoadFullDetails(Kavelo& k) {
+  CatalogueNode* pkg = k.cat.CurrentPackage;
+  if (!pkg) return;
+  LoadPackageDetails(k, true);
+  if (!pkg->Children && k.cat.CurrentGroup) {
+    k.cat.CurrentGroup->NeedsLoad = true;
+    ReleaseDescriptions(k, 20);
+    ReadGroupIndex(k, k.cat.CurrentGroup);
+  }
+  pkg->NeedsLoad = false;
+}
+
+}  // namespace kavelo

@@ -1,0 +1,124 @@
+// The reference list and the installer's package-list files.
+#include "editor/catalogue/references.h"
+
+#include "editor/runtime.h"
+#include "editor/services/dos_file.h"
+#include "editor/services/dos_services.h"
+#include "editor/services/strings.h"
+#include "editor/ui/kavelo.h"
+
+namespace kavelo {
+
+namespace {
+
+ReferenceEntry* NewEntry(Kavelo& k, const ShortStr& text) {
+  StrRef copy = NewStrRef(k.svc, text);
+  std::optional<uint32_t> block = k.svc.heap.Reserve(kReferenceEntrySize);
+  if (!block) Halt(k.m, 203);
+  auto* e = new ReferenceEntry;
+  e->HeapAddress = *block;
+  e->Text = copy;
+  return e;
+}
+
+void LoadInstalledPackages(Kavelo& k) {
+  const ShortStr d = Trim(UpperCase(AddBackslash(GetEnv(k.svc, "DOSDIR"))));
+  ReferenceEntry* tail = nullptr;
+  FindRec f;
+  for (FindFirst(k.svc, d + AddBackslash("PACKAGES") + "*.LST", faAnyFile, f); k.svc.DosError == 0;
+       FindNext(k.svc, f)) {
+    ShowStandby(k);
+    if (!(f.Attr & faDirectory)) {
+      const ShortStr name = f.Name;
+      ReferenceEntry* e = NewEntry(k, "\\" + name.left(name.length() - 4));
+      if (tail)
+        tail->Next = e;
+      else
+        k.cat.ReferenceList = e;
+      tail = e;
+    }
+  }
+}
+
+}  // namespace
+
+void FreeReferenceList(Kavelo& k) {
+  while (ReferenceEntry* e = k.cat.ReferenceList) {
+    k.cat.ReferenceList = e->Next;
+    FreeStrRef(k.svc, e->Text);
+    k.svc.heap.Release(e->HeapAddress, kReferenceEntrySize);
+    delete e;
+  }
+}
+
+void ReadReferenceList(Kavelo& k, const ShortStr& FileName, const ShortStr& Prefix) {
+  if (!FileExists(k.svc, FileName)) return;
+  DosFile f;
+  if (!OpenFile(k.svc, f, FileName)) return;
+  ShortStr line;
+  int16_t r;
+  while ((r = ReadFileLine(k, f, line)) != -1) {
+    ShortStr l = Trim(UpperCase(line));
+    if (l.at(1) == ';') l = ShortStr();
+    if (!l.empty()) {
+      ReferenceEntry* e = NewEntry(k, Prefix + l);
+      e->Next = k.cat.ReferenceList;
+      k.cat.ReferenceList = e;
+    }
+    while (r == 0) r = ReadFileLine(k, f, line);  // only the first 246 bytes of a line count
+  }
+  CloseFile(k.svc, f);
+}
+
+void LoadReferenceLists(Kavelo& k) {
+  FreeReferenceList(k);
+  const ShortStr& dir = k.opt.SettingsDir;
+  switch (k.opt.RunMode) {
+    case RunMode::Installer:
+      if (FileExists(k.svc, "QZPLFULL.LST"))
+        ReadReferenceList(k, "QZPLFULL.LST", "");
+      else if (FileExists(k.svc, "QZPLBASE.LST"))
+        ReadReferenceList(k, "QZPLBASE.LST", "");
+      break;
+    case RunMode::Lists:
+      ReadReferenceList(k, dir + "PKG_XTRA.LST", "E* ");
+      ReadReferenceList(k, dir + "PKG_FULL.LST", "A* ");
+      ReadReferenceList(k, dir + "PKG_BASE.LST", "B* ");
+      break;
+    case RunMode::Config:
+      ReadReferenceList(k, dir + "QZPLFULL.LST", "A* ");
+      ReadReferenceList(k, dir + "QZPLBASE.LST", "B* ");
+      break;
+    case RunMode::Manager:
+      LoadInstalledPackages(k);
+      break;
+  }
+}
+
+bool IsReferenced(Kavelo& k, const ShortStr& Key) {
+  ShortStr key = Key;
+  if (k.opt.RunMode != RunMode::Installer) {
+    size_t slash = Key.view().find('\\');
+    if (slash != std::string_view::npos) key = ShortStr(Key.view().substr(slash));
+  }
+  for (ReferenceEntry* e = k.cat.ReferenceList; e; e = e->Next)
+    if (StrRefText(e->Text) == key) return true;
+  return false;
+}
+
+uint8_t ListMembership(Kavelo& k, const ShortStr& Key) {
+  const ShortStr wanted = "* " + Key;
+  for (ReferenceEntry* e = k.cat.ReferenceList; e; e = e->Next) {
+    const ShortStr text = StrRefText(e->Text);
+    if (text.copy(2, ShortStr::kMax) != wanted) continue;
+    switch (text.at(1)) {
+      case 'B': return StateOn;
+      case 'A': return StateUpdate;
+      case 'E': return StateReplace;
+      default: return StateOff;
+    }
+  }
+  return StateOff;
+}
+
+}  // namespace kavelo
