@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 
+#include "editor/toolkit/events.h"
 #include "editor/toolkit/screen.h"
 #include "editor/toolkit/toolkit.h"
 #include "platform/bios/bios.h"
@@ -32,6 +34,19 @@ class ScreenTest : public ::testing::Test {
   std::pair<int, int> biosCursor() const {
     auto s = pc::readTextScreen(m.mem());
     return {s.cursorX, s.cursorY};
+  }
+
+  // Puts the toolkit's keyboard handler on INT 09h in front of the BIOS's, as InitToolkit
+  // does, and types keys on the keyboard; each idle of the machine delivers one.
+  void hookKeyboard() {
+    tk.SavedVectors[1] = m.vector(0x09);
+    m.setVector(0x09, m.placeEntry(pc::FarPtr(0x5000, 0), [this](pc::Regs& r) { KeyboardHandler(tk, r); }));
+  }
+  void type(std::initializer_list<uint16_t> keys, uint16_t shift = 0) {
+    for (uint16_t k : keys) bios.keyboard().type({k, shift});
+  }
+  void typeText(const std::string& text) {
+    for (char c : text) bios.keyboard().type({uint16_t(uint8_t(c)), 0});
   }
 
   pc::Machine m;
