@@ -1,0 +1,31 @@
+// The text side of batch files and command lines, free of DOS calls.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc::shell {
+
+// Replaces %0 to %9 by the arguments (missing ones by nothing) and %% by %; every other %
+// stays as it is.
+std::string substituteArguments(std::string_view line, const std::vector<std::string>& args);
+
+// The lines of a batch file, split at CR LF, LF or CR; an end-of-file byte (1Ah) ends the text.
+std::vector<std::string> splitLines(std::string_view text);
+
+// A command line taken apart: the command word and the rest of the line behind it (the
+// command tail a program gets, leading blank included).
+struct CommandLine {
+  std::string command;
+  std::string tail;
+  bool quiet = false;  // the line began with "@"
+};
+CommandLine parseCommandLine(std::string_view line);
+
+// The blank-separated words of a text.
+std::vector<std::string> words(std::string_view text);
+
+std::string upperCase(std::string_view s);
+
+}  // namespace pc::shell

@@ -1,0 +1,171 @@
+#include "platform/shell/command.h"
+
+#include <optional>
+
+#include "platform/dos/process.h"
+#include "platform/machine/machine.h"
+#include "platform/shell/batch.h"
+#include "platform/shell/dos_calls.h"
+
+namespace pc {
+
+namespace {
+
+using namespace shell;
+
+constexpr size_t kMaxBatchBytes = 64 * 1024;
+constexpr int kMaxBatchDepth = 16;
+constexpr uint16_t kErrNoMemory = 8;
+
+class Interpreter {
+ public:
+  Interpreter(Machine& m, uint16_t psp) : m_(m), psp_(psp), dos_{m, psp} {}
+
+  int lastExit() const { return lastExit_; }
+
+  // One line typed after /C.
+  void runLine(std::string_view line) { runCommand(line, 0); }
+
+ private:
+  // Runs a command; true when it started a batch file (which, as on DOS, ends a running batch).
+  bool runCommand(std::string_view line, int depth) {
+    CommandLine cl = parseCommandLine(line);
+    if (cl.command.empty() || cl.command[0] == ':') return false;
+    std::string word = upperCase(cl.command);
+    if (word == "ECHO") {
+      echo(cl.tail);
+      return false;
+    }
+    if (word == "REM") return false;
+    std::optional<std::string> path = findProgram(cl.command);
+    if (!path) {
+      fail("Bad command or file name");
+      return false;
+    }
+    if (path->ends_with(".BAT")) {
+      std::vector<std::string> args{cl.command};
+      for (auto& w : words(cl.tail)) args.push_back(std::move(w));
+      runBatch(*path, args, depth + 1);
+      return true;
+    }
+    DosCalls::ExecOutcome out = dos_.exec(*path, cl.tail);
+    if (out.error) {
+      fail(out.error == kErrNoMemory ? "Insufficient memory" : "Bad command or file name");
+      return false;
+    }
+    lastExit_ = out.exitCode;
+    return false;
+  }
+
+  void runBatch(const std::string& path, const std::vector<std::string>& args, int depth) {
+    if (depth > kMaxBatchDepth) return fail("Batch files nested too deeply");
+    std::optional<std::string> text = dos_.readFile(path, kMaxBatchBytes);
+    if (!text) return fail("Batch file missing");
+    for (const std::string& raw : splitLines(*text)) {
+      std::string line = substituteArguments(raw, args);
+      CommandLine cl = parseCommandLine(line);
+      if (cl.command.empty() || cl.command[0] == ':') continue;
+      if (echo_ && !cl.quiet) dos_.write(dos_.currentDirectory() + ">" + trim(line) + "\r\n");
+      if (runCommand(line, depth)) return;
+    }
+  }
+
+  void echo(std::string_view tail) {
+    if (!tail.empty() && tail[0] == '.') return dos_.write(std::string(tail.substr(1)) + "\r\n");
+    if (!tail.empty() && (tail[0] == ' ' || tail[0] == '\t')) tail.remove_prefix(1);
+    std::string word = upperCase(trim(tail));
+    if (word.empty()) return dos_.write(echo_ ? "ECHO is on\r\n" : "ECHO is off\r\n");
+    if (word == "OFF" || word == "ON") {
+      echo_ = word == "ON";
+      return;
+    }
+    dos_.write(std::string(tail) + "\r\n");
+  }
+
+  // The file a command names: as given when it has an extension, else with .COM, .EXE and
+  // .BAT; in the current directory, then along PATH unless the command names a directory.
+  std::optional<std::string> findProgram(const std::string& command) {
+    std::string name = upperCase(command);
+    size_t cut = name.find_last_of("\\:");
+    std::string fileName = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (fileName.empty()) return std::nullopt;
+    std::vector<std::string> exts = fileName.find('.') != std::string::npos
+                                        ? std::vector<std::string>{""}
+                                        : std::vector<std::string>{".COM", ".EXE", ".BAT"};
+    std::vector<std::string> dirs{""};
+    if (cut == std::string::npos) {
+      for (auto& d : pathDirectories()) dirs.push_back(d);
+    }
+    for (const auto& dir : dirs)
+      for (const auto& ext : exts) {
+        std::string candidate = dir + name + ext;
+        if (dos_.fileExists(candidate)) return candidate;
+      }
+    return std::nullopt;
+  }
+
+  std::vector<std::string> pathDirectories() {
+    std::vector<std::string> dirs;
+    uint16_t envSeg = m_.mem().rw(FarPtr(psp_, psp::kEnvironment));
+    if (envSeg == 0) return dirs;
+    auto strings = env::readStrings(m_.mem(), envSeg);
+    if (!strings) return dirs;
+    for (const auto& s : *strings) {
+      if (!s.starts_with("PATH=")) continue;
+      std::string_view list = std::string_view(s).substr(5);
+      while (!list.empty()) {
+        size_t semi = list.find(';');
+        std::string dir = trim(list.substr(0, semi));
+        if (!dir.empty()) dirs.push_back(upperCase(dir.back() == '\\' ? dir : dir + "\\"));
+        if (semi == std::string_view::npos) break;
+        list.remove_prefix(semi + 1);
+      }
+      break;
+    }
+    return dirs;
+  }
+
+  void fail(std::string_view message) {
+    dos_.write(std::string(message) + "\r\n");
+    lastExit_ = 1;
+  }
+
+  static std::string trim(std::string_view s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return "";
+    size_t e = s.find_last_not_of(" \t");
+    return std::string(s.substr(b, e - b + 1));
+  }
+
+  Machine& m_;
+  uint16_t psp_;
+  DosCalls dos_;
+  bool echo_ = true;
+  int lastExit_ = 0;
+};
+
+class CommandInterpreter : public Program {
+ public:
+  int main(Machine& m, Regs& entry) override {
+    uint16_t psp = entry.ds;
+    std::string tail = psp::readCommandTail(m.mem(), FarPtr(psp, psp::kCommandTail));
+    size_t i = tail.find_first_not_of(" \t");
+    if (i == std::string::npos || tail[i] != '/' || i + 1 >= tail.size() || (tail[i + 1] != 'C' && tail[i + 1] != 'c'))
+      return 0;
+    Interpreter interpreter(m, psp);
+    interpreter.runLine(std::string_view(tail).substr(i + 2));
+    return interpreter.lastExit();
+  }
+};
+
+}  // namespace
+
+ProgramInfo commandInterpreterProgram() {
+  ProgramInfo info;
+  info.fileName = "COMMAND.COM";
+  info.paragraphs = uint16_t((DosCalls::kEnd + 15) / 16);
+  info.create = [] { return std::make_unique<CommandInterpreter>(); };
+  return info;
+}
+
+}  // namespace pc
