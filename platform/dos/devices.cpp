@@ -1,0 +1,211 @@
+#include "platform/dos/devices.h"
+
+#include <string>
+
+#include "platform/dos/layout.h"
+
+namespace pc::dosdev {
+
+namespace {
+using namespace pc::doslayout;
+
+// Inside kDeviceSeg: headers (one 20h slot each), the built-ins' saved request pointers, their
+// entry stubs, and one request header per nesting level.
+constexpr uint16_t kHeadersOff = 0x000;
+constexpr uint16_t kSavedRequestOff = 0x1C0;
+constexpr uint16_t kStubsOff = 0x200;
+constexpr uint16_t kRequestsOff = 0x400;
+constexpr uint16_t kRequestSlot = 0x40;
+constexpr int kMaxDepth = (0x800 - kRequestsOff) / kRequestSlot;
+constexpr int kMaxChain = 1024;
+constexpr uint16_t kNulStubsOff = 0x1E0;
+constexpr uint16_t kNulSavedOff = 0x1F0;
+
+uint8_t bcd(uint8_t v) { return uint8_t((v >> 4) * 10 + (v & 15)); }
+
+int daysFrom1980(int year, int month, int day) {
+  static const int kBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  int days = 0;
+  for (int y = 1980; y < year; ++y) days += (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 366 : 365;
+  days += kBefore[(month - 1) % 12] + day - 1;
+  if (month > 2 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ++days;
+  return days;
+}
+}  // namespace
+
+DeviceChain::DeviceChain(Machine& m, ConsoleHooks console) : m_(m), console_(std::move(console)) {
+  struct Def {
+    Kind kind;
+    const char* name;
+    uint16_t attribute;
+  };
+  static const Def kDefs[] = {
+      {Kind::Con, "CON", kAttrCharacter | kAttrStdin | kAttrStdout | kAttrSpecial},
+      {Kind::Serial, "AUX", kAttrCharacter},
+      {Kind::Printer, "PRN", kAttrCharacter},
+      {Kind::Clock, "CLOCK$", kAttrCharacter | kAttrClock},
+      {Kind::Serial, "COM1", kAttrCharacter},
+      {Kind::Printer, "LPT1", kAttrCharacter},
+      {Kind::Printer, "LPT2", kAttrCharacter},
+      {Kind::Printer, "LPT3", kAttrCharacter},
+      {Kind::Serial, "COM2", kAttrCharacter},
+      {Kind::Serial, "COM3", kAttrCharacter},
+      {Kind::Serial, "COM4", kAttrCharacter},
+  };
+  constexpr size_t kCount = sizeof kDefs / sizeof kDefs[0];
+  builtins_.reserve(kCount + 1);
+  place(0, Kind::Nul, "NUL", kAttrCharacter | kAttrNul, nul());
+  for (size_t i = 0; i < kCount; ++i)
+    place(i + 1, kDefs[i].kind, kDefs[i].name, kDefs[i].attribute,
+          FarPtr(kDeviceSeg, uint16_t(kHeadersOff + i * 0x20)));
+  // Link in order; the last one ends the chain.
+  for (size_t i = 0; i + 1 < builtins_.size(); ++i)
+    m_.mem().wfar(builtins_[i].header + kHdrNext, builtins_[i + 1].header);
+  m_.mem().wfar(builtins_.back().header + kHdrNext, FarPtr(0xFFFF, 0xFFFF));
+  con_ = builtins_[1].header;
+  clock_ = builtins_[4].header;
+}
+
+FarPtr DeviceChain::nul() const { return FarPtr(kListOfListsSeg, uint16_t(kListOfListsOff + 0x22)); }
+
+void DeviceChain::place(size_t index, Kind kind, std::string_view name, uint16_t attribute,
+                        FarPtr header) {
+  Memory& mem = m_.mem();
+  // NUL's header lies in the list of lists, above kDeviceSeg: its stubs go in the free end of
+  // that area so that their offsets fit its segment.
+  FarPtr saved = index == 0 ? FarPtr(kListOfListsSeg, kNulSavedOff)
+                            : FarPtr(kDeviceSeg, uint16_t(kSavedRequestOff + index * 4));
+  FarPtr strategy = index == 0 ? FarPtr(kListOfListsSeg, kNulStubsOff)
+                               : FarPtr(kDeviceSeg, uint16_t(kStubsOff + index * 0x10));
+  FarPtr interrupt = strategy + 8;
+  builtins_.push_back({kind, header, saved});
+  m_.placeEntry(strategy, [this, saved](Regs& r) { m_.mem().wfar(saved, FarPtr(r.es, r.bx)); });
+  m_.placeEntry(interrupt, [this, index](Regs&) { serve(builtins_[index]); });
+  mem.ww(header + kHdrAttribute, attribute);
+  // The routines' offsets are relative to the header's segment.
+  mem.ww(header + kHdrStrategy, uint16_t(strategy.linear() - header.seg * 16u));
+  mem.ww(header + kHdrInterrupt, uint16_t(interrupt.linear() - header.seg * 16u));
+  for (size_t i = 0; i < 8; ++i) mem.wb(header + uint16_t(kHdrName + i), i < name.size() ? uint8_t(name[i]) : ' ');
+}
+
+std::optional<FarPtr> DeviceChain::find(std::string_view name) const {
+  if (name.empty() || name.size() > 8) return std::nullopt;
+  std::string padded(name);
+  padded.resize(8, ' ');
+  const Memory& mem = m_.mem();
+  FarPtr p = nul();
+  for (int hops = 0; hops < kMaxChain && p.off != 0xFFFF; ++hops) {
+    if (p.linear() + kHeaderSize > kMemorySize) break;
+    if (mem.rw(p + kHdrAttribute) & kAttrCharacter) {
+      bool same = true;
+      for (size_t i = 0; i < 8 && same; ++i) {
+        char c = char(mem.rb(p + uint16_t(kHdrName + i)));
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        same = c == padded[i];
+      }
+      if (same) return p;
+    }
+    p = mem.rfar(p + kHdrNext);
+  }
+  return std::nullopt;
+}
+
+Reply DeviceChain::request(FarPtr device, uint8_t command, FarPtr buffer, uint16_t count) {
+  if (depth_ >= kMaxDepth) return {uint16_t(kStatusError | kStatusDone | kErrGeneral), 0};
+  Memory& mem = m_.mem();
+  FarPtr req(kDeviceSeg, uint16_t(kRequestsOff + depth_ * kRequestSlot));
+  mem.fill(req.linear(), kRequestSlot, 0);
+  mem.wb(req + kReqLength, kReqReadWriteSize);
+  mem.wb(req + kReqCommand, command);
+  mem.wfar(req + kReqBuffer, buffer);
+  mem.ww(req + kReqCount, count);
+  ++depth_;
+  struct Leave {
+    int& d;
+    ~Leave() { --d; }
+  } leave{depth_};
+  Regs r;
+  r.es = req.seg;
+  r.bx = req.off;
+  r.ds = device.seg;
+  m_.farCall(FarPtr(device.seg, mem.rw(device + kHdrStrategy)), r);
+  Regs r2;
+  r2.ds = device.seg;
+  m_.farCall(FarPtr(device.seg, mem.rw(device + kHdrInterrupt)), r2);
+  return {mem.rw(req + kReqStatus), mem.rw(req + kReqCount)};
+}
+
+void DeviceChain::serve(const Builtin& dev) {
+  Memory& mem = m_.mem();
+  FarPtr req = mem.rfar(dev.savedRequest);
+  uint8_t command = mem.rb(req + kReqCommand);
+  FarPtr buffer = mem.rfar(req + kReqBuffer);
+  uint16_t count = mem.rw(req + kReqCount);
+  uint16_t status = kStatusDone;
+  switch (command) {
+    case kCmdInit:
+    case kCmdInputFlush:
+    case kCmdOutputStatus:
+    case kCmdOutputFlush:
+    case kCmdOpen:
+    case kCmdClose:
+      break;
+    case kCmdInput:
+      if (dev.kind == Kind::Con) {
+        for (uint16_t i = 0; i < count; ++i)
+          mem.wb(buffer + i, console_.readKey ? console_.readKey(true).value_or(0x1A) : 0x1A);
+      } else if (dev.kind == Kind::Clock) {
+        serveClock(req, command);
+      } else {
+        mem.ww(req + kReqCount, 0);  // nothing attached: end of file at once
+      }
+      break;
+    case kCmdPeek:
+    case kCmdInputStatus: {
+      std::optional<uint8_t> key;
+      if (dev.kind == Kind::Con && console_.readKey) key = console_.readKey(false);
+      if (!key) status |= kStatusBusy;
+      else if (command == kCmdPeek) mem.wb(req + kReqMedia, *key);
+      break;
+    }
+    case kCmdOutput:
+    case kCmdOutputVerify:
+      if (dev.kind == Kind::Con && console_.write) {
+        std::string bytes(count, '\0');
+        for (uint16_t i = 0; i < count; ++i) bytes[i] = char(mem.rb(buffer + i));
+        console_.write(bytes);
+      } else if (dev.kind == Kind::Clock) {
+        break;  // setting the clock through CLOCK$ is not supported; the bytes are taken
+      }
+      break;
+    default:
+      status = kStatusError | kStatusDone | kErrUnknownCommand;
+      break;
+  }
+  mem.ww(req + kReqStatus, status);
+}
+
+void DeviceChain::serveClock(FarPtr req, uint8_t) {
+  Memory& mem = m_.mem();
+  uint16_t count = mem.rw(req + kReqCount);
+  if (count < 6) {
+    mem.ww(req + kReqCount, 0);
+    return;
+  }
+  Regs d;
+  d.ah = 0x04;
+  m_.intr(0x1A, d);
+  Regs t;
+  t.ah = 0x02;
+  m_.intr(0x1A, t);
+  int year = bcd(d.ch) * 100 + bcd(d.cl);
+  FarPtr buffer = mem.rfar(req + kReqBuffer);
+  mem.ww(buffer, uint16_t(year >= 1980 ? daysFrom1980(year, std::max(1, int(bcd(d.dh))), std::max(1, int(bcd(d.dl)))) : 0));
+  mem.wb(buffer + 2, bcd(t.cl));
+  mem.wb(buffer + 3, bcd(t.ch));
+  mem.wb(buffer + 4, 0);
+  mem.wb(buffer + 5, bcd(t.dh));
+  mem.ww(req + kReqCount, 6);
+}
+
+}  // namespace pc::dosdev

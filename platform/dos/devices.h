@@ -1,0 +1,113 @@
+// DOS's character devices: real device headers in memory chained from the NUL header in the
+// list of lists, entry stubs for their strategy and interrupt routines, and the request header
+// protocol by which DOS calls any device in the chain, the ones programs link in included.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine/machine.h"
+
+namespace pc::dosdev {
+
+// Header: next far pointer, attribute, strategy offset, interrupt offset, 8-byte name.
+inline constexpr uint16_t kHdrNext = 0x00;
+inline constexpr uint16_t kHdrAttribute = 0x04;
+inline constexpr uint16_t kHdrStrategy = 0x06;
+inline constexpr uint16_t kHdrInterrupt = 0x08;
+inline constexpr uint16_t kHdrName = 0x0A;
+inline constexpr uint16_t kHeaderSize = 0x12;
+
+inline constexpr uint16_t kAttrCharacter = 0x8000;
+inline constexpr uint16_t kAttrIoctl = 0x4000;
+inline constexpr uint16_t kAttrStdin = 0x0001;
+inline constexpr uint16_t kAttrStdout = 0x0002;
+inline constexpr uint16_t kAttrNul = 0x0004;
+inline constexpr uint16_t kAttrClock = 0x0008;
+inline constexpr uint16_t kAttrSpecial = 0x0010;
+
+// Request header fields.
+inline constexpr uint16_t kReqLength = 0x00;
+inline constexpr uint16_t kReqUnit = 0x01;
+inline constexpr uint16_t kReqCommand = 0x02;
+inline constexpr uint16_t kReqStatus = 0x03;
+inline constexpr uint16_t kReqMedia = 0x0D;
+inline constexpr uint16_t kReqBuffer = 0x0E;
+inline constexpr uint16_t kReqCount = 0x12;
+inline constexpr uint8_t kReqReadWriteSize = 0x16;
+
+inline constexpr uint16_t kStatusError = 0x8000;
+inline constexpr uint16_t kStatusBusy = 0x0200;
+inline constexpr uint16_t kStatusDone = 0x0100;
+inline constexpr uint8_t kErrUnknownCommand = 0x03;
+inline constexpr uint8_t kErrGeneral = 0x0C;
+
+enum Command : uint8_t {
+  kCmdInit = 0,
+  kCmdIoctlInput = 3,
+  kCmdInput = 4,
+  kCmdPeek = 5,
+  kCmdInputStatus = 6,
+  kCmdInputFlush = 7,
+  kCmdOutput = 8,
+  kCmdOutputVerify = 9,
+  kCmdOutputStatus = 10,
+  kCmdOutputFlush = 11,
+  kCmdIoctlOutput = 12,
+  kCmdOpen = 13,
+  kCmdClose = 14,
+};
+
+// What the console device does with the host: its output, and keys (`wait` false: look
+// without taking, nothing when no key is there).
+struct ConsoleHooks {
+  std::function<void(std::string_view)> write;
+  std::function<std::optional<uint8_t>(bool wait)> readKey;
+};
+
+struct Reply {
+  uint16_t status = 0;
+  uint16_t count = 0;  // bytes transferred, for input and output
+};
+
+class DeviceChain {
+ public:
+  // Places the built-in devices' headers and stubs at kDeviceSeg and the NUL header in the
+  // list of lists.
+  DeviceChain(Machine& m, ConsoleHooks console);
+
+  FarPtr nul() const;
+  FarPtr con() const { return con_; }
+  FarPtr clock() const { return clock_; }
+
+  // The character device of that name (upper case, extension removed), walking the chain from
+  // NUL; nothing when none. A broken chain (a cycle, a wild pointer) ends the walk.
+  std::optional<FarPtr> find(std::string_view name) const;
+
+  // Sends a request to a device: builds the request header in memory, far-calls the
+  // strategy routine with ES:BX pointing at it, then the interrupt routine, and reads back
+  // status and count.
+  Reply request(FarPtr device, uint8_t command, FarPtr buffer, uint16_t count);
+
+ private:
+  enum class Kind { Nul, Con, Serial, Printer, Clock };
+  struct Builtin {
+    Kind kind;
+    FarPtr header;
+    FarPtr savedRequest;  // where its strategy routine keeps ES:BX
+  };
+  void place(size_t index, Kind kind, std::string_view name, uint16_t attribute, FarPtr header);
+  void serve(const Builtin& dev);
+  void serveClock(FarPtr req, uint8_t command);
+
+  Machine& m_;
+  ConsoleHooks console_;
+  std::vector<Builtin> builtins_;
+  FarPtr con_, clock_;
+  int depth_ = 0;  // nesting of requests: each level has its own request header
+};
+
+}  // namespace pc::dosdev

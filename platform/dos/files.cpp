@@ -1,0 +1,215 @@
+#include "platform/dos/files.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "platform/dos/files_state.h"
+#include "platform/dos/layout.h"
+#include "platform/dos/names.h"
+
+namespace pc {
+
+using namespace doslayout;
+
+namespace {
+// List of lists fields, from its start.
+constexpr uint16_t kLolFirstDpb = 0x00;
+constexpr uint16_t kLolFirstSft = 0x04;
+constexpr uint16_t kLolClock = 0x08;
+constexpr uint16_t kLolCon = 0x0C;
+constexpr uint16_t kLolMaxSector = 0x10;
+constexpr uint16_t kLolCds = 0x16;
+constexpr uint16_t kLolBlockDevices = 0x20;
+constexpr uint16_t kLolLastDrive = 0x21;
+
+FarPtr lol(uint16_t off) { return FarPtr(kListOfListsSeg, uint16_t(kListOfListsOff + off)); }
+}  // namespace
+
+// --- swappable data area and PSP ------------------------------------------------------------
+
+uint16_t currentPspOf(const Machine& m) { return m.mem().rw(FarPtr(kSdaSeg, kSdaCurrentPsp)); }
+uint8_t currentDriveOf(const Machine& m) { return m.mem().rb(FarPtr(kSdaSeg, kSdaCurrentDrive)); }
+void setCurrentDriveOf(Machine& m, uint8_t drive) { m.mem().wb(FarPtr(kSdaSeg, kSdaCurrentDrive), drive); }
+FarPtr dtaOf(const Machine& m) { return m.mem().rfar(FarPtr(kSdaSeg, kSdaDta)); }
+void setDtaOf(Machine& m, FarPtr p) { m.mem().wfar(FarPtr(kSdaSeg, kSdaDta), p); }
+
+HandleTable handleTableOf(const Machine& m, uint16_t psp) {
+  FarPtr base(psp, 0);
+  uint16_t count = m.mem().rw(base + 0x32);
+  FarPtr at = m.mem().rfar(base + 0x34);
+  if (count == 0 || at.isNull()) return {base + 0x18, 20};
+  return {at, count};
+}
+
+// --- state ----------------------------------------------------------------------------------
+
+DosFiles::State::State(Dos& d, Machine& mm, const DosConfig& c)
+    : dos(d),
+      m(mm),
+      config(c),
+      devices(mm, dosdev::ConsoleHooks{[this](std::string_view b) { consoleOut(*this, b); },
+                                       [this](bool wait) { return consoleKey(*this, wait); }}) {}
+
+DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config)
+    : s_(std::make_unique<State>(dos, m, config)) {
+  State& s = *s_;
+  for (const auto& [letter, dir] : config.drives) {
+    char d = dosnames::upper(std::string(1, letter))[0];
+    if (d < 'A' || d > 'Y') continue;  // Z: belongs to the built-in programs
+    std::error_code ec;
+    auto root = std::filesystem::canonical(dir, ec);
+    if (!ec && std::filesystem::is_directory(root, ec)) s.roots[d] = root;
+  }
+
+  Memory& mem = m.mem();
+  // The system file table: header (next table, entry count), then the entries.
+  mem.fill(FarPtr(kFileTableSeg, 0).linear(), 0x1000, 0);
+  mem.wfar(FarPtr(kFileTableSeg, 0), FarPtr(0xFFFF, 0xFFFF));
+  mem.ww(FarPtr(kFileTableSeg, 4), uint16_t(kSftEntries));
+
+  mem.wfar(lol(kLolFirstDpb), FarPtr(0xFFFF, 0xFFFF));
+  mem.wfar(lol(kLolFirstSft), FarPtr(kFileTableSeg, 0));
+  mem.wfar(lol(kLolClock), s.devices.clock());
+  mem.wfar(lol(kLolCon), s.devices.con());
+  mem.ww(lol(kLolMaxSector), 512);
+  mem.wfar(lol(kLolCds), FarPtr(0xFFFF, 0xFFFF));  // no current directory structure is kept
+  mem.wb(lol(kLolBlockDevices), uint8_t(s.roots.size()));
+  mem.wb(lol(kLolLastDrive), 26);
+
+  // Start drive and directory; the first mapped drive (or Z:) when it names none that exists.
+  char startDrive = s.roots.empty() ? 'Z' : s.roots.begin()->first;
+  setCurrentDriveOf(m, uint8_t(startDrive - 'A'));
+  auto start = resolvePath(s, config.startDirectory);
+  if (start.error == 0 && start.r.exists && start.r.isDirectory) {
+    setCurrentDriveOf(m, uint8_t(start.r.drive - 'A'));
+    s.cwd[size_t(start.r.drive - 'A')] = start.r.dosPath.substr(3);
+  }
+
+  registerHandleFunctions(s);
+  registerDirectoryFunctions(s);
+  registerSearchFunctions(s);
+}
+
+DosFiles::~DosFiles() {
+  for (auto& f : s_->sft)
+    if (f.fd >= 0) ::close(f.fd);
+}
+
+std::optional<DosFiles::Resolved> DosFiles::resolve(std::string_view dosPath) const {
+  auto res = resolvePath(*s_, dosPath);
+  if (res.error) return std::nullopt;
+  return res.r;
+}
+
+std::string DosFiles::currentDirectory(char drive) const {
+  char d = dosnames::upper(std::string(1, drive))[0];
+  std::string out = std::string(1, d) + ":\\";
+  if (d >= 'A' && d <= 'Z') out += s_->cwd[size_t(d - 'A')];
+  return out;
+}
+
+void DosFiles::consoleWrite(std::string_view cp437) { consoleOut(*s_, cp437); }
+
+// --- handles --------------------------------------------------------------------------------
+
+int sftIndexOf(const DosFiles::State& s, uint16_t handle) {
+  HandleTable t = handleTableOf(s.m, currentPspOf(s.m));
+  if (handle >= t.count) return -1;
+  uint8_t v = s.m.mem().rb(t.at + handle);
+  if (v >= kSftEntries || s.sft[v].refs <= 0) return -1;
+  return v;
+}
+
+void syncSftEntry(DosFiles::State& s, size_t index) {
+  Memory& mem = s.m.mem();
+  const OpenFile& f = s.sft[index];
+  FarPtr e(kFileTableSeg, uint16_t(6 + index * kSftEntrySize));
+  mem.fill(e.linear(), kSftEntrySize, 0);
+  if (f.refs <= 0) return;
+  mem.ww(e + 0x00, uint16_t(f.refs));
+  mem.ww(e + 0x02, f.mode);
+  mem.wb(e + 0x04, f.attributes);
+  mem.ww(e + 0x05, f.info);
+  if (f.isDevice) mem.wfar(e + 0x07, f.device);
+  uint32_t size = 0;
+  if (f.fd >= 0) {
+    off_t end = ::lseek(f.fd, 0, SEEK_END);
+    size = end < 0 ? 0 : uint32_t(std::min<int64_t>(end, 0xFFFFFFFF));
+  } else if (!f.isDevice) {
+    size = uint32_t(f.programFile.size());
+  }
+  mem.wd(e + 0x11, size);
+  mem.wd(e + 0x15, f.pos);
+  for (size_t i = 0; i < 11; ++i) mem.wb(e + uint16_t(0x20 + i), uint8_t(f.fcbName[i]));
+}
+
+void releaseSftEntry(DosFiles::State& s, size_t index) {
+  OpenFile& f = s.sft[index];
+  if (f.refs <= 0) return;
+  if (--f.refs == 0) {
+    if (f.fd >= 0) ::close(f.fd);
+    f = OpenFile{};
+  }
+  syncSftEntry(s, index);
+}
+
+namespace {
+size_t openStandard(DosFiles::State& s, FarPtr device, int refs) {
+  for (size_t i = 0; i < kSftEntries; ++i) {
+    if (s.sft[i].refs > 0) continue;
+    OpenFile& f = s.sft[i];
+    f = OpenFile{};
+    f.refs = refs;
+    f.mode = 2;
+    f.isDevice = true;
+    f.device = device;
+    uint16_t attr = s.m.mem().rw(device + dosdev::kHdrAttribute);
+    f.info = uint16_t(0x8000 | kInfoDevice | kInfoNotEof | (attr & 0x1F) | (attr & dosdev::kAttrIoctl));
+    for (size_t k = 0; k < 8; ++k) f.fcbName[k] = char(s.m.mem().rb(device + uint16_t(dosdev::kHdrName + k)));
+    for (size_t k = 8; k < 11; ++k) f.fcbName[k] = ' ';
+    syncSftEntry(s, i);
+    return i;
+  }
+  return kHandleFree;
+}
+}  // namespace
+
+void DosFiles::setupStandardHandles(uint16_t psp) {
+  State& s = *s_;
+  HandleTable t = handleTableOf(s.m, psp);
+  for (uint16_t i = 0; i < t.count; ++i) s.m.mem().wb(t.at + i, kHandleFree);
+  size_t con = openStandard(s, s.devices.con(), 3);
+  uint8_t aux = kHandleFree, prn = kHandleFree;
+  if (auto d = s.devices.find("AUX")) aux = uint8_t(openStandard(s, *d, 1));
+  if (auto d = s.devices.find("PRN")) prn = uint8_t(openStandard(s, *d, 1));
+  const uint8_t standard[5] = {uint8_t(con), uint8_t(con), uint8_t(con), aux, prn};
+  for (uint16_t i = 0; i < 5 && i < t.count; ++i) s.m.mem().wb(t.at + i, standard[i]);
+}
+
+void DosFiles::inheritHandles(uint16_t parentPsp, uint16_t childPsp) {
+  State& s = *s_;
+  HandleTable from = handleTableOf(s.m, parentPsp);
+  HandleTable to = handleTableOf(s.m, childPsp);
+  for (uint16_t i = 0; i < to.count; ++i) {
+    uint8_t v = i < from.count ? s.m.mem().rb(from.at + i) : kHandleFree;
+    bool inherit = v < kSftEntries && s.sft[v].refs > 0 && !(s.sft[v].mode & kOpenNoInherit);
+    s.m.mem().wb(to.at + i, inherit ? v : kHandleFree);
+    if (inherit) {
+      ++s.sft[v].refs;
+      syncSftEntry(s, v);
+    }
+  }
+}
+
+void DosFiles::closeAllHandles(uint16_t psp) {
+  State& s = *s_;
+  HandleTable t = handleTableOf(s.m, psp);
+  for (uint16_t i = 0; i < t.count; ++i) {
+    uint8_t v = s.m.mem().rb(t.at + i);
+    s.m.mem().wb(t.at + i, kHandleFree);
+    if (v < kSftEntries) releaseSftEntry(s, v);
+  }
+}
+
+}  // namespace pc

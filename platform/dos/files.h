@@ -1,0 +1,54 @@
+// The DOS kernel's file part: drives mapped to host directories, paths, handles and the system
+// file table, directory searches, and the character device chain behind NUL.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos.h"
+
+namespace pc {
+
+class DosFiles {
+ public:
+  // Registers its INT 21h functions with dos.setFunction; builds the device chain and fills
+  // the list of lists (except the word before it).
+  DosFiles(Dos& dos, Machine& m, const DosConfig& config);
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  // The root process: handles 0-4 = CON, CON, CON, AUX, PRN.
+  void setupStandardHandles(uint16_t psp);
+  // Exec: copies every handle whose file table entry is not no-inherit, raising reference
+  // counts; the others are FFh.
+  void inheritHandles(uint16_t parentPsp, uint16_t childPsp);
+  // Termination.
+  void closeAllHandles(uint16_t psp);
+
+  struct Resolved {
+    char drive;                     // 'C'
+    std::string dosPath;            // canonical upper-case "C:\DIR\FILE.EXT"
+    std::filesystem::path host;     // the host file or directory (empty on Z:)
+    bool onProgramDrive = false;    // Z:, the read-only drive of the built-in programs
+    bool exists = false;
+    bool isDirectory = false;
+  };
+  // Resolves a DOS path (relative to the current drive and directory) to its host file. No
+  // result for an invalid name, an unmapped drive, or a path that would leave its drive's host
+  // directory (through "..", or a symbolic link pointing outside).
+  std::optional<Resolved> resolve(std::string_view dosPath) const;
+  std::string currentDirectory(char drive) const;  // "C:\WORK", "C:\" at the root
+  void consoleWrite(std::string_view cp437);       // bytes to the CON device (host process output)
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace pc

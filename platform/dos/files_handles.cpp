@@ -1,0 +1,357 @@
+// INT 21h handle functions: create, open, close, read, write, seek, IOCTL, duplicate, time
+// stamps, commit.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/dos/files_state.h"
+#include "platform/dos/fs_host.h"
+#include "platform/dos/names.h"
+
+namespace pc {
+
+namespace {
+using namespace doserr;
+constexpr size_t kPathMax = 128;
+
+std::string pathAt(const Machine& m, uint16_t seg, uint16_t off) { return m.mem().readz(FarPtr(seg, off), kPathMax); }
+
+uint16_t hostError(int e) {
+  switch (e) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    default: return kAccessDenied;
+  }
+}
+
+// A free slot in the current process's handle table, or -1.
+int freeHandle(const DosFiles::State& s) {
+  HandleTable t = handleTableOf(s.m, currentPspOf(s.m));
+  for (uint16_t i = 0; i < t.count; ++i)
+    if (s.m.mem().rb(t.at + i) == kHandleFree) return i;
+  return -1;
+}
+
+int freeSftEntry(const DosFiles::State& s) {
+  for (size_t i = 0; i < kSftEntries; ++i)
+    if (s.sft[i].refs <= 0) return int(i);
+  return -1;
+}
+
+// Installs a filled entry under a new handle; AX = the handle.
+void bind(DosFiles::State& s, Regs& r, int handle, int index, OpenFile f) {
+  f.refs = 1;
+  s.sft[size_t(index)] = std::move(f);
+  syncSftEntry(s, size_t(index));
+  s.m.mem().wb(handleTableOf(s.m, currentPspOf(s.m)).at + uint16_t(handle), uint8_t(index));
+  r.ax = uint16_t(handle);
+}
+
+OpenFile deviceEntry(const DosFiles::State& s, FarPtr device, uint8_t mode) {
+  OpenFile f;
+  f.mode = mode;
+  f.isDevice = true;
+  f.device = device;
+  uint16_t attr = s.m.mem().rw(device + dosdev::kHdrAttribute);
+  f.info = uint16_t(0x8000 | kInfoDevice | kInfoNotEof | (attr & 0x1F) | (attr & dosdev::kAttrIoctl));
+  for (size_t k = 0; k < 8; ++k) f.fcbName[k] = char(s.m.mem().rb(device + uint16_t(dosdev::kHdrName + k)));
+  for (size_t k = 8; k < 11; ++k) f.fcbName[k] = ' ';
+  return f;
+}
+
+enum class Create { No, Truncate, New };
+
+// Open (3Dh), create (3Ch) and create new (5Bh).
+void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode, Create create,
+              uint8_t attributes) {
+  uint8_t access = mode & 7;
+  if (access > 2) return failWith(r, kInvalidAccess);
+  int handle = freeHandle(s);
+  int index = freeSftEntry(s);
+  if (handle < 0 || index < 0) return failWith(r, kTooManyOpenFiles);
+
+  if (auto dev = deviceNamed(s, path)) {
+    if (!parentExists(s, path)) return failWith(r, kPathNotFound);
+    if (create == Create::New) return failWith(r, kFileExists);
+    return bind(s, r, handle, index, deviceEntry(s, *dev, mode));
+  }
+  auto res = resolvePath(s, path);
+  if (res.error) return failWith(r, res.error);
+  const auto& rv = res.r;
+  if (rv.exists && rv.isDirectory) return failWith(r, kAccessDenied);
+  if (create == Create::New && rv.exists) return failWith(r, kFileExists);
+  if (create == Create::No && !rv.exists) return failWith(r, kFileNotFound);
+  if (create != Create::No && (attributes & (fshost::kAttrLabel | fshost::kAttrDirectory)))
+    return failWith(r, kAccessDenied);
+
+  OpenFile f;
+  f.mode = mode;
+  f.dosPath = rv.dosPath;
+  f.info = uint16_t((rv.drive - 'A') | kInfoNotWritten);
+  size_t slash = rv.dosPath.rfind('\\');
+  f.fcbName = dosnames::toFcb(rv.dosPath.substr(slash + 1));
+
+  if (rv.onProgramDrive) {
+    if (create != Create::No || access != 0) return failWith(r, kAccessDenied);
+    f.programFile = *programFileContent(s, rv.dosPath.substr(3));
+    f.attributes = fshost::kAttrReadOnly | fshost::kAttrArchive;
+    return bind(s, r, handle, index, std::move(f));
+  }
+
+  if (rv.exists) {
+    uint8_t attr = fshost::stat(rv.host).attributes;
+    bool writes = create != Create::No || access != 0;
+    if (writes && (attr & fshost::kAttrReadOnly)) return failWith(r, kAccessDenied);
+  }
+  int flags = O_CLOEXEC | O_NOCTTY;
+  if (create != Create::No) flags |= O_RDWR | O_CREAT | (create == Create::New ? O_EXCL : O_TRUNC);
+  else flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  int fd = ::open(rv.host.c_str(), flags, 0666);
+  if (fd < 0) return failWith(r, errno == EEXIST ? kFileExists : hostError(errno));
+  if (create != Create::No) {
+    uint8_t want = uint8_t((attributes & 0x07) | fshost::kAttrArchive);
+    if (want != fshost::kAttrArchive) fshost::setAttributes(rv.host, want);
+  }
+  f.fd = fd;
+  f.attributes = fshost::stat(rv.host).attributes;
+  if (create != Create::No) f.mode = uint8_t((mode & 0xF8) | 2);
+  bind(s, r, handle, index, std::move(f));
+}
+
+// A memory range for a transfer, cut where memory ends.
+uint16_t fitCount(FarPtr p, uint16_t count) {
+  uint32_t lin = p.linear();
+  return uint16_t(std::min<uint32_t>(count, kMemorySize - lin));
+}
+
+uint32_t fileSize(const OpenFile& f) {
+  if (f.fd < 0) return f.isDevice ? 0 : uint32_t(f.programFile.size());
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) return 0;
+  return uint32_t(std::min<int64_t>(st.st_size, 0xFFFFFFFF));
+}
+
+void readHandle(DosFiles::State& s, Regs& r) {
+  int i = sftIndexOf(s, r.bx);
+  if (i < 0) return failWith(r, kInvalidHandle);
+  if ((s.sft[size_t(i)].mode & 7) == 1) return failWith(r, kAccessDenied);
+  FarPtr buffer(r.ds, r.dx);
+  uint16_t count = fitCount(buffer, r.cx);
+  OpenFile& f = s.sft[size_t(i)];
+  if (f.isDevice) {
+    if (f.device == s.devices.con()) {
+      r.ax = consoleRead(s, buffer, count, (f.info & kInfoRaw) != 0);
+      return;
+    }
+    FarPtr device = f.device;  // the device may call DOS: no reference into the table is held
+    auto reply = s.devices.request(device, dosdev::kCmdInput, buffer, count);
+    if (reply.status & dosdev::kStatusError) return failWith(r, uint16_t(0x13 + (reply.status & 0xFF)));
+    r.ax = reply.count;
+    return;
+  }
+  uint16_t n = 0;
+  if (f.fd < 0) {
+    if (f.pos < f.programFile.size()) {
+      n = uint16_t(std::min<size_t>(count, f.programFile.size() - f.pos));
+      s.m.mem().write(buffer.linear(), {reinterpret_cast<const uint8_t*>(f.programFile.data()) + f.pos, n});
+    }
+  } else {
+    std::vector<uint8_t> tmp(count);
+    ssize_t got = count ? ::pread(f.fd, tmp.data(), count, off_t(f.pos)) : 0;
+    if (got < 0) return failWith(r, kAccessDenied);
+    n = uint16_t(got);
+    s.m.mem().write(buffer.linear(), {tmp.data(), n});
+  }
+  f.pos += n;
+  syncSftEntry(s, size_t(i));
+  r.ax = n;
+}
+
+void writeHandle(DosFiles::State& s, Regs& r) {
+  int i = sftIndexOf(s, r.bx);
+  if (i < 0) return failWith(r, kInvalidHandle);
+  if ((s.sft[size_t(i)].mode & 7) == 0) return failWith(r, kAccessDenied);
+  FarPtr buffer(r.ds, r.dx);
+  uint16_t count = fitCount(buffer, r.cx);
+  OpenFile& f = s.sft[size_t(i)];
+  if (f.isDevice) {
+    if (f.device == s.devices.con()) {
+      auto bytes = s.m.mem().span(buffer.linear(), count);
+      consoleOut(s, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      r.ax = count;
+      return;
+    }
+    FarPtr device = f.device;
+    auto reply = s.devices.request(device, dosdev::kCmdOutput, buffer, count);
+    if (reply.status & dosdev::kStatusError) return failWith(r, uint16_t(0x13 + (reply.status & 0xFF)));
+    r.ax = reply.count;
+    return;
+  }
+  if (f.fd < 0) return failWith(r, kAccessDenied);
+  if (count == 0) {  // CX = 0: the file ends at the position
+    if (::ftruncate(f.fd, off_t(f.pos)) != 0) return failWith(r, kAccessDenied);
+    r.ax = 0;
+  } else {
+    auto bytes = s.m.mem().span(buffer.linear(), count);
+    ssize_t put = ::pwrite(f.fd, bytes.data(), bytes.size(), off_t(f.pos));
+    if (put < 0) return failWith(r, kAccessDenied);
+    f.pos += uint32_t(put);
+    r.ax = uint16_t(put);  // fewer than asked: the disk is full
+  }
+  f.info &= uint16_t(~kInfoNotWritten);
+  syncSftEntry(s, size_t(i));
+}
+
+void seekHandle(DosFiles::State& s, Regs& r) {
+  int i = sftIndexOf(s, r.bx);
+  if (i < 0) return failWith(r, kInvalidHandle);
+  if (r.al > 2) return failWith(r, kInvalidFunction);
+  OpenFile& f = s.sft[size_t(i)];
+  uint32_t offset = (uint32_t(r.cx) << 16) | r.dx;
+  if (!f.isDevice) {
+    uint32_t base = r.al == 0 ? 0 : r.al == 1 ? f.pos : fileSize(f);
+    f.pos = base + offset;  // wraps at 4 GiB as DOS's does; beyond the end is allowed
+  }
+  syncSftEntry(s, size_t(i));
+  r.ax = uint16_t(f.pos);
+  r.dx = uint16_t(f.pos >> 16);
+}
+
+void ioctl(DosFiles::State& s, Regs& r) {
+  uint8_t sub = r.al;
+  if (sub == 0x08 || sub == 0x09) {  // removable / remote: block devices by drive number
+    char drive = r.bl == 0 ? char('A' + currentDriveOf(s.m)) : char('A' + r.bl - 1);
+    if (!driveValid(s, drive)) return failWith(r, kInvalidDrive);
+    if (sub == 0x08) r.ax = 1;  // fixed
+    else r.dx = 0;
+    return;
+  }
+  int i = sftIndexOf(s, r.bx);
+  if (i < 0) return failWith(r, kInvalidHandle);
+  OpenFile& f = s.sft[size_t(i)];
+  switch (sub) {
+    case 0x00:
+      r.dx = f.info;
+      return;
+    case 0x01:
+      if (!f.isDevice || r.dh != 0) return failWith(r, kInvalidFunction);
+      f.info = uint16_t((f.info & ~kInfoRaw) | (r.dl & kInfoRaw));
+      syncSftEntry(s, size_t(i));
+      return;
+    case 0x02:
+    case 0x03: {
+      if (!f.isDevice || !(s.m.mem().rw(f.device + dosdev::kHdrAttribute) & dosdev::kAttrIoctl))
+        return failWith(r, kInvalidFunction);
+      FarPtr device = f.device;
+      FarPtr buffer(r.ds, r.dx);
+      auto reply = s.devices.request(device, sub == 0x02 ? dosdev::kCmdIoctlInput : dosdev::kCmdIoctlOutput,
+                                     buffer, fitCount(buffer, r.cx));
+      if (reply.status & dosdev::kStatusError) return failWith(r, uint16_t(0x13 + (reply.status & 0xFF)));
+      r.ax = reply.count;
+      return;
+    }
+    case 0x06:
+    case 0x07: {
+      bool ready = true;
+      if (f.isDevice) {
+        FarPtr device = f.device;
+        auto reply = s.devices.request(device, sub == 0x06 ? dosdev::kCmdInputStatus : dosdev::kCmdOutputStatus,
+                                       FarPtr(), 0);
+        ready = !(reply.status & dosdev::kStatusBusy);
+      } else if (sub == 0x06) {
+        ready = f.pos < fileSize(f);
+      }
+      r.al = ready ? 0xFF : 0x00;
+      return;
+    }
+    default:
+      return failWith(r, kInvalidFunction);
+  }
+}
+
+void duplicate(DosFiles::State& s, Regs& r) {
+  int i = sftIndexOf(s, r.bx);
+  if (i < 0) return failWith(r, kInvalidHandle);
+  int handle = freeHandle(s);
+  if (handle < 0) return failWith(r, kTooManyOpenFiles);
+  ++s.sft[size_t(i)].refs;
+  syncSftEntry(s, size_t(i));
+  s.m.mem().wb(handleTableOf(s.m, currentPspOf(s.m)).at + uint16_t(handle), uint8_t(i));
+  r.ax = uint16_t(handle);
+}
+
+void forceDuplicate(DosFiles::State& s, Regs& r) {
+  int i = sftIndexOf(s, r.bx);
+  if (i < 0) return failWith(r, kInvalidHandle);
+  HandleTable t = handleTableOf(s.m, currentPspOf(s.m));
+  if (r.cx >= t.count) return failWith(r, kInvalidHandle);
+  if (r.cx == r.bx) return;
+  int old = sftIndexOf(s, r.cx);
+  ++s.sft[size_t(i)].refs;
+  syncSftEntry(s, size_t(i));
+  s.m.mem().wb(t.at + r.cx, uint8_t(i));
+  if (old >= 0) releaseSftEntry(s, size_t(old));
+}
+
+void closeHandle(DosFiles::State& s, Regs& r) {
+  int i = sftIndexOf(s, r.bx);
+  if (i < 0) return failWith(r, kInvalidHandle);
+  s.m.mem().wb(handleTableOf(s.m, currentPspOf(s.m)).at + r.bx, kHandleFree);
+  releaseSftEntry(s, size_t(i));
+}
+
+void fileTime(DosFiles::State& s, Regs& r) {
+  int i = sftIndexOf(s, r.bx);
+  if (i < 0) return failWith(r, kInvalidHandle);
+  const OpenFile& f = s.sft[size_t(i)];
+  if (r.al == 0) {
+    if (f.fd >= 0) {
+      struct stat st;
+      if (::fstat(f.fd, &st) != 0) return failWith(r, kAccessDenied);
+      fshost::toDosTime(st.st_mtime, r.cx, r.dx);
+    } else if (!f.isDevice) {
+      r.cx = kProgramFileTime;
+      r.dx = kProgramFileDate;
+    } else {
+      r.cx = r.dx = 0;
+    }
+    return;
+  }
+  if (r.al != 1) return failWith(r, kInvalidFunction);
+  if (f.isDevice) return;
+  if (f.fd < 0) return failWith(r, kAccessDenied);
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = fshost::fromDosTime(r.cx, r.dx);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  if (::futimens(f.fd, times) != 0) return failWith(r, kAccessDenied);
+}
+}  // namespace
+
+void registerHandleFunctions(DosFiles::State& s) {
+  Dos& dos = s.dos;
+  dos.setFunction(0x3C, [&s](Regs& r) {
+    openPath(s, r, pathAt(s.m, r.ds, r.dx), 2, Create::Truncate, uint8_t(r.cx));
+  });
+  dos.setFunction(0x5B, [&s](Regs& r) {
+    openPath(s, r, pathAt(s.m, r.ds, r.dx), 2, Create::New, uint8_t(r.cx));
+  });
+  dos.setFunction(0x3D, [&s](Regs& r) { openPath(s, r, pathAt(s.m, r.ds, r.dx), r.al, Create::No, 0); });
+  dos.setFunction(0x3E, [&s](Regs& r) { closeHandle(s, r); });
+  dos.setFunction(0x3F, [&s](Regs& r) { readHandle(s, r); });
+  dos.setFunction(0x40, [&s](Regs& r) { writeHandle(s, r); });
+  dos.setFunction(0x42, [&s](Regs& r) { seekHandle(s, r); });
+  dos.setFunction(0x44, [&s](Regs& r) { ioctl(s, r); });
+  dos.setFunction(0x45, [&s](Regs& r) { duplicate(s, r); });
+  dos.setFunction(0x46, [&s](Regs& r) { forceDuplicate(s, r); });
+  dos.setFunction(0x57, [&s](Regs& r) { fileTime(s, r); });
+  dos.setFunction(0x68, [&s](Regs& r) {
+    if (sftIndexOf(s, r.bx) < 0) failWith(r, kInvalidHandle);
+  });
+}
+
+}  // namespace pc

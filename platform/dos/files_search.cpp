@@ -1,0 +1,237 @@
+// INT 21h searches: 4Eh find first and 4Fh find next into the disk transfer area (1Ah, 2Fh).
+//
+// The first 21 bytes of the DTA hold the search: drive (1 = A:), the 11-byte template, the
+// attribute mask, the index of the next entry, the number of the directory in the table of
+// searched directories, and a check word. Everything needed to continue lives there, so a
+// copied or moved DTA continues where it was; a DTA that was never filled by 4Eh gives 18.
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/dos/files_state.h"
+#include "platform/dos/fs_host.h"
+#include "platform/dos/names.h"
+
+namespace pc {
+
+namespace {
+using namespace doserr;
+constexpr size_t kPathMax = 128;
+
+constexpr uint16_t kDtaDrive = 0x00;
+constexpr uint16_t kDtaTemplate = 0x01;
+constexpr uint16_t kDtaMask = 0x0C;
+constexpr uint16_t kDtaIndex = 0x0D;
+constexpr uint16_t kDtaDirectory = 0x0F;
+constexpr uint16_t kDtaCheck = 0x11;
+constexpr uint16_t kDtaAttribute = 0x15;
+constexpr uint16_t kDtaTime = 0x16;
+constexpr uint16_t kDtaDate = 0x18;
+constexpr uint16_t kDtaSize = 0x1A;
+constexpr uint16_t kDtaName = 0x1E;
+constexpr uint32_t kCheckMagic = 0x4F524456;
+
+// Virtual entry numbers: the label, ".", "..", then the directory's entries.
+constexpr uint16_t kLabelIndex = 0;
+constexpr uint16_t kFirstEntryIndex = 3;
+
+struct Search {
+  char drive = 0;
+  std::array<char, 11> tmpl{};
+  uint8_t mask = 0;
+  uint16_t next = 0;
+  uint16_t directory = 0;
+};
+
+struct Found {
+  std::string name;
+  uint8_t attributes = 0;
+  uint16_t time = 0, date = 0;
+  uint32_t size = 0;
+};
+
+uint32_t checkOf(const Memory& mem, FarPtr dta) {
+  uint32_t h = kCheckMagic;
+  for (uint16_t i = 0; i < kDtaCheck; ++i) h = (h ^ mem.rb(dta + i)) * 16777619u;
+  return h;
+}
+
+void storeSearch(Memory& mem, FarPtr dta, const Search& q) {
+  mem.wb(dta + kDtaDrive, uint8_t(q.drive - 'A' + 1));
+  for (uint16_t i = 0; i < 11; ++i) mem.wb(dta + uint16_t(kDtaTemplate + i), uint8_t(q.tmpl[i]));
+  mem.wb(dta + kDtaMask, q.mask);
+  mem.ww(dta + kDtaIndex, q.next);
+  mem.ww(dta + kDtaDirectory, q.directory);
+  mem.wd(dta + kDtaCheck, checkOf(mem, dta));
+}
+
+std::optional<Search> loadSearch(const Memory& mem, FarPtr dta) {
+  if (mem.rd(dta + kDtaCheck) != checkOf(mem, dta)) return std::nullopt;
+  Search q;
+  uint8_t d = mem.rb(dta + kDtaDrive);
+  if (d < 1 || d > 26) return std::nullopt;
+  q.drive = char('A' + d - 1);
+  for (uint16_t i = 0; i < 11; ++i) q.tmpl[i] = char(mem.rb(dta + uint16_t(kDtaTemplate + i)));
+  q.mask = mem.rb(dta + kDtaMask);
+  q.next = mem.rw(dta + kDtaIndex);
+  q.directory = mem.rw(dta + kDtaDirectory);
+  return q;
+}
+
+void storeFound(Memory& mem, FarPtr dta, const Found& f) {
+  mem.wb(dta + kDtaAttribute, f.attributes);
+  mem.ww(dta + kDtaTime, f.time);
+  mem.ww(dta + kDtaDate, f.date);
+  mem.wd(dta + kDtaSize, f.size);
+  mem.fill((dta + kDtaName).linear(), 13, 0);
+  mem.writez(dta + kDtaName, f.name.substr(0, 12));
+}
+
+// The drive's label: its host directory's name in upper case, cut to 11 characters, shown
+// as a file name ("MYVOLUME.LAB").
+std::optional<std::string> labelOf(const DosFiles::State& s, char drive) {
+  auto it = s.roots.find(drive);
+  if (it == s.roots.end()) return std::nullopt;
+  std::string raw = dosnames::upper(it->second.filename().string());
+  std::string label;
+  for (char c : raw)
+    if (label.size() < 11) label += dosnames::validNameChar(c) ? c : '_';
+  if (label.empty()) return std::nullopt;
+  return label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label;
+}
+
+// The shown entries of a host directory, listed again only when the directory changed.
+const std::vector<std::pair<std::string, std::string>>& listingOf(DosFiles::State& s, const DosFiles::Resolved& dir) {
+  struct stat st;
+  int64_t mtime = ::stat(dir.host.c_str(), &st) == 0 ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -2;
+  auto& l = s.listing;
+  if (l.dosDir != dir.dosPath || l.mtime != mtime || mtime < 0) {
+    l.dosDir = dir.dosPath;
+    l.mtime = mtime;
+    l.entries.clear();
+    for (auto& e : fshost::listVisible(dir.host)) l.entries.emplace_back(e.name, e.host);
+  }
+  return l.entries;
+}
+
+bool attributesWanted(uint8_t attributes, uint8_t mask) {
+  uint8_t special = attributes & (fshost::kAttrHidden | fshost::kAttrSystem | fshost::kAttrDirectory);
+  return (special & ~mask) == 0;
+}
+
+// The first entry from q.next on that matches; q.next moves past it.
+std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::Resolved& dir) {
+  bool root = dir.dosPath.size() <= 3;
+  bool labelOnly = q.mask == fshost::kAttrLabel;
+  if (q.next == kLabelIndex) {
+    q.next = 1;
+    if (root && (q.mask & fshost::kAttrLabel)) {
+      if (auto label = labelOf(s, q.drive); label && dosnames::matchesTemplate(q.tmpl, dosnames::toFcb(*label))) {
+        Found f{*label, fshost::kAttrLabel, 0, 0, 0};
+        auto info = fshost::stat(dir.host);
+        f.time = info.time;
+        f.date = info.date;
+        return f;
+      }
+    }
+  }
+  if (labelOnly) return std::nullopt;
+  while (q.next < kFirstEntryIndex) {
+    uint16_t i = q.next++;
+    if (root || !(q.mask & fshost::kAttrDirectory)) continue;
+    std::string name = i == 1 ? "." : "..";
+    std::array<char, 11> fcb;
+    fcb.fill(' ');
+    fcb[0] = '.';
+    if (i == 2) fcb[1] = '.';
+    if (!dosnames::matchesTemplate(q.tmpl, fcb)) continue;
+    auto info = fshost::stat(i == 1 ? dir.host : dir.host.parent_path());
+    return Found{name, fshost::kAttrDirectory, info.time, info.date, 0};
+  }
+  if (dir.onProgramDrive) {
+    auto names = programFileNames(s);
+    while (size_t(q.next - kFirstEntryIndex) < names.size()) {
+      const std::string& name = names[q.next++ - kFirstEntryIndex];
+      if (!dosnames::matchesTemplate(q.tmpl, dosnames::toFcb(name))) continue;
+      return Found{name, fshost::kAttrReadOnly | fshost::kAttrArchive, kProgramFileTime, kProgramFileDate,
+                   uint32_t(programFileContent(s, name)->size())};
+    }
+    return std::nullopt;
+  }
+  const auto& entries = listingOf(s, dir);
+  auto root83 = s.roots.at(q.drive);
+  while (size_t(q.next - kFirstEntryIndex) < entries.size() && q.next < 0xFFFF) {
+    auto [name, host] = entries[q.next++ - kFirstEntryIndex];  // a copy: listing may change
+    if (!dosnames::matchesTemplate(q.tmpl, dosnames::toFcb(name))) continue;
+    std::filesystem::path p = dir.host / host;
+    if (!fshost::staysInside(p, root83)) continue;
+    auto info = fshost::stat(p);
+    if (!info.exists || !attributesWanted(info.attributes, q.mask)) continue;
+    return Found{name, info.attributes, info.time, info.date, info.size};
+  }
+  return std::nullopt;
+}
+
+uint16_t directoryNumber(DosFiles::State& s, const std::string& dosDir) {
+  auto it = std::find(s.searchDirs.begin(), s.searchDirs.end(), dosDir);
+  if (it != s.searchDirs.end()) return uint16_t(it - s.searchDirs.begin());
+  if (s.searchDirs.size() >= 0xFFFF) s.searchDirs.clear();  // old searches then end with 18
+  s.searchDirs.push_back(dosDir);
+  return uint16_t(s.searchDirs.size() - 1);
+}
+
+void findFirst(DosFiles::State& s, Regs& r) {
+  std::string path = s.m.mem().readz(FarPtr(r.ds, r.dx), kPathMax);
+  size_t cut = path.find_last_of("\\/:");
+  std::string dirPart = cut == std::string::npos ? "" : path.substr(0, cut + 1);
+  std::string pattern = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (pattern.empty()) return failWith(r, kNoMoreFiles);
+  // The directory: "C:" and "" mean the current one, "C:\" and "\" the root.
+  std::string dir = dirPart;
+  if (dir.empty()) dir = ".";
+  else if (dir.back() == ':') dir += ".";
+  else if (dir.size() > 1 && !(dir.size() == 3 && dir[1] == ':')) dir.pop_back();
+  auto res = resolvePath(s, dir);
+  if (res.error || !res.r.exists || !res.r.isDirectory) return failWith(r, kPathNotFound);
+  auto tmpl = dosnames::toTemplate(pattern);
+  if (!tmpl) return failWith(r, kFileNotFound);
+
+  Search q;
+  q.drive = res.r.drive;
+  q.tmpl = *tmpl;
+  q.mask = uint8_t(r.cx);
+  q.next = 0;
+  q.directory = directoryNumber(s, res.r.dosPath);
+  FarPtr dta = dtaOf(s.m);
+  auto found = nextMatch(s, q, res.r);
+  storeSearch(s.m.mem(), dta, q);
+  if (!found) return failWith(r, kFileNotFound);
+  storeFound(s.m.mem(), dta, *found);
+}
+
+void findNext(DosFiles::State& s, Regs& r) {
+  FarPtr dta = dtaOf(s.m);
+  auto q = loadSearch(s.m.mem(), dta);
+  if (!q || q->directory >= s.searchDirs.size()) return failWith(r, kNoMoreFiles);
+  auto res = resolvePath(s, s.searchDirs[q->directory]);
+  if (res.error || !res.r.exists || !res.r.isDirectory || res.r.drive != q->drive) return failWith(r, kNoMoreFiles);
+  auto found = nextMatch(s, *q, res.r);
+  storeSearch(s.m.mem(), dta, *q);
+  if (!found) return failWith(r, kNoMoreFiles);
+  storeFound(s.m.mem(), dta, *found);
+}
+}  // namespace
+
+void registerSearchFunctions(DosFiles::State& s) {
+  Dos& dos = s.dos;
+  dos.setFunction(0x1A, [&s](Regs& r) { setDtaOf(s.m, FarPtr(r.ds, r.dx)); });
+  dos.setFunction(0x2F, [&s](Regs& r) {
+    FarPtr p = dtaOf(s.m);
+    r.es = p.seg;
+    r.bx = p.off;
+  });
+  dos.setFunction(0x4E, [&s](Regs& r) { findFirst(s, r); });
+  dos.setFunction(0x4F, [&s](Regs& r) { findNext(s, r); });
+}
+
+}  // namespace pc

@@ -1,0 +1,136 @@
+// The file part's state and the helpers its INT 21h functions share. Internal to
+// platform/dos/files*.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/devices.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/files.h"
+
+namespace pc {
+
+namespace doserr {
+inline constexpr uint16_t kInvalidFunction = 1;
+inline constexpr uint16_t kFileNotFound = 2;
+inline constexpr uint16_t kPathNotFound = 3;
+inline constexpr uint16_t kTooManyOpenFiles = 4;
+inline constexpr uint16_t kAccessDenied = 5;
+inline constexpr uint16_t kInvalidHandle = 6;
+inline constexpr uint16_t kInvalidAccess = 12;
+inline constexpr uint16_t kInvalidDrive = 15;
+inline constexpr uint16_t kCurrentDirectory = 16;
+inline constexpr uint16_t kNotSameDevice = 17;
+inline constexpr uint16_t kNoMoreFiles = 18;
+inline constexpr uint16_t kFileExists = 80;
+}  // namespace doserr
+
+inline constexpr size_t kSftEntries = 60;
+inline constexpr uint16_t kSftEntrySize = 0x3B;
+inline constexpr uint8_t kHandleFree = 0xFF;
+inline constexpr uint8_t kOpenNoInherit = 0x80;
+
+// Device information word (IOCTL 4400h).
+inline constexpr uint16_t kInfoDevice = 0x0080;
+inline constexpr uint16_t kInfoNotEof = 0x0040;   // devices: not at end of input
+inline constexpr uint16_t kInfoRaw = 0x0020;      // devices: binary mode
+inline constexpr uint16_t kInfoNotWritten = 0x0040;  // files: not written since opened
+
+struct OpenFile {
+  int refs = 0;
+  uint8_t mode = 0;  // access bits 0-2, sharing 4-6, no-inherit 7
+  bool isDevice = false;
+  FarPtr device;     // its header
+  uint16_t info = 0; // IOCTL device information word
+  int fd = -1;       // host file; -1 for devices and files of Z:
+  uint32_t pos = 0;
+  uint8_t attributes = 0;
+  std::array<char, 11> fcbName{};
+  std::string dosPath;
+  std::string programFile;  // content of a Z: file
+};
+
+struct DosFiles::State {
+  State(Dos& d, Machine& mm, const DosConfig& c);
+
+  Dos& dos;
+  Machine& m;
+  const DosConfig& config;
+  std::map<char, std::filesystem::path> roots;  // drive letter -> canonical host directory
+  std::array<std::string, 26> cwd;              // per drive, "" at the root, else "DIR\SUB"
+  std::array<OpenFile, kSftEntries> sft;        // fixed: device code may call DOS re-entrantly
+  dosdev::DeviceChain devices;
+  std::string conInput;          // the rest of the last line typed at CON
+  int conPendingScan = -1;       // second byte of an extended key read through CON
+  std::vector<std::string> searchDirs;  // directories searched, by the number kept in the DTA
+  struct Listing {
+    std::string dosDir;
+    int64_t mtime = -1;
+    std::vector<std::pair<std::string, std::string>> entries;  // shown name, host name
+  } listing;                      // the last host directory listed for a search
+  // Z:'s files (name -> content), built from the program registry on first use.
+  mutable std::map<std::string, std::string> programFiles;
+  mutable size_t programFilesFor = size_t(-1);
+};
+
+// --- machine state kept in the swappable data area and PSPs ---------------------------------
+uint16_t currentPspOf(const Machine& m);
+uint8_t currentDriveOf(const Machine& m);  // 0 = A:
+void setCurrentDriveOf(Machine& m, uint8_t drive);
+FarPtr dtaOf(const Machine& m);
+void setDtaOf(Machine& m, FarPtr p);
+
+// The handle table of a process: its address and size (PSP:34h and PSP:32h; the table at
+// PSP:18h when the PSP has none set).
+struct HandleTable {
+  FarPtr at;
+  uint16_t count = 0;
+};
+HandleTable handleTableOf(const Machine& m, uint16_t psp);
+
+// --- paths ------------------------------------------------------------------------------------
+struct PathResult {
+  uint16_t error = 0;  // 0, or the DOS error for the path
+  DosFiles::Resolved r{};
+};
+PathResult resolvePath(const DosFiles::State& s, std::string_view path);
+bool driveValid(const DosFiles::State& s, char letter);
+// The device that the last part of a path names ("C:\DEV\NUL.TXT" -> NUL), if any.
+std::optional<FarPtr> deviceNamed(const DosFiles::State& s, std::string_view path);
+// The directory part of a path resolves and is a directory (device names need one).
+bool parentExists(const DosFiles::State& s, std::string_view path);
+// Z: contents.
+const std::string* programFileContent(const DosFiles::State& s, const std::string& name83);
+std::vector<std::string> programFileNames(const DosFiles::State& s);
+inline constexpr uint16_t kProgramFileTime = (6 << 11) | (22 << 5);
+inline constexpr uint16_t kProgramFileDate = ((1994 - 1980) << 9) | (5 << 5) | 31;
+
+// --- handles ----------------------------------------------------------------------------------
+int sftIndexOf(const DosFiles::State& s, uint16_t handle);  // -1 when the handle is not open
+void syncSftEntry(DosFiles::State& s, size_t index);        // mirror of an entry in memory
+void releaseSftEntry(DosFiles::State& s, size_t index);    // one reference less
+
+// --- the console ------------------------------------------------------------------------------
+void consoleOut(DosFiles::State& s, std::string_view bytes);
+std::optional<uint8_t> consoleKey(DosFiles::State& s, bool wait);
+// A handle read from CON: a line typed with echo (cooked), or `count` keys as they come (raw).
+uint16_t consoleRead(DosFiles::State& s, FarPtr buffer, uint16_t count, bool raw);
+
+// --- INT 21h functions, registered by the constructor -----------------------------------------
+void registerHandleFunctions(DosFiles::State& s);
+void registerDirectoryFunctions(DosFiles::State& s);
+void registerSearchFunctions(DosFiles::State& s);
+
+inline void failWith(Regs& r, uint16_t error) {
+  r.setCf(true);
+  r.ax = error;
+}
+
+}  // namespace pc

@@ -1,0 +1,135 @@
+#include "platform/dos/fs_host.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+
+#include "platform/dos/names.h"
+
+namespace pc::fshost {
+
+namespace {
+constexpr const char* kXattr = "user.DOSATTRIB";
+constexpr uint8_t kStoredBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+
+std::optional<uint8_t> readXattr(const std::filesystem::path& p) {
+  char buf[32];
+  ssize_t n = ::getxattr(p.c_str(), kXattr, buf, sizeof buf - 1);
+  if (n <= 0) return std::nullopt;
+  buf[n] = 0;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(buf, &end, 0);  // "0x22" or a decimal number
+  if (end == buf) return std::nullopt;
+  return uint8_t(v & kStoredBits);
+}
+}  // namespace
+
+std::vector<Entry> listVisible(const std::filesystem::path& dir) {
+  std::vector<Entry> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  std::map<std::string, int> seen;  // upper-case name -> count
+  std::vector<Entry> all;
+  while (dirent* e = ::readdir(d)) {
+    std::string host = e->d_name;
+    if (host == "." || host == "..") continue;
+    auto n = dosnames::to83(host);
+    if (!n) continue;
+    if (++seen[*n] == 1) all.push_back({*n, host});
+  }
+  ::closedir(d);
+  for (auto& e : all)
+    if (seen[e.name] == 1) out.push_back(std::move(e));
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return out;
+}
+
+std::optional<std::string> findVisible(const std::filesystem::path& dir, const std::string& name83) {
+  for (auto& e : listVisible(dir))
+    if (e.name == name83) return e.host;
+  return std::nullopt;
+}
+
+bool staysInside(const std::filesystem::path& p, const std::filesystem::path& root) {
+  char buf[PATH_MAX];
+  if (!::realpath(p.c_str(), buf)) return false;
+  std::string real = buf, r = root.string();
+  if (real == r) return true;
+  if (!r.empty() && r.back() != '/') r += '/';
+  return real.compare(0, r.size(), r) == 0;
+}
+
+void toDosTime(int64_t unixSeconds, uint16_t& time, uint16_t& date) {
+  time_t t = time_t(unixSeconds);
+  tm lt{};
+  if (!::localtime_r(&t, &lt) || lt.tm_year < 80) {
+    time = 0;
+    date = (0 << 9) | (1 << 5) | 1;  // 1 January 1980
+    return;
+  }
+  int year = std::min(lt.tm_year - 80, 127);
+  time = uint16_t((lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec / 2));
+  date = uint16_t((year << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
+}
+
+int64_t fromDosTime(uint16_t time, uint16_t date) {
+  tm lt{};
+  lt.tm_year = (date >> 9) + 80;
+  lt.tm_mon = std::max(((date >> 5) & 15) - 1, 0);
+  lt.tm_mday = std::max(date & 31, 1);
+  lt.tm_hour = time >> 11;
+  lt.tm_min = (time >> 5) & 63;
+  lt.tm_sec = (time & 31) * 2;
+  lt.tm_isdst = -1;
+  return int64_t(::mktime(&lt));
+}
+
+Info stat(const std::filesystem::path& p) {
+  Info info;
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return info;
+  info.exists = true;
+  info.isDirectory = S_ISDIR(st.st_mode);
+  info.size = info.isDirectory ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
+  toDosTime(st.st_mtime, info.time, info.date);
+  uint8_t a = readXattr(p).value_or(info.isDirectory ? 0 : kAttrArchive);
+  if (info.isDirectory) a = uint8_t((a & ~kAttrArchive) | kAttrDirectory);
+  if (!(st.st_mode & S_IWUSR) && !info.isDirectory) a |= kAttrReadOnly;
+  info.attributes = a;
+  return info;
+}
+
+bool setAttributes(const std::filesystem::path& p, uint8_t attributes) {
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return false;
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%X", unsigned(attributes & kStoredBits));
+  if (::setxattr(p.c_str(), kXattr, text, std::char_traits<char>::length(text), 0) != 0 &&
+      errno != ENOTSUP && errno != EPERM)
+    return false;
+  if (S_ISDIR(st.st_mode)) return true;
+  mode_t mode = st.st_mode & 07777;
+  mode_t want = (attributes & kAttrReadOnly) ? mode_t(mode & ~0222) : mode_t(mode | S_IWUSR);
+  return want == mode || ::chmod(p.c_str(), want) == 0;
+}
+
+bool supportsUserXattr(const std::filesystem::path& dir) {
+  std::filesystem::path probe = dir / ".xattr-probe";
+  FILE* f = std::fopen(probe.c_str(), "w");
+  if (!f) return false;
+  std::fclose(f);
+  bool ok = ::setxattr(probe.c_str(), kXattr, "0x20", 4, 0) == 0;
+  ::unlink(probe.c_str());
+  return ok;
+}
+
+}  // namespace pc::fshost

@@ -1,0 +1,108 @@
+#include "platform/dos/names.h"
+
+#include <cstring>
+
+namespace pc::dosnames {
+
+bool validNameChar(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u <= 0x20 || u >= 0x80) return false;
+  return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return out;
+}
+
+std::optional<std::string> to83(std::string_view name) {
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return std::nullopt;
+  if (dot != std::string_view::npos && ext.empty()) return std::nullopt;  // "NAME."
+  for (char c : base)
+    if (!validNameChar(c)) return std::nullopt;
+  for (char c : ext)
+    if (!validNameChar(c)) return std::nullopt;  // also a second dot
+  return upper(name);
+}
+
+std::array<char, 11> toFcb(std::string_view name83) {
+  std::array<char, 11> fcb;
+  fcb.fill(' ');
+  size_t dot = name83.find('.');
+  std::string_view base = name83.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name83.substr(dot + 1);
+  for (size_t i = 0; i < base.size() && i < 8; ++i) fcb[i] = base[i];
+  for (size_t i = 0; i < ext.size() && i < 3; ++i) fcb[8 + i] = ext[i];
+  return fcb;
+}
+
+std::string fromFcb(const std::array<char, 11>& fcb) {
+  std::string base(fcb.data(), 8), ext(fcb.data() + 8, 3);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  return ext.empty() ? base : base + "." + ext;
+}
+
+namespace {
+// Fills `out` (width n) from a pattern part: '*' makes the rest '?'.
+bool fillTemplate(std::string_view part, char* out, size_t n) {
+  for (size_t i = 0, j = 0; i < part.size() && j < n; ++i) {
+    char c = part[i];
+    if (c == '*') {
+      while (j < n) out[j++] = '?';
+      break;
+    }
+    if (c != '?' && !validNameChar(c)) return false;
+    out[j++] = c == '?' ? '?' : upper(std::string_view(&c, 1))[0];
+  }
+  return true;
+}
+}  // namespace
+
+std::optional<std::array<char, 11>> toTemplate(std::string_view pattern) {
+  std::array<char, 11> t;
+  t.fill(' ');
+  if (pattern == "." || pattern == "..") {  // the entries themselves
+    t[0] = '.';
+    if (pattern.size() == 2) t[1] = '.';
+    return t;
+  }
+  size_t dot = pattern.rfind('.');
+  std::string_view base = pattern.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : pattern.substr(dot + 1);
+  if (base.find('.') != std::string_view::npos) return std::nullopt;
+  if (!fillTemplate(base, t.data(), 8) || !fillTemplate(ext, t.data() + 8, 3)) return std::nullopt;
+  return t;
+}
+
+bool matchesTemplate(const std::array<char, 11>& tmpl, const std::array<char, 11>& fcb) {
+  for (size_t i = 0; i < 11; ++i)
+    if (tmpl[i] != '?' && tmpl[i] != fcb[i]) return false;
+  return true;
+}
+
+std::optional<SplitPath> splitPath(std::string_view path) {
+  SplitPath sp;
+  if (path.size() >= 2 && path[1] == ':') {
+    char d = upper(path.substr(0, 1))[0];
+    if (d < 'A' || d > 'Z') return std::nullopt;
+    sp.drive = d;
+    path.remove_prefix(2);
+  }
+  sp.absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find_first_of("\\/", i);
+    if (j == std::string_view::npos) j = path.size();
+    if (j > i) sp.parts.emplace_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  return sp;
+}
+
+}  // namespace pc::dosnames
