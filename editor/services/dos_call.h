@@ -1,0 +1,32 @@
+// The services' way into DOS: INT 21h with registers, and the transfer area in the program's
+// memory block through which names and records pass.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "editor/services/services.h"
+#include "editor/shortstr.h"
+
+namespace kavelo::dos {
+
+inline pc::Regs Int21(Services& svc, pc::Regs r) {
+  svc.m.intr(0x21, r);
+  return r;
+}
+
+// A place in the transfer area. The services must have been attached to the program's memory
+// first; writing through a null transfer pointer would overwrite the vector table.
+inline pc::FarPtr Xfer(const Services& svc, uint16_t offset) {
+  if (svc.Transfer.isNull()) throw std::logic_error("the services have no transfer area");
+  return svc.Transfer + offset;
+}
+
+// S and a zero byte at the offset (at most 256 bytes).
+inline pc::FarPtr PutName(Services& svc, uint16_t offset, const ShortStr& S) {
+  pc::FarPtr at = Xfer(svc, offset);
+  svc.m.mem().writez(at, S.view());
+  return at;
+}
+
+}  // namespace kavelo::dos

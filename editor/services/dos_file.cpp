@@ -1,0 +1,189 @@
+#include "editor/services/dos_file.h"
+
+#include <algorithm>
+
+#include "editor/services/dos_call.h"
+
+namespace kavelo {
+
+using dos::Int21;
+using dos::PutName;
+using dos::Xfer;
+
+namespace {
+
+constexpr uint8_t kCtrlZ = 0x1A;
+
+bool openWith(Services& svc, DosFile& F, const ShortStr& Path, pc::Regs r) {
+  pc::FarPtr name = PutName(svc, kXferPath, Path);
+  r.ds = name.seg;
+  r.dx = name.off;
+  r = Int21(svc, r);
+  F = DosFile();
+  if (r.cf()) return false;
+  F.Handle = r.ax;
+  F.IsOpen = true;
+  return true;
+}
+
+int32_t seekTo(Services& svc, DosFile& F, uint8_t method, int32_t offset) {
+  if (!F.IsOpen) return -1;
+  pc::Regs r;
+  r.ah = 0x42;
+  r.al = method;
+  r.bx = F.Handle;
+  r.cx = uint16_t(uint32_t(offset) >> 16);
+  r.dx = uint16_t(offset);
+  r = Int21(svc, r);
+  if (r.cf()) return -1;
+  return int32_t((uint32_t(r.dx) << 16) | r.ax);
+}
+
+// The next byte of a text file, or -1 at its end (the end of the data or Ctrl-Z).
+int peekText(Services& svc, DosFile& F) {
+  if (F.TextEof) return -1;
+  if (F.TextPos >= F.TextEnd) {
+    F.TextPos = 0;
+    F.TextEnd = uint16_t(BlockRead(svc, F, F.TextBuf.data(), int(F.TextBuf.size())));
+    if (F.TextEnd == 0) {
+      F.TextEof = true;
+      return -1;
+    }
+  }
+  uint8_t c = F.TextBuf[F.TextPos];
+  if (c == kCtrlZ) {
+    F.TextEof = true;
+    return -1;
+  }
+  return c;
+}
+
+}  // namespace
+
+bool OpenFile(Services& svc, DosFile& F, const ShortStr& Path) {
+  pc::Regs r;
+  r.ax = 0x3D00;
+  return openWith(svc, F, Path, r);
+}
+
+bool CreateFile(Services& svc, DosFile& F, const ShortStr& Path) {
+  pc::Regs r;
+  r.ah = 0x3C;
+  r.cx = 0;
+  return openWith(svc, F, Path, r);
+}
+
+int BlockRead(Services& svc, DosFile& F, void* Buf, int Count) {
+  if (!F.IsOpen || Count <= 0) return 0;
+  auto* out = static_cast<uint8_t*>(Buf);
+  pc::FarPtr buf = Xfer(svc, kXferBuffer);
+  int total = 0;
+  while (total < Count) {
+    pc::Regs r;
+    r.ah = 0x3F;
+    r.bx = F.Handle;
+    r.cx = uint16_t(std::min(Count - total, int(kXferBufferBytes)));
+    r.ds = buf.seg;
+    r.dx = buf.off;
+    uint16_t asked = r.cx;
+    r = Int21(svc, r);
+    if (r.cf()) break;
+    uint16_t got = std::min(r.ax, asked);
+    svc.m.mem().read(buf.linear(), std::span<uint8_t>(out + total, got));
+    total += got;
+    if (got < asked) break;
+  }
+  return total;
+}
+
+int BlockWrite(Services& svc, DosFile& F, const void* Buf, int Count) {
+  if (!F.IsOpen || Count <= 0) return 0;
+  auto* in = static_cast<const uint8_t*>(Buf);
+  pc::FarPtr buf = Xfer(svc, kXferBuffer);
+  int total = 0;
+  while (total < Count) {
+    uint16_t n = uint16_t(std::min(Count - total, int(kXferBufferBytes)));
+    svc.m.mem().write(buf.linear(), std::span<const uint8_t>(in + total, n));
+    pc::Regs r;
+    r.ah = 0x40;
+    r.bx = F.Handle;
+    r.cx = n;
+    r.ds = buf.seg;
+    r.dx = buf.off;
+    r = Int21(svc, r);
+    if (r.cf()) break;
+    uint16_t put = std::min(r.ax, n);
+    total += put;
+    if (put < n) break;
+  }
+  return total;
+}
+
+int32_t FilePos(Services& svc, DosFile& F) { return seekTo(svc, F, 1, 0); }
+
+int32_t FileSize(Services& svc, DosFile& F) {
+  int32_t here = FilePos(svc, F);
+  if (here < 0) return -1;
+  int32_t size = seekTo(svc, F, 2, 0);
+  seekTo(svc, F, 0, here);
+  return size;
+}
+
+void Seek(Services& svc, DosFile& F, int32_t Pos) {
+  seekTo(svc, F, 0, Pos);
+  F.TextPos = F.TextEnd = 0;
+  F.TextEof = false;
+}
+
+void CloseFile(Services& svc, DosFile& F) {
+  if (F.IsOpen) {
+    pc::Regs r;
+    r.ah = 0x3E;
+    r.bx = F.Handle;
+    Int21(svc, r);
+  }
+  F = DosFile();
+}
+
+bool EraseFile(Services& svc, const ShortStr& Path) {
+  pc::FarPtr name = PutName(svc, kXferPath, Path);
+  pc::Regs r;
+  r.ah = 0x41;
+  r.ds = name.seg;
+  r.dx = name.off;
+  return !Int21(svc, r).cf();
+}
+
+bool ReadTextLine(Services& svc, DosFile& F, ShortStr& Line) {
+  Line = ShortStr();
+  int c = peekText(svc, F);
+  if (c < 0) return false;
+  std::string text;
+  while (c >= 0 && c != '\r' && c != '\n') {
+    if (text.size() < size_t(ShortStr::kMax)) text += char(c);
+    ++F.TextPos;
+    c = peekText(svc, F);
+  }
+  if (c == '\r') {
+    ++F.TextPos;
+    c = peekText(svc, F);
+  }
+  if (c == '\n') ++F.TextPos;
+  Line = ShortStr(text);
+  return true;
+}
+
+void WriteTextStr(Services& svc, DosFile& F, const ShortStr& S) { BlockWrite(svc, F, S.data(), S.length()); }
+
+void WriteTextLine(Services& svc, DosFile& F, const ShortStr& S) {
+  ShortStr line = S;
+  if (line.length() <= ShortStr::kMax - 2) {
+    line.append("\r\n");
+    WriteTextStr(svc, F, line);
+  } else {
+    WriteTextStr(svc, F, S);
+    BlockWrite(svc, F, "\r\n", 2);
+  }
+}
+
+}  // namespace kavelo
