@@ -1,0 +1,154 @@
+// Handles: create, open, read, write, seek, truncate, access modes, duplication, inheritance.
+#include "platform/dos/files.h"
+#include "tests/platform/dos/files_fixture.h"
+
+namespace pc::test {
+namespace {
+
+class FilesHandles : public FilesFixture {};
+
+TEST_F(FilesHandles, WriteSeekReadAndTruncate) {
+  int h = create("DATA.BIN");
+  ASSERT_GE(h, 5);  // 0-4 are the standard handles
+  EXPECT_EQ(write(h, "hello world").ax, 11);
+  EXPECT_EQ(seek(h, 0, 6), 6);
+  EXPECT_EQ(read(h, 100), "world");
+  EXPECT_EQ(seek(h, 2, -5), 6);  // from the end
+  EXPECT_EQ(seek(h, 1, -2), 4);  // from the position
+  EXPECT_EQ(read(h, 3), "o w");
+  // A write of 0 bytes ends the file at the position.
+  EXPECT_EQ(seek(h, 0, 5), 5);
+  Regs r = write(h, "");
+  EXPECT_EQ(err(r), 0);
+  EXPECT_EQ(seek(h, 2, 0), 5);
+  // Seeking beyond the end is allowed; a read there gives nothing; a write fills the gap.
+  EXPECT_EQ(seek(h, 0, 8), 8);
+  EXPECT_EQ(read(h, 4), "");
+  EXPECT_EQ(write(h, "!").ax, 1);
+  EXPECT_EQ(close(h), 0);
+  EXPECT_EQ(hostFile("DATA.BIN"), std::string("hello\0\0\0!", 9));
+  EXPECT_EQ(close(h), 6);  // closed handles are invalid
+}
+
+TEST_F(FilesHandles, ReadsIntoAnyAddressAndFindsFilesWhateverTheirCase) {
+  writeFile("mixed.Txt", "0123456789");
+  int h = open("c:\\MIXED.txt");
+  ASSERT_GE(h, 0);
+  // An odd address high in memory, the way a driver reads a sector into a caller's buffer.
+  EXPECT_EQ(read(h, 10, FarPtr(0xF000, 0xFFF9)), "0123456789");
+  EXPECT_EQ(close(h), 0);
+}
+
+TEST_F(FilesHandles, AccessModesAreEnforced) {
+  writeFile("A.TXT", "abc");
+  int ro = open("A.TXT", 0);
+  ASSERT_GE(ro, 0);
+  EXPECT_EQ(err(write(ro, "x")), 5);
+  int wo = open("A.TXT", 1);
+  ASSERT_GE(wo, 0);
+  EXPECT_EQ(read(wo, 1), "<error 5>");
+  EXPECT_EQ(open("A.TXT", 3), -12);      // no such access mode
+  EXPECT_GE(open("A.TXT", 0xC0), 0);     // deny none, no inherit: the installer's 3DC0h
+  EXPECT_EQ(open("MISSING.TXT"), -2);
+  EXPECT_EQ(open("NODIR\\A.TXT"), -3);
+  EXPECT_EQ(open("C:\\"), -5);
+  EXPECT_EQ(open("Q:\\A.TXT"), -3);      // unmapped drive
+}
+
+TEST_F(FilesHandles, CreateNewRefusesAnExistingFile) {
+  writeFile("OLD.TXT", "keep");
+  EXPECT_EQ(err(callPath(0x5B00, "OLD.TXT")), 80);
+  EXPECT_EQ(hostFile("OLD.TXT"), "keep");
+  Regs r = callPath(0x5B00, "NEW.TXT");
+  EXPECT_EQ(err(r), 0);
+  EXPECT_TRUE(std::filesystem::exists(c.path() / "NEW.TXT"));
+}
+
+TEST_F(FilesHandles, DuplicatesShareTheFilePosition) {
+  writeFile("A.TXT", "abcdef");
+  int h = open("A.TXT");
+  Regs in;
+  in.bx = uint16_t(h);
+  Regs d = call(0x4500, in);
+  ASSERT_EQ(err(d), 0);
+  EXPECT_EQ(read(h, 2), "ab");
+  EXPECT_EQ(read(d.ax, 2), "cd");
+  EXPECT_EQ(close(h), 0);
+  EXPECT_EQ(read(d.ax, 2), "ef");  // still open through the duplicate
+  // Force duplicate onto handle 1: standard output now reads the file.
+  in.bx = d.ax;
+  in.cx = 1;
+  EXPECT_EQ(err(call(0x4600, in)), 0);
+  EXPECT_EQ(seek(1, 0, 0), 0);
+  EXPECT_EQ(read(1, 3), "abc");
+}
+
+TEST_F(FilesHandles, RunsOutOfHandlesWithError4) {
+  writeFile("A.TXT", "");
+  int opened = 0;
+  for (int i = 0; i < 30; ++i) {
+    int h = open("A.TXT");
+    if (h < 0) {
+      EXPECT_EQ(h, -4);
+      break;
+    }
+    ++opened;
+  }
+  EXPECT_EQ(opened, 15);  // 20 entries, 5 taken by the standard handles
+}
+
+// A parent opens one file to share and one with the no-inherit bit, then runs a child.
+class FilesInheritance : public FilesFixture {
+ protected:
+  void SetUp() override {
+    writeFile("A.TXT", "shared");
+    addProgram("CHILD.EXE", [this](Machine&, Regs&, FnProgram&) {
+      childShared = read(shared, 3);
+      childPrivate = read(priv, 3);
+      return 0;  // ends with the handles still open: DOS closes them
+    });
+    addProgram("PARENT.EXE", [this](Machine& mm, Regs& entry, FnProgram&) {
+      shared = open("A.TXT", 0x00);
+      priv = open("A.TXT", 0xC0);
+      Regs r = exec(mm, entry.ds, "Z:\\CHILD.EXE", "");
+      execError = err(r);
+      parentAfter = read(shared, 3);  // the position moved in the child: one file entry
+      privateAfter = read(priv, 2);
+      return 0;
+    });
+    boot();
+  }
+  int shared = -1, priv = -1;
+  uint16_t execError = 0xFFFF;
+  std::string childShared, childPrivate, parentAfter, privateAfter;
+};
+
+TEST_F(FilesInheritance, ChildSharesInheritableHandlesOnly) {
+  EXPECT_EQ(dos->run("Z:\\PARENT.EXE", ""), 0);
+  EXPECT_EQ(execError, 0);
+  EXPECT_EQ(childShared, "sha");
+  EXPECT_EQ(childPrivate, "<error 6>");
+  EXPECT_EQ(parentAfter, "red");
+  EXPECT_EQ(privateAfter, "sh");
+}
+
+TEST_F(FilesInheritance, TerminationReleasesEveryHandle) {
+  DosFiles& files = dos->files();
+  uint16_t root = dos->rootPsp();
+  constexpr uint16_t kChild = 0x7000;
+  m.mem().ww(FarPtr(kChild, 0x32), 20);
+  m.mem().wfar(FarPtr(kChild, 0x34), FarPtr(kChild, 0x18));
+  int h = open("A.TXT");
+  ASSERT_GE(h, 0);
+  files.inheritHandles(root, kChild);
+  for (uint16_t i = 0; i < 20; ++i)
+    EXPECT_EQ(m.mem().rb(FarPtr(kChild, uint16_t(0x18 + i))), m.mem().rb(FarPtr(root, uint16_t(0x18 + i)))) << i;
+  files.closeAllHandles(kChild);
+  for (uint16_t i = 0; i < 20; ++i) EXPECT_EQ(m.mem().rb(FarPtr(kChild, uint16_t(0x18 + i))), 0xFF);
+  EXPECT_EQ(read(h, 6), "shared");  // the parent's reference survives
+  files.closeAllHandles(root);
+  EXPECT_EQ(read(h, 1), "<error 6>");
+}
+
+}  // namespace
+}  // namespace pc::test
