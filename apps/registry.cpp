@@ -1,12 +1,13 @@
 #include "apps/registry.h"
 
 #include "apps/placeholder_program.h"
+#include "editor/ui/program.h"
 
 namespace ordane {
 
 pc::ProgramRegistry builtInPrograms() {
   pc::ProgramRegistry programs;
-  programs.add(placeholderProgram("KAVELO.EXE", "KAVELO"));
+  programs.add(kavelo::programInfo());
   programs.add(placeholderProgram("PELLAR.EXE", "PELLAR"));
   programs.add(placeholderProgram("TROVELLE.EXE", "TROVELLE"));
   return programs;

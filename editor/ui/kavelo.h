@@ -23,7 +23,8 @@ inline constexpr uint16_t kAfterTransferParagraphs = kTransferParagraphs + kTran
 inline void AttachProgramMemory(Kavelo& k, uint16_t psp);
 
 struct Kavelo {
-  Kavelo(pc::Machine& machine, pc::Program& self) : m(machine), program(self), svc(machine), tk(machine) {}
+  Kavelo(pc::Machine& machine, pc::Program& self, uint32_t heapBudget = Heap::kDefaultBudget)
+      : m(machine), program(self), svc(machine, heapBudget), tk(machine) {}
 
   pc::Machine& m;
   pc::Program& program;  // the running program: its exit chain

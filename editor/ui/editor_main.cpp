@@ -1,0 +1,27 @@
+#include "editor/ui/editor_main.h"
+
+#include "editor/runtime.h"
+#include "editor/toolkit/screen.h"
+#include "editor/ui/help.h"
+#include "editor/ui/kavelo.h"
+#include "editor/ui/options.h"
+
+namespace kavelo {
+
+void EditorMain(Kavelo& k) {
+  k.standby.StandbyTicks = 0;
+  k.standby.StartupBusy = true;
+
+  CommandLine cl = ReadCommandLine(k);
+  if (cl.Result == HelpRequested) ShowHelpAndExit(k);
+  if (cl.Result == BadArgument) {
+    WriteLine(k.tk, "invalid parameter \"" + cl.Argument + "\"");
+    Halt(k.m, 100);
+  }
+
+  // The editor's start-up goes on here: LoadTheme, ScanMedia, the view, the start-up update
+  // selection, the main window, CommitStates and the main loop. Until they land a good
+  // command line ends the program with exit code 0.
+}
+
+}  // namespace kavelo
