@@ -1,0 +1,87 @@
+// COMMAND.COM /C: ECHO, batch files with arguments, program search, host scripts.
+#include <sys/stat.h>
+
+#include "platform/shell/command.h"
+#include "tests/platform/dos/dos_fixture.h"
+
+namespace pc::test {
+namespace {
+
+class ShellTest : public DosFixture {
+ protected:
+  void SetUp() override {
+    programs.add(commandInterpreterProgram());
+    addProgram("ARGS.EXE", [this](Machine& mm, Regs& entry, FnProgram&) {
+      std::string tail;
+      uint8_t n = mm.mem().rb(FarPtr(entry.ds, 0x80));
+      for (uint8_t i = 0; i < n; ++i) tail.push_back(char(mm.mem().rb(FarPtr(entry.ds, uint16_t(0x81 + i)))));
+      tails.push_back(tail);
+      return int(tails.size()) + 20;
+    });
+  }
+
+  int shell(const std::string& line) { return dos->run("Z:\\COMMAND.COM", "/C " + line); }
+
+  void writeScript(const std::string& name, const std::string& body) {
+    auto path = c.path() / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    ::chmod(path.c_str(), 0755);
+  }
+
+  std::vector<std::string> tails;
+};
+
+TEST_F(ShellTest, EchoForms) {
+  boot();
+  EXPECT_EQ(shell("ECHO hello  world"), 0);
+  shell("ECHO.");
+  shell("echo");
+  EXPECT_EQ(console, "hello  world\r\n\r\nECHO is on\r\n");
+}
+
+TEST_F(ShellTest, HostScriptThroughBatchFileGetsNineArgumentsAndItsStatusComesBack) {
+  writeScript("tool.sh", "echo \"tool:$*\"\nexit 6\n");
+  writeFile("run.bat", "@ECHO OFF\r\nC:\\TOOL.SH %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n");
+  boot();
+  EXPECT_EQ(shell("C:\\RUN.BAT a b c d e f g h i j"), 6);
+  EXPECT_EQ(console, "tool:a b c d e f g h i\r\n");
+}
+
+TEST_F(ShellTest, BatchEchoesCommandsWithPromptUntilEchoOff) {
+  std::filesystem::create_directories(c.path() / "work");
+  writeFile("work/go.bat", "ARGS %0 x%%\r\n@ARGS quiet\r\nECHO OFF\r\nARGS after\r\n:label\r\n");
+  boot(DosConfig{.startDirectory = "C:\\WORK"});
+  EXPECT_EQ(shell("GO"), 23);
+  EXPECT_EQ(console, "C:\\WORK>ARGS GO x%\r\nC:\\WORK>ECHO OFF\r\n");
+  EXPECT_EQ(tails, (std::vector<std::string>{" GO x%", " quiet", " after"}));
+}
+
+TEST_F(ShellTest, ProgramFoundAlongPathWithItsTailAndExitCode) {
+  boot();
+  EXPECT_EQ(shell("ARGS one  two"), 21);
+  EXPECT_EQ(shell("z:\\args.exe"), 22);
+  EXPECT_EQ(tails, (std::vector<std::string>{" one  two", ""}));
+}
+
+TEST_F(ShellTest, CurrentDirectoryComesBeforePathAndBatchBeforeNothing) {
+  writeFile("args.bat", "@ECHO local\r\n");
+  boot();
+  shell("ARGS");
+  EXPECT_EQ(console, "local\r\n");
+  EXPECT_TRUE(tails.empty());
+}
+
+TEST_F(ShellTest, UnknownCommandSaysSoAndFails) {
+  boot();
+  EXPECT_EQ(shell("NOSUCH 1 2"), 1);
+  EXPECT_EQ(console, "Bad command or file name\r\n");
+}
+
+TEST_F(ShellTest, WithoutSlashCDoesNothing) {
+  boot();
+  EXPECT_EQ(dos->run("Z:\\COMMAND.COM", ""), 0);
+  EXPECT_EQ(console, "");
+}
+
+}  // namespace
+}  // namespace pc::test
