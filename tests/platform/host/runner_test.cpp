@@ -35,7 +35,10 @@ class ProbeProgram : public Program {
     if (tail.find("fault") != std::string::npos) m.farCall(FarPtr(0x5000, 0x0000), r);
     Regs k;
     m.intr(0x16, k);
-    if (tail.find("twice") != std::string::npos) m.intr(0x16, k);
+    if (tail.find("twice") != std::string::npos) {
+      k.ah = 0x00;
+      m.intr(0x16, k);
+    }
     return k.al;
   }
 };
