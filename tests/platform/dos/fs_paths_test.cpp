@@ -1,0 +1,167 @@
+// Paths: confinement to the drive's host directory, the 8.3 rules, current directories, the
+// true name, directories made and removed, delete and rename.
+#include <sys/stat.h>
+
+#include "platform/dos/files.h"
+#include "tests/platform/dos/files_fixture.h"
+
+namespace pc::test {
+namespace {
+
+class FsPaths : public FilesFixture {
+ protected:
+  void SetUp() override {
+    outside.emplace();
+    std::ofstream(outside->path() / "SECRET.TXT") << "secret";
+    std::filesystem::create_directory(c.path() / "SUB");
+    std::ofstream(c.path() / "SUB" / "IN.TXT") << "inside";
+    FilesFixture::SetUp();
+  }
+  std::string trueName(std::string_view path) {
+    Regs in;
+    in.ds = kScratch;
+    in.si = 0;
+    in.es = kScratch;
+    in.di = 0x200;
+    m.mem().writez(FarPtr(kScratch, 0), path);
+    Regs r = call(0x6000, in);
+    if (r.cf()) return "<error " + std::to_string(r.ax) + ">";
+    return m.mem().readz(FarPtr(kScratch, 0x200));
+  }
+  std::string currentDir(uint8_t drive = 0) {
+    Regs in;
+    in.dl = drive;
+    in.ds = kScratch;
+    in.si = 0x300;
+    Regs r = call(0x4700, in);
+    if (r.cf()) return "<error " + std::to_string(r.ax) + ">";
+    return m.mem().readz(FarPtr(kScratch, 0x300));
+  }
+  std::optional<TempDir> outside;
+};
+
+TEST_F(FsPaths, DotDotStopsAtTheRootOfTheDrive) {
+  std::string up = "..\\..\\..\\..\\" + outside->path().filename().string() + "\\SECRET.TXT";
+  EXPECT_LT(open(up), 0);
+  EXPECT_LT(open("C:\\SUB\\..\\..\\..\\SECRET.TXT"), 0);
+  EXPECT_EQ(trueName("C:\\SUB\\..\\..\\X\\..\\SUB\\IN.TXT"), "C:\\SUB\\IN.TXT");
+  EXPECT_EQ(trueName("c:/sub//./in.txt"), "C:\\SUB\\IN.TXT");
+  auto r = dos->files().resolve("C:\\..\\..");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->dosPath, "C:\\");
+  EXPECT_EQ(r->host, std::filesystem::canonical(c.path()));
+}
+
+TEST_F(FsPaths, SymbolicLinksMayNotLeadOutside) {
+  std::filesystem::create_symlink(outside->path(), c.path() / "OUT");
+  std::filesystem::create_symlink(outside->path() / "SECRET.TXT", c.path() / "LEAK.TXT");
+  std::filesystem::create_symlink(c.path() / "SUB", c.path() / "ALIAS");
+  EXPECT_EQ(open("OUT\\SECRET.TXT"), -3);
+  EXPECT_EQ(open("LEAK.TXT"), -2);
+  EXPECT_EQ(create("LEAK.TXT"), -2);  // not written through the link either
+  EXPECT_EQ(err(callPath(0x3B00, "OUT")), 3);
+  EXPECT_FALSE(dos->files().resolve("C:\\OUT\\SECRET.TXT"));
+  EXPECT_EQ(hostFile("../" + outside->path().filename().string() + "/SECRET.TXT"), "secret");
+  // A link that stays inside the drive works.
+  int h = open("ALIAS\\IN.TXT");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(read(h, 20), "inside");
+}
+
+TEST_F(FsPaths, OnlyNamesThatFit83AreShownInUpperCase) {
+  writeFile("readme.txt", "r");
+  writeFile("LongFileName.txt", "x");
+  writeFile("two.dots.txt", "x");
+  writeFile("dup.txt", "1");
+  writeFile("DUP.TXT", "2");
+  writeFile("a b.txt", "x");
+  auto r = dos->files().resolve("README.TXT");
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->exists);
+  EXPECT_EQ(r->dosPath, "C:\\README.TXT");
+  EXPECT_EQ(r->host.filename(), "readme.txt");
+  EXPECT_EQ(open("LONGFILENAME.TXT"), -2);
+  EXPECT_EQ(open("LONGFILE.TXT"), -2);
+  EXPECT_EQ(open("TWO.DOTS.TXT"), -2);
+  EXPECT_EQ(open("DUP.TXT"), -2);     // two host names for one DOS name: neither is shown
+  EXPECT_EQ(create("DUP.TXT"), -2);   // and no third one is made
+  EXPECT_EQ(hostFile("dup.txt"), "1");
+  EXPECT_EQ(hostFile("DUP.TXT"), "2");
+  EXPECT_EQ(open("A B.TXT"), -2);
+}
+
+TEST_F(FsPaths, CurrentDirectoryPerDrive) {
+  EXPECT_EQ(currentDir(), "");
+  EXPECT_EQ(err(callPath(0x3B00, "sub")), 0);
+  EXPECT_EQ(currentDir(), "SUB");
+  EXPECT_EQ(currentDir(3), "SUB");
+  EXPECT_EQ(dos->files().currentDirectory('C'), "C:\\SUB");
+  int h = open("IN.TXT");  // relative to C:\SUB
+  EXPECT_GE(h, 0);
+  EXPECT_EQ(trueName("..\\X.TXT"), "C:\\X.TXT");
+  EXPECT_EQ(err(callPath(0x3B00, "IN.TXT")), 3);  // a file is no directory
+  EXPECT_EQ(err(callPath(0x3B00, "\\")), 0);
+  EXPECT_EQ(currentDir(), "");
+  EXPECT_EQ(currentDir(5), "<error 15>");  // E: is not mapped
+  Regs sel;
+  sel.dl = 25;  // Z:
+  EXPECT_EQ(call(0x0E00, sel).al, 26);
+  EXPECT_EQ(call(0x1900).al, 25);
+  sel.dl = 4;  // E: stays unselected
+  call(0x0E00, sel);
+  EXPECT_EQ(call(0x1900).al, 25);
+}
+
+TEST_F(FsPaths, MakeRemoveDeleteRename) {
+  EXPECT_EQ(err(callPath(0x3900, "NEWDIR")), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(c.path() / "NEWDIR"));
+  EXPECT_EQ(err(callPath(0x3900, "NEWDIR")), 5);
+  EXPECT_EQ(err(callPath(0x3900, "NO\\DIR")), 3);
+  ASSERT_EQ(err(callPath(0x3B00, "NEWDIR")), 0);
+  EXPECT_EQ(err(callPath(0x3A00, "\\NEWDIR")), 16);  // the current directory
+  callPath(0x3B00, "\\");
+  EXPECT_EQ(err(callPath(0x3A00, "SUB")), 5);  // not empty
+  EXPECT_EQ(err(callPath(0x3A00, "NEWDIR")), 0);
+  EXPECT_FALSE(std::filesystem::exists(c.path() / "NEWDIR"));
+
+  writeFile("A.TXT", "a");
+  Regs ren;
+  ren.es = kScratch;
+  ren.di = 0x100;
+  m.mem().writez(FarPtr(kScratch, 0x100), "SUB\\B.TXT");
+  EXPECT_EQ(err(callPath(0x5600, "A.TXT", ren)), 0);
+  EXPECT_EQ(hostFile("SUB/B.TXT"), "a");
+  m.mem().writez(FarPtr(kScratch, 0x100), "SUB\\IN.TXT");
+  EXPECT_EQ(err(callPath(0x5600, "SUB\\B.TXT", ren)), 5);  // the target exists
+  m.mem().writez(FarPtr(kScratch, 0x100), "Z:\\B.TXT");
+  EXPECT_EQ(err(callPath(0x5600, "SUB\\B.TXT", ren)), 17);
+
+  EXPECT_EQ(err(callPath(0x4100, "SUB\\B.TXT")), 0);
+  EXPECT_EQ(err(callPath(0x4100, "SUB\\B.TXT")), 2);
+  EXPECT_EQ(err(callPath(0x4100, "SUB")), 5);
+}
+
+TEST_F(FsPaths, ProgramDriveIsReadOnly) {
+  addProgram("TOOL.EXE", [](Machine&, Regs&, FnProgram&) { return 0; });
+  int h = open("Z:\\tool.exe");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(read(h, 2), "MZ");
+  EXPECT_EQ(err(write(h, "x")), 5);
+  EXPECT_GT(seek(h, 2, 0), 2);
+  EXPECT_EQ(open("Z:\\TOOL.EXE", 2), -5);
+  EXPECT_EQ(create("Z:\\NEW.TXT"), -5);
+  EXPECT_EQ(err(callPath(0x4100, "Z:\\TOOL.EXE")), 5);
+  EXPECT_EQ(err(callPath(0x3900, "Z:\\DIR")), 5);
+  Regs set;
+  set.cx = 0;
+  EXPECT_EQ(err(callPath(0x4301, "Z:\\TOOL.EXE", set)), 5);
+  EXPECT_EQ(open("Z:\\NONE.EXE"), -2);
+  auto r = dos->files().resolve("Z:\\TOOL.EXE");
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->onProgramDrive);
+  EXPECT_TRUE(r->exists);
+  EXPECT_TRUE(r->host.empty());
+}
+
+}  // namespace
+}  // namespace pc::test
