@@ -114,7 +114,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     } catch (const MachineFault& e) {
       result = {kStatusMachineFault, std::string("machine fault: ") + e.what()};
     }
-    if (session) session->drawNow();
+    if (session) session->finish();
     finalScreen = readTextScreen(m.mem());
   } catch (const MachineFault& e) {
     result = {kStatusMachineFault, std::string("machine fault: ") + e.what()};

@@ -30,9 +30,9 @@ SavedTerminal saved;
 
 constexpr int kFatalSignals[6] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT};
 
-// Default colours, steady default cursor, cursor shown, back to the normal screen.
-constexpr char kLeaveSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
-constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[H\x1b[2J";
+// Default colours, the terminal's own cursor shape, cursor shown. The PC's last screen stays
+// on the terminal, as a DOS session's output would.
+constexpr char kLeaveSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h";
 
 // Only async-signal-safe calls: it also runs inside signal handlers.
 void restoreSaved() {
@@ -103,9 +103,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& error) {
     return nullptr;
   }
   uint8_t erase = modes.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
-  std::unique_ptr<TerminalDevice> device(new TerminalDevice(fd, erase));
-  device->write(kEnterSequence);
-  return device;
+  return std::unique_ptr<TerminalDevice>(new TerminalDevice(fd, erase));
 }
 
 TerminalDevice::~TerminalDevice() {

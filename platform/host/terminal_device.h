@@ -15,7 +15,7 @@ namespace pc {
 
 class TerminalDevice {
  public:
-  // Opens /dev/tty and switches it to raw mode on the alternate screen; nullptr (and a
+  // Opens /dev/tty and switches it to raw mode; nullptr (and a
   // reason in `error`) when there is no usable terminal. Only one can be open at a time.
   static std::unique_ptr<TerminalDevice> open(std::string& error);
   ~TerminalDevice();

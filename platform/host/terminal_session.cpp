@@ -1,6 +1,7 @@
 #include "platform/host/terminal_session.h"
 
 #include <algorithm>
+#include <string>
 
 namespace pc {
 
@@ -48,6 +49,18 @@ void TerminalSession::advance(Nanos) { drawIfDue(); }
 
 void TerminalSession::drawIfDue() {
   if (m_.clock().now() >= nextFrame_) drawNow();
+}
+
+void TerminalSession::finish() {
+  TextScreen screen = readTextScreen(m_.mem());
+  renderer_.draw(screen, tty_.size());
+  int used = screen.cursorHidden ? 0 : screen.cursorY + 1;
+  for (int y = 0; y < screen.rows; ++y)
+    for (int x = 0; x < screen.columns; ++x)
+      if ((screen.cell(x, y) & 0xFF) != 0x20 && (screen.cell(x, y) & 0xFF) != 0) used = std::max(used, y + 1);
+  used = std::clamp(used, 1, std::min(screen.rows, tty_.size().rows));
+  tty_.write("\x1b[0m\x1b[" + std::to_string(used) + ";1H\r\n");
+  renderer_.forget();
 }
 
 void TerminalSession::drawNow() {

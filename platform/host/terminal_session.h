@@ -36,6 +36,9 @@ class TerminalSession : public KeySource, public TimedDevice {
 
   // Draws the screen now, whatever the frame rate.
   void drawNow();
+  // The last frame, then the terminal's cursor below what the screen shows, where the shell
+  // goes on after the run.
+  void finish();
 
  private:
   void take(std::string_view bytes);
