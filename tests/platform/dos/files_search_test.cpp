@@ -1,0 +1,162 @@
+// FindFirst/FindNext into the DTA: attribute masks, the volume label, "." and "..", the
+// 43-byte layout, errors, and a search continued from a copied DTA.
+#include <sys/stat.h>
+
+#include "platform/dos/fs_host.h"
+#include "tests/platform/dos/files_fixture.h"
+
+namespace pc::test {
+namespace {
+
+struct Entry {
+  std::string name;
+  uint8_t attributes = 0;
+  uint32_t size = 0;
+  uint16_t time = 0, date = 0;
+};
+
+class FilesSearch : public FilesFixture {
+ protected:
+  static constexpr uint16_t kDtaSeg = 0x8100;
+
+  void SetUp() override {
+    FilesFixture::SetUp();
+    Regs r;
+    r.ds = kDtaSeg;
+    r.dx = 0;
+    call(0x1A00, r);
+  }
+  Entry entryAt(FarPtr dta) {
+    Entry e;
+    e.attributes = m.mem().rb(dta + 0x15);
+    e.time = m.mem().rw(dta + 0x16);
+    e.date = m.mem().rw(dta + 0x18);
+    e.size = m.mem().rd(dta + 0x1A);
+    e.name = m.mem().readz(dta + 0x1E, 13);
+    return e;
+  }
+  // Every match, in order; `error` gets the error that ended the walk.
+  std::vector<Entry> findAll(std::string_view pattern, uint8_t mask, uint16_t* error = nullptr) {
+    std::vector<Entry> out;
+    Regs in;
+    in.cx = mask;
+    Regs r = callPath(0x4E00, pattern, in);
+    while (!r.cf()) {
+      out.push_back(entryAt(FarPtr(kDtaSeg, 0)));
+      r = call(0x4F00);
+      if (out.size() > 1000) break;
+    }
+    if (error) *error = r.ax;
+    return out;
+  }
+  static std::vector<std::string> names(const std::vector<Entry>& v) {
+    std::vector<std::string> out;
+    for (auto& e : v) out.push_back(e.name);
+    return out;
+  }
+  void setAttr(const std::string& dosName, uint16_t attr) {
+    Regs in;
+    in.cx = attr;
+    ASSERT_EQ(err(callPath(0x4301, dosName, in)), 0) << dosName;
+  }
+};
+
+TEST_F(FilesSearch, AttributeMasksSelectEntries) {
+  if (!fshost::supportsUserXattr(c.path())) GTEST_SKIP() << "no user extended attributes here";
+  writeFile("PLAIN.TXT", "12345");
+  writeFile("HIDDEN.TXT", "");
+  writeFile("SYSTEM.SYS", "");
+  std::filesystem::create_directory(c.path() / "DIR");
+  setAttr("HIDDEN.TXT", 0x02);
+  setAttr("SYSTEM.SYS", 0x04);
+  struct Case {
+    uint8_t mask;
+    std::vector<std::string> expected;
+  };
+  const std::string label = names(findAll("*.*", 0x08)).at(0);
+  const Case cases[] = {
+      {0x00, {"PLAIN.TXT"}},
+      {0x01 | 0x20, {"PLAIN.TXT"}},  // read-only and archive do not narrow the search
+      {0x02, {"HIDDEN.TXT", "PLAIN.TXT"}},
+      {0x04, {"PLAIN.TXT", "SYSTEM.SYS"}},
+      {0x10, {"DIR", "PLAIN.TXT"}},
+      {0x08, {label}},  // the label alone
+      {0x3F, {label, "DIR", "HIDDEN.TXT", "PLAIN.TXT", "SYSTEM.SYS"}},
+  };
+  for (const auto& k : cases) EXPECT_EQ(names(findAll("*.*", k.mask)), k.expected) << "mask " << int(k.mask);
+  EXPECT_EQ(names(findAll("*.TXT", 0x16)), (std::vector<std::string>{"HIDDEN.TXT", "PLAIN.TXT"}));
+  EXPECT_EQ(names(findAll("P?AIN.*", 0)), (std::vector<std::string>{"PLAIN.TXT"}));
+}
+
+TEST_F(FilesSearch, FillsTheDtaLayout) {
+  writeFile("sized.dat", std::string(1234, 'x'));
+  auto found = findAll("SIZED.DAT", 0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "SIZED.DAT");
+  EXPECT_EQ(found[0].size, 1234u);
+  EXPECT_EQ(found[0].attributes, 0x20);
+  struct stat st;
+  ASSERT_EQ(::stat((c.path() / "sized.dat").c_str(), &st), 0);
+  uint16_t t = 0, d = 0;
+  fshost::toDosTime(st.st_mtime, t, d);
+  EXPECT_EQ(found[0].time, t);
+  EXPECT_EQ(found[0].date, d);
+  EXPECT_EQ(m.mem().rb(FarPtr(kDtaSeg, 0x1E + 9)), 0);  // ASCIIZ
+}
+
+TEST_F(FilesSearch, SubdirectoriesHoldDotEntries) {
+  std::filesystem::create_directories(c.path() / "SUB" / "INNER");
+  writeFile("SUB/F.TXT", "");
+  EXPECT_EQ(names(findAll("SUB\\*.*", 0x10)), (std::vector<std::string>{".", "..", "F.TXT", "INNER"}));
+  EXPECT_EQ(names(findAll("SUB\\*.*", 0x00)), (std::vector<std::string>{"F.TXT"}));
+  EXPECT_EQ(names(findAll("SUB\\*.*", 0x08)), (std::vector<std::string>{}));  // no label below the root
+  auto dirs = findAll("SUB\\*.*", 0x10);
+  EXPECT_EQ(dirs[0].attributes, 0x10);
+}
+
+TEST_F(FilesSearch, ErrorsAndTheEndOfTheSearch) {
+  writeFile("ONE.TXT", "");
+  uint16_t error = 0;
+  EXPECT_TRUE(findAll("*.BAK", 0, &error).empty());
+  EXPECT_EQ(error, 2);
+  EXPECT_TRUE(findAll("NODIR\\*.*", 0, &error).empty());
+  EXPECT_EQ(error, 3);
+  EXPECT_EQ(findAll("*.TXT", 0, &error).size(), 1u);
+  EXPECT_EQ(error, 18);
+  // A DTA that no search filled.
+  m.mem().fill(FarPtr(kDtaSeg, 0).linear(), 43, 0x5A);
+  EXPECT_EQ(err(call(0x4F00)), 18);
+}
+
+TEST_F(FilesSearch, ACopiedDtaContinuesTheSearch) {
+  for (const char* n : {"A.TXT", "B.TXT", "C.TXT"}) writeFile(n, "");
+  Regs in;
+  in.cx = 0;
+  ASSERT_EQ(err(callPath(0x4E00, "*.TXT", in)), 0);
+  EXPECT_EQ(entryAt(FarPtr(kDtaSeg, 0)).name, "A.TXT");
+  // Move the search record elsewhere, as a program keeping it in a local variable does.
+  m.mem().copy(FarPtr(0x8200, 0).linear(), FarPtr(kDtaSeg, 0).linear(), 43);
+  Regs d;
+  d.ds = 0x8200;
+  d.dx = 0;
+  call(0x1A00, d);
+  ASSERT_EQ(err(call(0x4F00)), 0);
+  EXPECT_EQ(entryAt(FarPtr(0x8200, 0)).name, "B.TXT");
+  // The old record is independent: it continues from where it was.
+  d.ds = kDtaSeg;
+  call(0x1A00, d);
+  ASSERT_EQ(err(call(0x4F00)), 0);
+  EXPECT_EQ(entryAt(FarPtr(kDtaSeg, 0)).name, "B.TXT");
+}
+
+TEST_F(FilesSearch, ProgramDriveListsThePrograms) {
+  addProgram("KAVELO.EXE", [](Machine&, Regs&, FnProgram&) { return 0; });
+  addProgram("COMMAND.COM", [](Machine&, Regs&, FnProgram&) { return 0; });
+  auto all = findAll("Z:\\*.*", 0x3F);
+  EXPECT_EQ(names(all), (std::vector<std::string>{"COMMAND.COM", "KAVELO.EXE"}));
+  EXPECT_EQ(all.at(0).attributes, 0x21);
+  EXPECT_GT(all.at(0).size, 0u);
+}
+
+}  // namespace
+}  // namespace pc::test
