@@ -1,5 +1,6 @@
 #include "editor/ui/editor_main.h"
 
+#include "editor/catalogue/scan.h"
 #include "editor/runtime.h"
 #include "editor/toolkit/screen.h"
 #include "editor/ui/help.h"
@@ -18,6 +19,8 @@ void EditorMain(Kavelo& k) {
     WriteLine(k.tk, "invalid parameter \"" + cl.Argument + "\"");
     Halt(k.m, 100);
   }
+  LoadTheme(k);
+  ScanMedia(k);
 
   // The editor's start-up goes on here: LoadTheme, ScanMedia, the view, the start-up update
   // selection, the main window, CommitStates and the main loop. Until they land a good
