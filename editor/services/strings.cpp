@@ -44,9 +44,10 @@ ShortStr LowerCase(const ShortStr& S) {
 }
 
 ShortStr ProperCase(const ShortStr& S) {
-  ShortStr r = LowerCase(S);
+  const ShortStr lower = LowerCase(S);
+  ShortStr r = lower;
   for (int i = 1; i <= r.length(); ++i)
-    if (isLower(r.at(i)) && (i == 1 || !isLower(r.at(i - 1)))) r.set(i, char(r.at(i) - 'a' + 'A'));
+    if (isLower(lower.at(i)) && (i == 1 || !isLower(lower.at(i - 1)))) r.set(i, char(lower.at(i) - 'a' + 'A'));
   return r;
 }
 

@@ -1,0 +1,85 @@
+#include "editor/services/heap.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace kavelo {
+namespace {
+
+TEST(HeapTest, BudgetIsKeptWithinItsLimits) {
+  EXPECT_EQ(Heap().Budget(), 204800u);
+  EXPECT_EQ(Heap(1000).Budget(), 51200u);
+  EXPECT_EQ(Heap(1u << 30).Budget(), 204800u);
+  EXPECT_EQ(Heap(60003).Budget(), 60000u);
+  Heap h(60000);
+  EXPECT_EQ(h.MaxAvail(), 60000u);
+  EXPECT_EQ(h.MemAvail(), 60000u);
+}
+
+TEST(HeapTest, BlocksAreRoundedToEightBytes) {
+  struct Case {
+    uint32_t bytes, size;
+  };
+  for (Case c : {Case{0, 8}, Case{1, 8}, Case{8, 8}, Case{9, 16}, Case{256, 256}, Case{257, 264}}) {
+    Heap h;
+    ASSERT_TRUE(h.Reserve(c.bytes));
+    EXPECT_EQ(h.MemAvail(), h.Budget() - c.size) << c.bytes;
+  }
+}
+
+TEST(HeapTest, FirstFitReusesTheLowestHoleAndMergesNeighbours) {
+  Heap h(51200);
+  uint32_t a = *h.Reserve(100), b = *h.Reserve(100), c = *h.Reserve(100);
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 104u);
+  EXPECT_EQ(c, 208u);
+  h.Release(b, 100);
+  EXPECT_EQ(*h.Reserve(40), 104u);  // the hole left by b
+  EXPECT_EQ(h.MaxAvail(), 51200u - 312u);
+  h.Release(104, 40);
+  h.Release(a, 100);  // merges with the 104-byte hole
+  EXPECT_EQ(*h.Reserve(200), 0u);
+  h.Release(0, 200);
+  h.Release(c, 100);  // everything merges back into one block
+  EXPECT_EQ(h.MaxAvail(), 51200u);
+  EXPECT_EQ(h.MemAvail(), 51200u);
+}
+
+TEST(HeapTest, MaxAvailIsTheLargestHoleAndMemAvailTheirSum) {
+  Heap h(51200);
+  uint32_t a = *h.Reserve(1000);
+  *h.Reserve(8);
+  uint32_t c = *h.Reserve(2000);
+  *h.Reserve(51200 - 1000 - 8 - 2000);
+  EXPECT_EQ(h.MaxAvail(), 0u);
+  EXPECT_FALSE(h.Reserve(1));
+  h.Release(a, 1000);
+  h.Release(c, 2000);
+  EXPECT_EQ(h.MaxAvail(), 2000u);
+  EXPECT_EQ(h.MemAvail(), 3000u);
+  EXPECT_FALSE(h.Reserve(2001));
+  EXPECT_TRUE(h.Reserve(2000));
+}
+
+TEST(HeapTest, HugeRequestsFail) {
+  Heap h;
+  EXPECT_FALSE(h.Reserve(204801));
+  EXPECT_FALSE(h.Reserve(0xFFFFFFFFu));
+  EXPECT_EQ(h.MemAvail(), h.Budget());
+}
+
+TEST(HeapTest, BadReleasesAreRefused) {
+  Heap h(51200);
+  uint32_t a = *h.Reserve(16);
+  EXPECT_THROW(h.Release(a + 8, 16), std::logic_error);   // overlaps free space
+  EXPECT_THROW(h.Release(3, 8), std::logic_error);        // not a block address
+  EXPECT_THROW(h.Release(51200, 8), std::logic_error);    // beyond the heap
+  EXPECT_THROW(h.Release(0xFFFFFFF8u, 8), std::logic_error);
+  h.Release(a, 16);
+  EXPECT_THROW(h.Release(a, 16), std::logic_error);  // twice
+  EXPECT_EQ(h.MemAvail(), 51200u);
+}
+
+}  // namespace
+}  // namespace kavelo
