@@ -53,6 +53,9 @@ Dos::Dos(Machine& m, DosConfig config) : m_(m), config_(std::move(config)) {
     r.dx = buffer.off;
     chdir(r);
     psp::writeCommandTail(mem, impl_->rootPsp, "");
+    // A start drive that is not there leaves C: current, so that programs find a drive.
+    char letter = char('A' + currentDrive());
+    if (r.cf() && letter != 'Z' && !config_.drives.contains(letter)) setCurrentDrive(2);
   }
 }
 

@@ -85,6 +85,7 @@ void ProcessKernel::registerProcessFunctions() {
       default: r.al = 0xFF; break;
     }
   };
+  f[0x00] = [this](Regs& r) { terminate(r, 0, kExitNormal, 0); };
   f[0x4C] = [this](Regs& r) { terminate(r, r.al, kExitNormal, 0); };
   f[0x31] = [this](Regs& r) { terminate(r, r.al, kExitResident, r.dx); };
   f[0x4D] = [this, &mem](Regs& r) { r.ax = mem.rw(sda(kSdaReturnCode)); };

@@ -129,5 +129,39 @@ TEST_F(TerminateTest, VectorsTwentyTwoToTwentyFourAreRestoredFromThePsp) {
   EXPECT_EQ(m.vector(0x23), before);
 }
 
+TEST_F(TerminateTest, EndingAnOuterProgramFromItsChildEndsBoth) {
+  uint16_t topFree = 0, word = 0;
+  addProgram("INNER.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+    Regs set;
+    set.ah = 0x50;
+    set.bx = mm.mem().rw(FarPtr(entry.ds, 0x16));  // the parent
+    mm.intr(0x21, set);
+    Regs end;
+    end.ax = 0x4C08;
+    mm.intr(0x21, end);
+    return 1;
+  });
+  addProgram("MIDDLE.EXE", [&](Machine& mm, Regs& entry, FnProgram& self) {
+    self.exitProc = [&] { log.push_back("middle exit chain"); };
+    exec(mm, entry.ds, "Z:\\INNER.EXE", "");
+    log.push_back("middle went on");
+    return 2;
+  });
+  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+    topFree = largestFree(mm);
+    exec(mm, entry.ds, "Z:\\MIDDLE.EXE", "");
+    word = exitCodeWord(mm);
+    EXPECT_EQ(largestFree(mm), topFree);
+    Regs p;
+    p.ah = 0x62;
+    EXPECT_EQ(call21(mm, p).bx, entry.ds);
+    return 0;
+  });
+  boot();
+  EXPECT_EQ(dos->run("Z:\\TOP.EXE", ""), 0);
+  EXPECT_EQ(word, 8);
+  EXPECT_EQ(log, std::vector<std::string>{"middle exit chain"});
+}
+
 }  // namespace
 }  // namespace pc::test
