@@ -22,9 +22,9 @@ void EditorMain(Kavelo& k) {
   LoadTheme(k);
   ScanMedia(k);
 
-  // The editor's start-up goes on here: LoadTheme, ScanMedia, the view, the start-up update
-  // selection, the main window, CommitStates and the main loop. Until they land a good
-  // command line ends the program with exit code 0.
+  // The editor's start-up goes on here: the view, the start-up update selection, the main
+  // window, CommitStates and the main loop. Until they land the program ends here with exit
+  // code 0.
 }
 
 }  // namespace kavelo
