@@ -28,6 +28,7 @@ void placeDriver(Machine& m, uint16_t seg, uint16_t psp) {
   mem.ww(base + kHdrStrategy, kStrategyEntry);
   mem.ww(base + kHdrInterrupt, kInterruptEntry);
   for (uint16_t i = 0; i < 8; ++i) mem.wb(base + uint16_t(kHdrName + i), uint8_t(kDeviceName[i]));
+  mem.ww(base + kVarPsp, psp);
   m.placeEntry(base + kStrategyEntry, [&m](Regs& r) { strategyRoutine(m, r); }, psp);
   m.placeEntry(base + kInterruptEntry, [&m](Regs& r) { interruptRoutine(m, r); }, psp);
 }

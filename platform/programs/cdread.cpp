@@ -1,0 +1,137 @@
+#include "platform/programs/cdread.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/programs/cdread_client.h"
+#include "platform/programs/cdread_commands.h"
+
+namespace pc {
+
+namespace {
+
+using namespace cdread;
+
+constexpr const char* kUsage =
+    "Usage: CDREAD /D:name [/U:n] command\r\n"
+    "  INFO                    the unit's figures\r\n"
+    "  DIR [\\path]             a directory's entries\r\n"
+    "  TREE                    every file with its full path and size\r\n"
+    "  COPY \\path\\file dest    a file of the volume to a DOS file\r\n"
+    "  READ first count dest   raw 2048-byte sectors to a DOS file (NUL allowed)\r\n";
+
+struct Arguments {
+  std::string device;
+  uint8_t unit = 0;
+  std::vector<std::string> words;  // the command and its operands
+};
+
+std::string upper(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+  return s;
+}
+
+std::optional<uint32_t> number(const std::string& s, uint32_t max) {
+  if (s.empty() || s.size() > 10) return std::nullopt;
+  uint64_t v = 0;
+  for (char ch : s) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    v = v * 10 + uint64_t(ch - '0');
+  }
+  if (v > max) return std::nullopt;
+  return uint32_t(v);
+}
+
+std::optional<Arguments> parseArguments(const std::string& tail) {
+  Arguments a;
+  size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
+    if (start == i) break;
+    std::string word = tail.substr(start, i - start);
+    std::string up = upper(word);
+    if (up.rfind("/D:", 0) == 0) {
+      a.device = up.substr(3);
+    } else if (up.rfind("/U:", 0) == 0) {
+      auto n = number(up.substr(3), 255);
+      if (!n) return std::nullopt;
+      a.unit = uint8_t(*n);
+    } else {
+      a.words.push_back(word);
+    }
+  }
+  if (a.device.empty() || a.words.empty()) return std::nullopt;
+  return a;
+}
+
+std::string commandTail(const Memory& mem, uint16_t psp) {
+  uint8_t count = mem.rb(FarPtr(psp, 0x80));
+  if (count > 127) count = 127;
+  std::string s;
+  for (uint16_t i = 0; i < count; ++i) {
+    char ch = char(mem.rb(FarPtr(psp, uint16_t(0x81 + i))));
+    if (ch == '\r') break;
+    s.push_back(ch);
+  }
+  return s;
+}
+
+int run(Client& c, const Arguments& a) {
+  std::string command = upper(a.words[0]);
+  size_t operands = a.words.size() - 1;
+  auto usage = [&] {
+    c.write(kUsage);
+    return kExitUsage;
+  };
+  bool known = (command == "INFO" && operands == 0) || (command == "DIR" && operands <= 1) ||
+               (command == "TREE" && operands == 0) || (command == "COPY" && operands == 2) ||
+               (command == "READ" && operands == 3);
+  if (!known) return usage();
+  std::optional<uint32_t> first, count;
+  if (command == "READ") {
+    first = number(a.words[1], 0xFFFFFFFFu);
+    count = number(a.words[2], 0xFFFFFFFFu);
+    if (!first || !count) return usage();
+  }
+
+  c.unit = a.unit;
+  if (!c.findDevice(a.device)) {
+    c.write("CDREAD: device " + a.device + " not found\r\n");
+    return kExitNoDevice;
+  }
+  if (command == "INFO") return commandInfo(c);
+  if (command == "DIR") return commandDir(c, operands ? a.words[1] : "\\");
+  if (command == "TREE") return commandTree(c);
+  if (command == "COPY") return commandCopy(c, a.words[1], a.words[2]);
+  return commandRead(c, *first, *count, a.words[3]);
+}
+
+class CdreadProgram : public Program {
+ public:
+  int main(Machine& m, Regs& entry) override {
+    Client client(m, entry.ds);
+    auto args = parseArguments(commandTail(m.mem(), entry.ds));
+    if (!args) {
+      client.write(kUsage);
+      return kExitUsage;
+    }
+    return run(client, *args);
+  }
+};
+
+}  // namespace
+
+ProgramInfo cdreadProgram() {
+  ProgramInfo info;
+  info.fileName = "CDREAD.COM";
+  info.paragraphs = kProgramParagraphs;
+  info.create = [] { return std::make_unique<CdreadProgram>(); };
+  return info;
+}
+
+}  // namespace pc

@@ -1,0 +1,186 @@
+#include "platform/programs/cdread_client.h"
+
+#include <algorithm>
+
+namespace pc::cdread {
+
+namespace {
+constexpr uint16_t kHdrStrategy = 0x06;
+constexpr uint16_t kHdrInterrupt = 0x08;
+constexpr uint16_t kReqLength = 0x00, kReqUnit = 0x01, kReqCommand = 0x02, kReqStatus = 0x03;
+constexpr uint16_t kReqTransfer = 0x0E, kReqCount = 0x12, kReqStart = 0x14;
+constexpr uint16_t kReqAddressing = 0x0D, kReqReadMode = 0x18, kReqInterleave = 0x19, kReqSkip = 0x1A;
+constexpr uint16_t kRequestSize = 0x20;
+
+Regs dos(Machine& m, Regs r) {
+  m.intr(0x21, r);
+  return r;
+}
+}  // namespace
+
+void Client::write(std::string_view text) {
+  Memory& mem = m.mem();
+  while (!text.empty()) {
+    size_t n = std::min<size_t>(text.size(), kTextSize);
+    for (size_t i = 0; i < n; ++i) mem.wb(FarPtr(psp, uint16_t(kText + i)), uint8_t(text[i]));
+    writeHandle(1, FarPtr(psp, kText), uint16_t(n));
+    text.remove_prefix(n);
+  }
+}
+
+bool Client::putPath(std::string_view path) {
+  if (path.size() >= 128 || path.find('\0') != std::string_view::npos) return false;
+  m.mem().writez(FarPtr(psp, kPath), path);
+  return true;
+}
+
+std::optional<uint16_t> Client::open(std::string_view path, uint8_t mode) {
+  if (!putPath(path)) return std::nullopt;
+  Regs r;
+  r.ah = 0x3D;
+  r.al = mode;
+  r.ds = psp;
+  r.dx = kPath;
+  r = dos(m, r);
+  if (r.cf()) return std::nullopt;
+  return r.ax;
+}
+
+std::optional<uint16_t> Client::create(std::string_view path) {
+  if (!putPath(path)) return std::nullopt;
+  Regs r;
+  r.ah = 0x3C;
+  r.cx = 0;
+  r.ds = psp;
+  r.dx = kPath;
+  r = dos(m, r);
+  if (r.cf()) return std::nullopt;
+  return r.ax;
+}
+
+bool Client::writeHandle(uint16_t handle, FarPtr data, uint16_t bytes) {
+  Regs r;
+  r.ah = 0x40;
+  r.bx = handle;
+  r.cx = bytes;
+  r.ds = data.seg;
+  r.dx = data.off;
+  r = dos(m, r);
+  return !r.cf() && r.ax == bytes;
+}
+
+void Client::close(uint16_t handle) {
+  Regs r;
+  r.ah = 0x3E;
+  r.bx = handle;
+  dos(m, r);
+}
+
+bool Client::findDevice(std::string_view name) {
+  auto handle = open(name, 0x00);
+  if (!handle) return false;
+  Memory& mem = m.mem();
+  FarPtr block(psp, kControlBlock);
+  mem.fill(block.linear(), 5, 0);  // code 0: address of the device header
+  Regs r;
+  r.ax = 0x4402;
+  r.bx = *handle;
+  r.cx = 5;
+  r.ds = block.seg;
+  r.dx = block.off;
+  r = dos(m, r);
+  close(*handle);
+  if (r.cf()) return false;
+  device = mem.rfar(block + 1);
+  return !(device.off == 0 && device.seg == 0);
+}
+
+uint16_t Client::callDriver() {
+  Memory& mem = m.mem();
+  FarPtr header(device.seg, device.off);
+  Regs r;
+  r.es = psp;
+  r.bx = kRequest;
+  m.farCall(FarPtr(device.seg, mem.rw(header + kHdrStrategy)), r);
+  Regs i;
+  m.farCall(FarPtr(device.seg, mem.rw(header + kHdrInterrupt)), i);
+  uint16_t result = mem.rw(FarPtr(psp, uint16_t(kRequest + kReqStatus)));
+  if (result & kStatusError) status = result;
+  return result;
+}
+
+uint16_t Client::ioctlInput(uint8_t code, uint16_t blockSize) {
+  Memory& mem = m.mem();
+  FarPtr req(psp, kRequest), block(psp, kControlBlock);
+  mem.fill(req.linear(), kRequestSize, 0);
+  mem.fill(block.linear(), 16, 0);
+  mem.wb(block, code);
+  mem.wb(req + kReqLength, 0x1A);
+  mem.wb(req + kReqUnit, unit);
+  mem.wb(req + kReqCommand, kCmdIoctlInput);
+  mem.wfar(req + kReqTransfer, block);
+  mem.ww(req + kReqCount, blockSize);
+  return callDriver();
+}
+
+uint16_t Client::readLong(uint32_t first, uint16_t& count) {
+  Memory& mem = m.mem();
+  FarPtr req(psp, kRequest);
+  mem.fill(req.linear(), kRequestSize, 0);
+  mem.wb(req + kReqLength, 0x1B);
+  mem.wb(req + kReqUnit, unit);
+  mem.wb(req + kReqCommand, kCmdReadLong);
+  mem.wb(req + kReqAddressing, 0);  // logical (HSG) sector numbers
+  mem.wfar(req + kReqTransfer, transfer());
+  mem.ww(req + kReqCount, count);
+  mem.wd(req + kReqStart, first);
+  mem.wb(req + kReqReadMode, 0);  // cooked
+  mem.wb(req + kReqInterleave, 0);
+  mem.wb(req + kReqSkip, 0);
+  uint16_t result = callDriver();
+  count = mem.rw(req + kReqCount);
+  return result;
+}
+
+bool Client::readSectors(uint32_t first, uint64_t count, const std::function<bool(FarPtr, uint16_t)>& piece) {
+  uint64_t sector = first;
+  while (count > 0) {
+    if (sector > 0xFFFFFFFFu) {
+      status = kStatusError | kStatusDone | 0x08;  // no sector number for it: sector not found
+      return false;
+    }
+    uint16_t asked = uint16_t(std::min<uint64_t>(count, kMaxSectors));
+    uint16_t got = asked;
+    uint16_t result = readLong(uint32_t(sector), got);
+    if (result & kStatusError) return false;
+    // A driver that reports no sectors, or more than there is room for, makes no progress
+    // that can be trusted.
+    if (got == 0 || got > asked) {
+      status = result;
+      stalled = true;
+      return false;
+    }
+    if (!piece(transfer(), got)) return false;
+    sector += got;
+    count -= got;
+  }
+  return true;
+}
+
+bool Client::readBytes(uint64_t offset, uint64_t length, const std::function<bool(FarPtr, uint16_t)>& piece) {
+  if (length == 0) return true;
+  uint64_t first = offset / 2048;
+  uint64_t last = (offset + length - 1) / 2048;
+  uint64_t skip = offset % 2048;
+  uint64_t left = length;
+  return readSectors(uint32_t(first), last - first + 1, [&](FarPtr data, uint16_t sectors) {
+    uint64_t avail = uint64_t(sectors) * 2048 - skip;
+    uint16_t n = uint16_t(std::min(avail, left));
+    bool ok = piece(data + uint16_t(skip), n);
+    left -= n;
+    skip = 0;
+    return ok;
+  });
+}
+
+}  // namespace pc::cdread

@@ -1,0 +1,73 @@
+// CDREAD's calls: into DOS through INT 21h, and into the CD-ROM driver through its strategy
+// and interrupt routines with request headers built in CDREAD's own memory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/machine/machine.h"
+
+namespace pc::cdread {
+
+// Offsets from the PSP.
+inline constexpr uint16_t kRequest = 0x0100;       // 32 bytes: the request header
+inline constexpr uint16_t kControlBlock = 0x0120;  // 16 bytes: IOCTL control block
+inline constexpr uint16_t kPath = 0x0140;          // 128 bytes: an ASCIIZ DOS path
+inline constexpr uint16_t kText = 0x01C0;          // 256 bytes: text on its way to DOS
+inline constexpr uint16_t kTextSize = 0x100;
+// The transfer buffer, one segment's worth of sectors, this many paragraphs above the PSP.
+inline constexpr uint16_t kTransferParagraphs = 0x30;
+inline constexpr uint16_t kMaxSectors = 31;
+inline constexpr uint16_t kProgramParagraphs = kTransferParagraphs + kMaxSectors * 2048 / 16;
+
+// Status word bits and the commands CDREAD sends.
+inline constexpr uint16_t kStatusError = 0x8000;
+inline constexpr uint16_t kStatusDone = 0x0100;
+inline constexpr uint8_t kCmdIoctlInput = 3;
+inline constexpr uint8_t kCmdReadLong = 128;
+
+struct Client {
+  Client(Machine& machine, uint16_t programPsp) : m(machine), psp(programPsp) {}
+
+  Machine& m;
+  uint16_t psp;
+  FarPtr device;         // the driver's header
+  uint8_t unit = 0;
+  uint16_t status = 0;   // of the last request that failed
+  bool stalled = false;  // the driver answered done but read no sectors
+
+  FarPtr transfer() const { return FarPtr(uint16_t(psp + kTransferParagraphs), 0); }
+
+  // --- DOS ---------------------------------------------------------------------------
+  void write(std::string_view text);  // standard output
+  // AH=3Dh with the access mode in AL, AH=3Ch; the handle, or nothing.
+  std::optional<uint16_t> open(std::string_view path, uint8_t mode);
+  std::optional<uint16_t> create(std::string_view path);
+  bool writeHandle(uint16_t handle, FarPtr data, uint16_t bytes);
+  void close(uint16_t handle);
+
+  // --- the driver --------------------------------------------------------------------
+  // Opens the device by name and asks it (IOCTL input code 0, through DOS) for its header.
+  bool findDevice(std::string_view name);
+  // IOCTL input with the control block's first byte `code`; the status word. The answer is
+  // in the control block.
+  uint16_t ioctlInput(uint8_t code, uint16_t blockSize);
+  // READ LONG of up to kMaxSectors sectors into the transfer buffer; the status word. `count`
+  // comes back as the driver left it in the request.
+  uint16_t readLong(uint32_t first, uint16_t& count);
+  // Reads sectors [first, first + count) in pieces the driver accepts, handing each piece to
+  // `piece` (in the transfer buffer). False on a driver error (status holds it) or when
+  // `piece` returns false.
+  bool readSectors(uint32_t first, uint64_t count, const std::function<bool(FarPtr, uint16_t)>& piece);
+  // The bytes [offset, offset + length) of the volume, through readSectors.
+  bool readBytes(uint64_t offset, uint64_t length, const std::function<bool(FarPtr, uint16_t)>& piece);
+
+ private:
+  bool putPath(std::string_view path);
+  uint16_t callDriver();
+};
+
+}  // namespace pc::cdread

@@ -1,0 +1,284 @@
+#include "platform/programs/cdread_commands.h"
+
+#include <cstdio>
+#include <set>
+
+#include "platform/programs/cdread_volume.h"
+
+namespace pc::cdread {
+
+namespace {
+
+constexpr uint32_t kMaxDirectoryBytes = 16u << 20;  // larger directories are taken as damaged
+constexpr int kMaxDepth = 32;
+
+std::string hex4(uint16_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04Xh", v);
+  return buf;
+}
+
+std::string upper(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+  return s;
+}
+
+int driverError(Client& c) {
+  if (c.stalled)
+    c.write("CDREAD: the driver read no sectors, status " + hex4(c.status) + "\r\n");
+  else
+    c.write("CDREAD: driver error, status " + hex4(c.status) + "\r\n");
+  return kExitDriverError;
+}
+
+struct Reader {
+  Client& c;
+  Volume volume;
+
+  // The whole directory's data, parsed; `failure` is set to the exit code when the driver
+  // fails or the size is wild.
+  std::vector<DirEntry> directory(const DirEntry& dir, int& failure) {
+    failure = 0;
+    if (dir.size > kMaxDirectoryBytes) {
+      c.write("CDREAD: damaged directory\r\n");
+      failure = kExitVolume;
+      return {};
+    }
+    std::vector<uint8_t> data;
+    data.reserve(dir.size);
+    Memory& mem = c.m.mem();
+    bool ok = c.readBytes(dir.start, dir.size, [&](FarPtr p, uint16_t n) {
+      auto bytes = mem.span(p.linear(), n);
+      data.insert(data.end(), bytes.begin(), bytes.end());
+      return true;
+    });
+    if (!ok) {
+      failure = driverError(c);
+      return {};
+    }
+    return parseDirectory(data, volume.format, volume.blockSize);
+  }
+};
+
+// The volume of the unit: the primary descriptor among those from sector 16 on.
+std::optional<Volume> findVolume(Client& c, int& failure) {
+  failure = 0;
+  Memory& mem = c.m.mem();
+  for (uint32_t s = kFirstDescriptor; s < kFirstDescriptor + kMaxDescriptors; ++s) {
+    std::vector<uint8_t> sector;
+    bool ok = c.readSectors(s, 1, [&](FarPtr p, uint16_t) {
+      auto bytes = mem.span(p.linear(), kSectorSize);
+      sector.assign(bytes.begin(), bytes.end());
+      return true;
+    });
+    if (!ok) {
+      // A read past the end of a short image: no descriptor there.
+      if (!c.stalled && (c.status & 0xFF) == 0x08) break;
+      failure = driverError(c);
+      return std::nullopt;
+    }
+    DescriptorKind kind = classifyDescriptor(sector);
+    if (kind == DescriptorKind::Primary) {
+      if (auto v = parsePrimaryDescriptor(sector)) return v;
+      break;
+    }
+    if (kind != DescriptorKind::Other) break;
+  }
+  c.write("CDREAD: no ISO 9660 or High Sierra volume\r\n");
+  failure = kExitVolume;
+  return std::nullopt;
+}
+
+std::vector<std::string> splitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char ch : path) {
+    if (ch == '\\' || ch == '/') {
+      if (!cur.empty()) parts.push_back(upper(cur));
+      cur.clear();
+    } else {
+      cur.push_back(ch);
+    }
+  }
+  if (!cur.empty()) parts.push_back(upper(cur));
+  return parts;
+}
+
+std::string displayPath(const std::vector<std::string>& parts) {
+  std::string s;
+  for (auto& p : parts) s += "\\" + p;
+  return s.empty() ? "\\" : s;
+}
+
+// Walks the path from the root; the entry it names (the root for an empty path).
+std::optional<DirEntry> lookup(Reader& rd, const std::vector<std::string>& parts, int& failure) {
+  DirEntry cur = rd.volume.root;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (!cur.directory) {
+      rd.c.write("CDREAD: " + displayPath(parts) + ": not found\r\n");
+      failure = kExitVolume;
+      return std::nullopt;
+    }
+    auto entries = rd.directory(cur, failure);
+    if (failure) return std::nullopt;
+    bool found = false;
+    for (auto& e : entries) {
+      if (upper(e.name) == parts[i]) {
+        cur = e;
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      rd.c.write("CDREAD: " + displayPath(parts) + ": not found\r\n");
+      failure = kExitVolume;
+      return std::nullopt;
+    }
+  }
+  return cur;
+}
+
+std::string padRight(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+std::string padLeft(std::string s, size_t width) {
+  if (s.size() < width) s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
+// Writes the volume bytes [start, start + size) to a DOS file.
+int copyToFile(Client& c, uint64_t start, uint64_t size, const std::string& dest, bool bySectors) {
+  auto handle = c.create(dest);
+  if (!handle) {
+    c.write("CDREAD: cannot create " + dest + "\r\n");
+    return kExitDestination;
+  }
+  bool writeFailed = false;
+  auto sink = [&](FarPtr p, uint16_t n) {
+    if (!c.writeHandle(*handle, p, n)) writeFailed = true;
+    return !writeFailed;
+  };
+  auto sectorSink = [&](FarPtr p, uint16_t sectors) { return sink(p, uint16_t(sectors * kSectorSize)); };
+  bool ok = bySectors ? c.readSectors(uint32_t(start), size, sectorSink) : c.readBytes(start, size, sink);
+  c.close(*handle);
+  if (writeFailed) {
+    c.write("CDREAD: write error on " + dest + "\r\n");
+    return kExitDestination;
+  }
+  if (!ok) return driverError(c);
+  return kExitOk;
+}
+
+void tree(Reader& rd, const DirEntry& dir, const std::string& prefix, int depth, std::set<uint32_t>& seen,
+          int& failure) {
+  if (depth > kMaxDepth || !seen.insert(dir.start).second) {
+    rd.c.write("CDREAD: damaged directory\r\n");
+    failure = kExitVolume;
+    return;
+  }
+  auto entries = rd.directory(dir, failure);
+  if (failure) return;
+  for (auto& e : entries) {
+    if (failure) return;
+    std::string path = prefix + "\\" + e.name;
+    if (e.directory)
+      tree(rd, e, path, depth + 1, seen, failure);
+    else
+      rd.c.write(path + " " + std::to_string(e.size) + "\r\n");
+  }
+}
+
+}  // namespace
+
+int commandInfo(Client& c) {
+  Memory& mem = c.m.mem();
+  FarPtr answer(c.psp, uint16_t(kControlBlock + 1));
+  std::string name;
+  for (uint16_t i = 0; i < 8; ++i) name.push_back(char(mem.rb(c.device + uint16_t(0x0A + i))));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+
+  if (c.ioctlInput(8, 5) & kStatusError) return driverError(c);
+  uint32_t sectors = mem.rd(answer);
+  if (c.ioctlInput(7, 4) & kStatusError) return driverError(c);
+  uint8_t mode = mem.rb(answer);
+  uint16_t sectorSize = mem.rw(answer + 1);
+  if (c.ioctlInput(6, 5) & kStatusError) return driverError(c);
+  uint32_t deviceStatus = mem.rd(answer);
+  if (c.ioctlInput(10, 7) & kStatusError) return driverError(c);
+  uint8_t frame = mem.rb(answer + 2), second = mem.rb(answer + 3), minute = mem.rb(answer + 4);
+  if (c.ioctlInput(9, 2) & kStatusError) return driverError(c);
+  uint8_t changed = mem.rb(answer);
+
+  char status[16];
+  std::snprintf(status, sizeof status, "%08Xh", deviceStatus);
+  c.write("Device " + name + ", unit " + std::to_string(c.unit) + "\r\n");
+  c.write("Volume size: " + std::to_string(sectors) + " sectors\r\n");
+  c.write("Sector size: " + std::to_string(sectorSize) + " bytes, read mode " + std::to_string(mode) + "\r\n");
+  c.write("Device status: " + std::string(status) + "\r\n");
+  c.write("Lead-out: frame " + std::to_string(frame) + ", second " + std::to_string(second) + ", minute " +
+          std::to_string(minute) + "\r\n");
+  c.write("Media changed: " + std::to_string(int8_t(changed)) + "\r\n");
+
+  int failure = 0;
+  auto volume = findVolume(c, failure);
+  if (!volume) return failure;
+  c.write("Format: " + formatName(volume->format) + "\r\n");
+  c.write("Volume label: " + volume->label + "\r\n");
+  return kExitOk;
+}
+
+int commandDir(Client& c, const std::string& path) {
+  int failure = 0;
+  auto volume = findVolume(c, failure);
+  if (!volume) return failure;
+  Reader rd{c, *volume};
+  auto parts = splitPath(path);
+  auto dir = lookup(rd, parts, failure);
+  if (!dir) return failure;
+  if (!dir->directory) {
+    c.write("CDREAD: " + displayPath(parts) + ": not a directory\r\n");
+    return kExitVolume;
+  }
+  auto entries = rd.directory(*dir, failure);
+  if (failure) return failure;
+  for (auto& e : entries)
+    c.write(padRight(e.name, 12) + " " + padLeft(e.directory ? "<DIR>" : std::to_string(e.size), 10) + "\r\n");
+  return kExitOk;
+}
+
+int commandTree(Client& c) {
+  int failure = 0;
+  auto volume = findVolume(c, failure);
+  if (!volume) return failure;
+  Reader rd{c, *volume};
+  std::set<uint32_t> seen;
+  tree(rd, volume->root, "", 0, seen, failure);
+  return failure;
+}
+
+int commandCopy(Client& c, const std::string& path, const std::string& dest) {
+  int failure = 0;
+  auto volume = findVolume(c, failure);
+  if (!volume) return failure;
+  Reader rd{c, *volume};
+  auto parts = splitPath(path);
+  auto file = lookup(rd, parts, failure);
+  if (!file) return failure;
+  if (file->directory) {
+    c.write("CDREAD: " + displayPath(parts) + ": is a directory\r\n");
+    return kExitVolume;
+  }
+  int code = copyToFile(c, file->start, file->size, dest, false);
+  if (code == kExitOk) c.write(std::to_string(file->size) + " bytes copied\r\n");
+  return code;
+}
+
+int commandRead(Client& c, uint32_t first, uint32_t count, const std::string& dest) {
+  int code = copyToFile(c, first, count, dest, true);
+  if (code == kExitOk) c.write(std::to_string(count) + " sectors read\r\n");
+  return code;
+}
+
+}  // namespace pc::cdread
