@@ -89,6 +89,7 @@ DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config)
   registerHandleFunctions(s);
   registerDirectoryFunctions(s);
   registerSearchFunctions(s);
+  registerCharacterFunctions(s);
 }
 
 DosFiles::~DosFiles() {

@@ -127,6 +127,7 @@ uint16_t consoleRead(DosFiles::State& s, FarPtr buffer, uint16_t count, bool raw
 void registerHandleFunctions(DosFiles::State& s);
 void registerDirectoryFunctions(DosFiles::State& s);
 void registerSearchFunctions(DosFiles::State& s);
+void registerCharacterFunctions(DosFiles::State& s);
 
 inline void failWith(Regs& r, uint16_t error) {
   r.setCf(true);

@@ -173,5 +173,38 @@ TEST_F(Devices, ConsoleWritesToTheSinkAndReadsALine) {
   EXPECT_EQ(console, "ab\b \bc\r\n");  // echoed as typed
 }
 
+TEST_F(Devices, CharacterFunctionsUseTheStandardHandles) {
+  Regs c;
+  c.dl = 'A';
+  call(0x0200, c);
+  m.mem().writez(FarPtr(kBufferSeg, 0x100), "bc$ignored");
+  c.ds = kBufferSeg;
+  c.dx = 0x100;
+  call(0x0900, c);
+  EXPECT_EQ(console, "Abc");
+
+  // 0Ah: a line typed into a buffer of 4 (3 characters and the CR).
+  typeLine("xyzw");
+  m.mem().wb(FarPtr(kBufferSeg, 0x200), 4);
+  c.dx = 0x200;
+  call(0x0A00, c);
+  EXPECT_EQ(m.mem().rb(FarPtr(kBufferSeg, 0x201)), 3);
+  EXPECT_EQ(m.mem().readz(FarPtr(kBufferSeg, 0x202), 4), "xyz\r");
+
+  // With standard output redirected to a file, 09h writes into the file.
+  int f = create("OUT.TXT");
+  Regs dup;
+  dup.bx = uint16_t(f);
+  dup.cx = 1;
+  ASSERT_EQ(err(call(0x4600, dup)), 0);
+  console.clear();
+  c.dx = 0x100;
+  call(0x0900, c);
+  EXPECT_EQ(console, "");
+  close(1);
+  close(f);
+  EXPECT_EQ(hostFile("OUT.TXT"), "bc");
+}
+
 }  // namespace
 }  // namespace pc::test
