@@ -57,19 +57,19 @@ void restoreAtExit() { restoreSaved(); }
 
 }  // namespace
 
-std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& error) {
+std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& error, const char* path) {
   if (saved.active) {
     error = "the terminal is already in use";
     return nullptr;
   }
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error = std::string("cannot open /dev/tty: ") + std::strerror(errno);
+    error = std::string("cannot open ") + path + ": " + std::strerror(errno);
     return nullptr;
   }
   termios modes{};
   if (tcgetattr(fd, &modes) != 0) {
-    error = std::string("/dev/tty is not a terminal: ") + std::strerror(errno);
+    error = std::string(path) + " is not a terminal: " + std::strerror(errno);
     ::close(fd);
     return nullptr;
   }

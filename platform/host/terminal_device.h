@@ -15,9 +15,9 @@ namespace pc {
 
 class TerminalDevice {
  public:
-  // Opens /dev/tty and switches it to raw mode; nullptr (and a
-  // reason in `error`) when there is no usable terminal. Only one can be open at a time.
-  static std::unique_ptr<TerminalDevice> open(std::string& error);
+  // Opens the terminal (the controlling one by default) and switches it to raw mode; nullptr
+  // (and a reason in `error`) when there is no usable terminal. Only one can be open at a time.
+  static std::unique_ptr<TerminalDevice> open(std::string& error, const char* path = "/dev/tty");
   ~TerminalDevice();
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
