@@ -33,8 +33,9 @@ std::optional<KeyStroke> TerminalSession::next() {
 bool TerminalSession::exhausted() const { return tty_.closed() && keys_.empty(); }
 
 void TerminalSession::wait(Nanos timeout) {
+  // Keys already decoded wait until the keyboard can take them; that happens only after the
+  // program has read its keys, and it offers them before it waits again.
   drawIfDue();
-  if (!keys_.empty()) return;
   m_.clock().sync();
   Nanos now = m_.clock().now();
   Nanos limit = std::min(timeout, std::max<Nanos>(0, nextFrame_ - now));
