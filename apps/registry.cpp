@@ -3,6 +3,8 @@
 #include "apps/placeholder_program.h"
 #include "platform/shell/command.h"
 #include "editor/ui/program.h"
+#include "cdimage/trovelle.h"
+#include "platform/programs/cdread.h"
 
 namespace ordane {
 
@@ -11,7 +13,8 @@ pc::ProgramRegistry builtInPrograms() {
   programs.add(pc::commandInterpreterProgram());
   programs.add(kavelo::programInfo());
   programs.add(placeholderProgram("PELLAR.EXE", "PELLAR"));
-  programs.add(placeholderProgram("TROVELLE.EXE", "TROVELLE"));
+  programs.add(trovelle::programInfo());
+  programs.add(pc::cdreadProgram());
   return programs;
 }
 
