@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/services/dos_services.h"
+#include "platform/dos/fs_host.h"
 #include "tests/editor/kavelo_fixture.h"
 
 namespace kavelo::testing {
@@ -52,7 +53,9 @@ TEST_F(DosPathsTest, FindFirstAndFindNextWalkADirectory) {
         EXPECT_EQ(f.Size, 5u);
         EXPECT_FALSE(f.Attr & faDirectory);
       }
-      if (f.Name == "SUB") EXPECT_TRUE(f.Attr & faDirectory);
+      if (f.Name == "SUB") {
+        EXPECT_TRUE(f.Attr & faDirectory);
+      }
       FindNext(svc, f);
     }
     EXPECT_EQ(svc.DosError, kNoMoreFiles);
@@ -135,6 +138,33 @@ TEST_F(DosPathsTest, FileAndDirExists) {
     for (const Case& c : cases) {
       EXPECT_EQ(FileExists(svc, c.name), c.file) << "FileExists " << c.name;
       EXPECT_EQ(DirExists(svc, c.name), c.dir) << "DirExists " << c.name;
+    }
+  });
+}
+
+TEST_F(DosPathsTest, HiddenAndReadOnlyFilesExist) {
+  drives.file("C/RO.TXT", "r");
+  drives.file("C/HID.TXT", "h");
+  bool hiddenKept = pc::fshost::supportsUserXattr(drives.drive('C'));
+  Run([&](Services& svc) {
+    auto setAttr = [&](const char* name, uint8_t attr) {
+      svc.m.mem().writez(svc.Transfer + kXferPath, name);
+      pc::Regs r;
+      r.ax = 0x4301;
+      r.cx = attr;
+      r.ds = svc.Transfer.seg;
+      r.dx = uint16_t(svc.Transfer.off + kXferPath);
+      svc.m.intr(0x21, r);
+      return !r.cf();
+    };
+    ASSERT_TRUE(setAttr("C:\\RO.TXT", faReadOnly));
+    EXPECT_TRUE(FileExists(svc, "C:\\RO.TXT"));
+    if (hiddenKept) {
+      ASSERT_TRUE(setAttr("C:\\HID.TXT", faHidden));
+      FindRec f;
+      FindFirst(svc, "C:\\HID.TXT", faAnyFile, f);
+      EXPECT_TRUE(f.Attr & faHidden);
+      EXPECT_TRUE(FileExists(svc, "C:\\HID.TXT"));
     }
   });
 }
