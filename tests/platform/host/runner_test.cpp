@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -104,6 +106,20 @@ TEST_F(RunnerTest, ThenRunsCommandLinesAndTheLastExitCodeCounts) {
   RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "ab", "--then", "PROBE.EXE AGAIN"});
   EXPECT_EQ(r.status, 'b') << r.err;
   EXPECT_NE(r.out.find("AGAIN]"), std::string::npos) << r.out;
+}
+
+TEST_F(RunnerTest, StandardInputFeedsTheKeyboard) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "z\n", 2), 2);
+  ::close(fds[1]);
+  int savedStdin = ::dup(STDIN_FILENO);
+  ::dup2(fds[0], STDIN_FILENO);
+  ::close(fds[0]);
+  RunOutput twoKeys = run({"--drive", "C=" + dir.string(), "twice"});
+  ::dup2(savedStdin, STDIN_FILENO);
+  ::close(savedStdin);
+  EXPECT_EQ(twoKeys.status, '\r') << twoKeys.err;  // the line's end is Enter
 }
 
 TEST_F(RunnerTest, UsedUpKeysEndTheRun) {
