@@ -164,7 +164,8 @@ void Renderer::draw(const TextScreen& screen, TerminalSize terminal) {
   } else {
     tooSmallShown_ = false;
     bool full = !valid_ || screen.columns != sentColumns_ || screen.rows != sentRows_ ||
-                screen.mono != sentMono_ || terminal.columns != terminalColumns_;
+                screen.mono != sentMono_ || terminal.columns != terminal_.columns ||
+                terminal.rows != terminal_.rows;
     if (full) {
       frame_ += "\x1b[0m\x1b[2J";
       styleKnown_ = false;
@@ -173,7 +174,7 @@ void Renderer::draw(const TextScreen& screen, TerminalSize terminal) {
       sentColumns_ = screen.columns;
       sentRows_ = screen.rows;
       sentMono_ = screen.mono;
-      terminalColumns_ = terminal.columns;
+      terminal_ = terminal;
       valid_ = true;
     }
     for (int y = 0; y < screen.rows; ++y) {

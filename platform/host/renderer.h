@@ -58,7 +58,7 @@ class Renderer {
   bool valid_ = false;
   bool tooSmallShown_ = false;
   TerminalSize tooSmallFor_;
-  int terminalColumns_ = 0;
+  TerminalSize terminal_{0, 0};  // the size the page was sent for; a resize redraws it
   int x_ = -1, y_ = -1;  // the terminal's cursor; -1 when not known
   Style style_;
   bool styleKnown_ = false;
