@@ -85,12 +85,9 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
       value = args[++i];
       return true;
     };
-    if (name == "--help") {
-      o.help = true;
-      continue;
-    }
-    if (name == "--mono") {
-      o.mono = true;
+    if (name == "--help" || name == "--mono") {
+      if (hasValue) return fail("option " + std::string(name) + " takes no value");
+      (name == "--help" ? o.help : o.mono) = true;
       continue;
     }
     static constexpr std::string_view kWithValue[] = {"--drive", "--cd", "--env", "--as", "--dos-version",

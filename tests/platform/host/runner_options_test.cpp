@@ -58,6 +58,7 @@ TEST(RunnerOptions, ErrorsNameTheProblem) {
   std::string longTail(127, 'x');
   const std::pair<std::vector<std::string_view>, const char*> cases[] = {
       {{"--bogus"}, "--bogus"},
+      {{"--mono=yes"}, "no value"},
       {{"--drive"}, "needs a value"},
       {{"--drive", "Z=/tmp"}, "A to Y"},
       {{"--drive", "C=/no/such/dir/here"}, "not a directory"},
