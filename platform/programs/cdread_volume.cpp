@@ -81,7 +81,8 @@ std::optional<Volume> parsePrimaryDescriptor(std::span<const uint8_t> sector) {
   v.sectors = le32(sector.data() + lay.volumeSize);
   v.blockSize = le16(sector.data() + lay.blockSize);
   if (v.blockSize != 512 && v.blockSize != 1024 && v.blockSize != 2048) return std::nullopt;
-  std::string label = cleanName(sector.data() + lay.label, 32);
+  const uint8_t* field = sector.data() + lay.label;
+  std::string label = cleanName(field, size_t(std::find(field, field + 32, 0) - field));
   while (!label.empty() && label.back() == ' ') label.pop_back();
   v.label = label;
   std::optional<DirEntry> root;
