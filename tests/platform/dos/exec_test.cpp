@@ -153,5 +153,23 @@ TEST_F(ExecTest, ExplicitEnvironmentBlockIsCopied) {
   EXPECT_EQ(seen.env.substr(0, 14), "ONLY=THIS\0\0\x01\0Z"s);
 }
 
+TEST_F(ExecTest, EnvironmentWithoutEndGivesError10) {
+  uint16_t error = 0;
+  addProgram("BADENV.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+    Regs a;
+    a.ah = 0x48;
+    a.bx = 0x900;  // 36 KiB of text without a double zero
+    uint16_t seg = call21(mm, a).ax;
+    mm.mem().fill(uint32_t(seg) << 4, 0x9000, 'A');
+    Regs r = exec(mm, entry.ds, "Z:\\CHILD.EXE", "", seg);
+    error = r.cf() ? r.ax : 0;
+    return 0;
+  });
+  boot();
+  dos->run("Z:\\BADENV.EXE", "");
+  EXPECT_EQ(error, 10);
+  EXPECT_EQ(seen.psp, 0) << "the child never ran";
+}
+
 }  // namespace
 }  // namespace pc::test
