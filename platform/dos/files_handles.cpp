@@ -161,11 +161,10 @@ void readHandle(DosFiles::State& s, Regs& r) {
       s.m.mem().write(buffer.linear(), {reinterpret_cast<const uint8_t*>(f.programFile.data()) + f.pos, n});
     }
   } else {
-    std::vector<uint8_t> tmp(count);
-    ssize_t got = count ? ::pread(f.fd, tmp.data(), count, off_t(f.pos)) : 0;
+    auto dst = s.m.mem().span(buffer.linear(), count);  // straight into memory, no copy
+    ssize_t got = count ? ::pread(f.fd, dst.data(), count, off_t(f.pos)) : 0;
     if (got < 0) return failWith(r, kAccessDenied);
     n = uint16_t(got);
-    s.m.mem().write(buffer.linear(), {tmp.data(), n});
   }
   f.pos += n;
   syncSftEntry(s, size_t(i));

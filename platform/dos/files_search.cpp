@@ -83,7 +83,7 @@ void storeFound(Memory& mem, FarPtr dta, const Found& f) {
   mem.ww(dta + kDtaTime, f.time);
   mem.ww(dta + kDtaDate, f.date);
   mem.wd(dta + kDtaSize, f.size);
-  mem.fill((dta + kDtaName).linear(), 13, 0);
+  for (uint16_t i = 0; i < 13; ++i) mem.wb(dta + uint16_t(kDtaName + i), 0);
   mem.writez(dta + kDtaName, f.name.substr(0, 12));
 }
 

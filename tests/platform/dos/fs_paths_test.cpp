@@ -163,5 +163,42 @@ TEST_F(FsPaths, ProgramDriveIsReadOnly) {
   EXPECT_TRUE(r->host.empty());
 }
 
+TEST_F(FsPaths, HostileNamesNeitherCrashNorEscape) {
+  std::filesystem::create_symlink("/", c.path() / "ROOT");
+  const std::string hostile[] = {
+      "", "\\\\", "C:", "C:..", "::::", "1:\\X", "C:\\" + std::string(200, 'A'),
+      "*", "?\\*.*", "CON\\X", "\xFF\xFE.TXT", "...", ".\\.\\..\\..", "C:\\ROOT\\ETC\\PASSWD",
+      "ROOT\\..\\..\\ETC", "A.B.C", "NAME.", " ", "C:/../../../../../etc/passwd",
+  };
+  std::string root = std::filesystem::canonical(c.path()).string();
+  for (const auto& p : hostile) {
+    SCOPED_TRACE(p);
+    if (auto r = dos->files().resolve(p)) {
+      EXPECT_EQ(r->host.string().compare(0, root.size(), root), 0);
+      EXPECT_EQ(r->dosPath.compare(0, 3, "C:\\"), 0);
+    }
+    int h = open(p);
+    if (h >= 0) close(h);
+    callPath(0x4E00, p);
+    callPath(0x3B00, p);
+    callPath(0x4300, p);
+    trueName(p);
+  }
+  EXPECT_EQ(open("ROOT\\ETC\\PASSWD"), -3);
+  EXPECT_EQ(currentDir(), "");
+}
+
+TEST_F(FsPaths, BrokenDeviceChainEndsTheWalk) {
+  // A program links a header that points back at itself: names are still looked up.
+  constexpr uint16_t kSeg = 0x8800;
+  m.mem().wfar(FarPtr(kSeg, 0), FarPtr(kSeg, 0));
+  m.mem().ww(FarPtr(kSeg, 4), 0x8000);
+  Regs l = call(0x5200);
+  m.mem().wfar(FarPtr(l.es, uint16_t(l.bx + 0x22)), FarPtr(kSeg, 0));
+  EXPECT_EQ(open("NOSUCH"), -2);
+  m.mem().wfar(FarPtr(kSeg, 0), FarPtr(0xFFFF, 0xFFF8));  // off the end of memory
+  EXPECT_EQ(open("NOSUCH"), -2);
+}
+
 }  // namespace
 }  // namespace pc::test
