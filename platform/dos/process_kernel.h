@@ -1,4 +1,5 @@
-// The process part's state inside Dos (ProcessKernel), shared by the files that implement it.
+// The process part of the kernel: the state Dos::Impl holds, shared by the files that
+// implement it.
 #pragma once
 
 #include <array>
@@ -9,7 +10,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/layout.h"
-#include "platform/dos/process_files_bridge.h"
+#include "platform/dos/files.h"
 
 namespace pc {
 
