@@ -56,6 +56,7 @@ void makeDirectory(DosFiles::State& s, Regs& r) {
   auto res = resolvePath(s, path);
   if (res.error) return failWith(r, kPathNotFound);
   if (res.r.exists || res.r.onProgramDrive) return failWith(r, kAccessDenied);
+  forgetListing(s);
   if (::mkdir(res.r.host.c_str(), 0777) != 0) return failWith(r, errno == ENOENT ? kPathNotFound : kAccessDenied);
 }
 
@@ -64,6 +65,7 @@ void removeDirectory(DosFiles::State& s, Regs& r) {
   if (res.error || !res.r.exists || !res.r.isDirectory) return failWith(r, kPathNotFound);
   if (res.r.onProgramDrive || res.r.dosPath.size() <= 3) return failWith(r, kAccessDenied);
   if (isCurrentDirectorySomewhere(s, res.r.dosPath)) return failWith(r, kCurrentDirectory);
+  forgetListing(s);
   if (::rmdir(res.r.host.c_str()) != 0) return failWith(r, kAccessDenied);
 }
 
@@ -75,6 +77,7 @@ void deleteFile(DosFiles::State& s, Regs& r) {
   if (!res.r.exists) return failWith(r, kFileNotFound);
   if (res.r.isDirectory || res.r.onProgramDrive) return failWith(r, kAccessDenied);
   if (fshost::stat(res.r.host).attributes & fshost::kAttrReadOnly) return failWith(r, kAccessDenied);
+  forgetListing(s);
   if (::unlink(res.r.host.c_str()) != 0) return failWith(r, kAccessDenied);
 }
 
@@ -113,6 +116,7 @@ void renameFile(DosFiles::State& s, Regs& r) {
   if (a.r.drive != b.r.drive) return failWith(r, kNotSameDevice);
   if (a.r.onProgramDrive || b.r.exists || a.r.dosPath.size() <= 3) return failWith(r, kAccessDenied);
   if (a.r.isDirectory && isCurrentDirectorySomewhere(s, a.r.dosPath)) return failWith(r, kAccessDenied);
+  forgetListing(s);
   if (::rename(a.r.host.c_str(), b.r.host.c_str()) != 0) return failWith(r, kAccessDenied);
 }
 

@@ -111,6 +111,7 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   int flags = O_CLOEXEC | O_NOCTTY;
   if (create != Create::No) flags |= O_RDWR | O_CREAT | (create == Create::New ? O_EXCL : O_TRUNC);
   else flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  if (create != Create::No) forgetListing(s);
   int fd = ::open(rv.host.c_str(), flags, 0666);
   if (fd < 0) return failWith(r, errno == EEXIST ? kFileExists : hostError(errno));
   if (create != Create::No) {

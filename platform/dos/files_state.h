@@ -129,6 +129,10 @@ void registerDirectoryFunctions(DosFiles::State& s);
 void registerSearchFunctions(DosFiles::State& s);
 void registerCharacterFunctions(DosFiles::State& s);
 
+// After DOS itself changed a directory: the search listing is made again (a host time stamp
+// may not tick between two changes).
+inline void forgetListing(DosFiles::State& s) { s.listing = {}; }
+
 inline void failWith(Regs& r, uint16_t error) {
   r.setCf(true);
   r.ax = error;

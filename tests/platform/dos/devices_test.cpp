@@ -206,5 +206,25 @@ TEST_F(Devices, CharacterFunctionsUseTheStandardHandles) {
   EXPECT_EQ(hostFile("OUT.TXT"), "bc");
 }
 
+TEST(DevicesConsole, WithoutASinkConsoleOutputGoesThroughTheBiosTeletype) {
+  TempDir dir;
+  Machine m;
+  Bios bios(m);
+  DosConfig config;
+  config.drives['C'] = dir.path();
+  Dos dos(m, config);
+  m.mem().writez(FarPtr(0x9000, 0), "Hi");
+  Regs r;
+  r.ah = 0x40;
+  r.bx = 1;
+  r.cx = 2;
+  r.ds = 0x9000;
+  r.dx = 0;
+  m.intr(0x21, r);
+  EXPECT_FALSE(r.cf());
+  EXPECT_EQ(m.mem().rb(0xB8000), 'H');
+  EXPECT_EQ(m.mem().rb(0xB8002), 'i');
+}
+
 }  // namespace
 }  // namespace pc::test
