@@ -180,6 +180,7 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName) {
       "  --dump-attrs FILE    write the final screen's attributes to FILE: one line per row,\n"
       "                       two hexadecimal digits (the attribute byte) per cell\n"
       "  --help               this text\n"
+      "  --                   ends the host options; the DOS command line follows\n"
       "\n" +
       std::string(kKeyNotationHelp) +
       "\n"
