@@ -124,17 +124,9 @@ std::variant<uint16_t, Failure> largestFree(Memory& mem, uint16_t first) {
   return largest;
 }
 
-bool isBlock(const Memory& mem, uint16_t first, uint16_t block) {
-  if (block == 0) return false;
-  bool found = false;
-  walk(mem, first, [&](uint16_t seg, const Header&) {
-    found = uint32_t(seg) + 1 == block;
-    return found || uint32_t(seg) + 1 > block;
-  });
-  return found;
-}
-
-std::variant<std::monostate, Failure> release(Memory& mem, uint16_t first, uint16_t block) {
+namespace {
+// The header segment of `block`, looked up in the chain.
+std::variant<uint16_t, Failure> findHeader(const Memory& mem, uint16_t first, uint16_t block) {
   std::optional<uint16_t> at;
   bool ok = walk(mem, first, [&](uint16_t seg, const Header&) {
     if (uint32_t(seg) + 1 == block) at = seg;
@@ -142,21 +134,24 @@ std::variant<std::monostate, Failure> release(Memory& mem, uint16_t first, uint1
   });
   if (!ok) return Failure{kErrChainBroken, 0};
   if (!at) return Failure{kErrBadBlock, 0};
-  Header h = read(mem, *at);
+  return *at;
+}
+}  // namespace
+
+std::variant<std::monostate, Failure> release(Memory& mem, uint16_t first, uint16_t block) {
+  auto at = findHeader(mem, first, block);
+  if (auto* f = std::get_if<Failure>(&at)) return *f;
+  uint16_t seg = std::get<uint16_t>(at);
+  Header h = read(mem, seg);
   h.owner = kOwnerFree;
-  write(mem, *at, h);
+  write(mem, seg, h);
   return std::monostate{};
 }
 
 std::variant<std::monostate, Failure> resize(Memory& mem, uint16_t first, uint16_t block, uint16_t paragraphs) {
-  std::optional<uint16_t> at;
-  bool ok = walk(mem, first, [&](uint16_t seg, const Header&) {
-    if (uint32_t(seg) + 1 == block) at = seg;
-    return at.has_value() || uint32_t(seg) + 1 > block;
-  });
-  if (!ok) return Failure{kErrChainBroken, 0};
-  if (!at) return Failure{kErrBadBlock, 0};
-  uint16_t seg = *at;
+  auto at = findHeader(mem, first, block);
+  if (auto* f = std::get_if<Failure>(&at)) return *f;
+  uint16_t seg = std::get<uint16_t>(at);
   Header h = read(mem, seg);
   if (paragraphs <= h.size) {
     split(mem, seg, h, paragraphs);

@@ -53,7 +53,5 @@ std::variant<std::monostate, Failure> release(Memory& mem, uint16_t first, uint1
 std::variant<std::monostate, Failure> resize(Memory& mem, uint16_t first, uint16_t block, uint16_t paragraphs);
 // Frees every block owned by `owner`.
 void releaseOwnedBy(Memory& mem, uint16_t first, uint16_t owner);
-// Whether `block` is the segment of a block in the chain.
-bool isBlock(const Memory& mem, uint16_t first, uint16_t block);
 
 }  // namespace pc::mcb
