@@ -145,6 +145,10 @@ void syncSftEntry(DosFiles::State& s, size_t index) {
   for (size_t i = 0; i < 11; ++i) mem.wb(e + uint16_t(0x20 + i), uint8_t(f.fcbName[i]));
 }
 
+void syncSftPosition(DosFiles::State& s, size_t index) {
+  s.m.mem().wd(FarPtr(kFileTableSeg, uint16_t(6 + index * kSftEntrySize + 0x15)), s.sft[index].pos);
+}
+
 void releaseSftEntry(DosFiles::State& s, size_t index) {
   OpenFile& f = s.sft[index];
   if (f.refs <= 0) return;

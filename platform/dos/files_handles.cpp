@@ -168,7 +168,7 @@ void readHandle(DosFiles::State& s, Regs& r) {
     n = uint16_t(got);
   }
   f.pos += n;
-  syncSftEntry(s, size_t(i));
+  syncSftPosition(s, size_t(i));
   r.ax = n;
 }
 
@@ -217,7 +217,7 @@ void seekHandle(DosFiles::State& s, Regs& r) {
     uint32_t base = r.al == 0 ? 0 : r.al == 1 ? f.pos : fileSize(f);
     f.pos = base + offset;  // wraps at 4 GiB as DOS's does; beyond the end is allowed
   }
-  syncSftEntry(s, size_t(i));
+  syncSftPosition(s, size_t(i));
   r.ax = uint16_t(f.pos);
   r.dx = uint16_t(f.pos >> 16);
 }
