@@ -37,6 +37,10 @@ class Interpreter {
       return false;
     }
     if (word == "REM") return false;
+    if (word.size() == 2 && word[1] == ':' && word[0] >= 'A' && word[0] <= 'Z' && trim(cl.tail).empty()) {
+      if (!dos_.selectDrive(word[0])) fail("Invalid drive specification");
+      return false;
+    }
     std::optional<std::string> path = findProgram(cl.command);
     if (!path) {
       fail("Bad command or file name");

@@ -76,6 +76,17 @@ std::optional<std::string> DosCalls::readFile(std::string_view path, size_t limi
   return text;
 }
 
+bool DosCalls::selectDrive(char letter) {
+  Regs r;
+  r.ah = 0x0E;
+  r.dl = uint8_t(letter - 'A');
+  m.intr(0x21, r);
+  Regs q;
+  q.ah = 0x19;
+  m.intr(0x21, q);
+  return q.al == uint8_t(letter - 'A');
+}
+
 std::string DosCalls::currentDirectory() {
   Regs r;
   r.ah = 0x19;

@@ -29,6 +29,8 @@ struct DosCalls {
   bool fileExists(std::string_view path);
   // The whole file, at most `limit` bytes; no result when it cannot be opened or read.
   std::optional<std::string> readFile(std::string_view path, size_t limit);
+  // AH=0Eh; false when the drive did not become current.
+  bool selectDrive(char letter);
   // "C:\DIR" for the current drive.
   std::string currentDirectory();
   // AX=4B00h with a copy of the environment; then AH=4Dh. The DOS error code on failure.

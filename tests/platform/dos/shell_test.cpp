@@ -83,5 +83,17 @@ TEST_F(ShellTest, WithoutSlashCDoesNothing) {
   EXPECT_EQ(console, "");
 }
 
+TEST_F(ShellTest, DriveLetterAloneChangesTheCurrentDrive) {
+  TempDir d;
+  DosConfig config;
+  config.drives['D'] = d.path();
+  boot(config);
+  EXPECT_EQ(shell("d:"), 0);
+  EXPECT_EQ(dos->currentDrive(), 3);
+  EXPECT_EQ(shell("Q:"), 1);
+  EXPECT_EQ(dos->currentDrive(), 3);
+  EXPECT_EQ(console, "Invalid drive specification\r\n");
+}
+
 }  // namespace
 }  // namespace pc::test
