@@ -6,7 +6,7 @@ namespace kavelo {
 
 namespace {
 
-uint16_t nextIndex(uint16_t i) { return i >= EventQueue::Capacity ? 1 : uint16_t(i + 1); }
+uint16_t nextIndex(uint16_t i) { return i >= EventRing::Capacity ? 1 : uint16_t(i + 1); }
 
 pc::FarPtr saved(Toolkit& tk, uint8_t vector) {
   for (size_t i = 0; i < kToolkitVectors.size(); ++i)
@@ -21,7 +21,7 @@ void chain(Toolkit& tk, uint8_t vector, pc::Regs& r) {
 
 }  // namespace
 
-bool TakeEvent(EventQueue& q, InputEvent& e) {
+bool TakeEvent(EventRing& q, InputEvent& e) {
   if (q.Count == 0) return false;
   e = q.Events[q.Head - 1];
   q.Head = nextIndex(q.Head);
@@ -29,8 +29,8 @@ bool TakeEvent(EventQueue& q, InputEvent& e) {
   return true;
 }
 
-bool StoreEvent(EventQueue& q, const InputEvent& e) {
-  if (q.Count >= EventQueue::Capacity) return false;
+bool StoreEvent(EventRing& q, const InputEvent& e) {
+  if (q.Count >= EventRing::Capacity) return false;
   q.Events[q.Tail - 1] = e;
   q.Tail = nextIndex(q.Tail);
   ++q.Count;
@@ -49,12 +49,12 @@ void ClearEvent(InputEvent& e) {
 }
 
 void ClearEvents(Toolkit& tk) {
-  tk.Queue.Head = 1;
-  tk.Queue.Tail = 1;
-  tk.Queue.Count = 0;
+  tk.EventQueue.Head = 1;
+  tk.EventQueue.Tail = 1;
+  tk.EventQueue.Count = 0;
 }
 
-bool EventPending(Toolkit& tk) { return tk.Queue.Count > 0; }
+bool EventPending(Toolkit& tk) { return tk.EventQueue.Count > 0; }
 
 void GetEvent(Toolkit& tk, InputEvent& e) {
   ClearEvent(e);
@@ -75,7 +75,7 @@ void GetEvent(Toolkit& tk, InputEvent& e) {
   } else if (tk.PrintScreenCount != 0) {
     system(4, tk.PrintScreenCount);
     tk.PrintScreenCount = 0;
-  } else if (!TakeEvent(tk.Queue, e)) {
+  } else if (!TakeEvent(tk.EventQueue, e)) {
     CellPos winMin = tk.WindowMin, winMax = tk.WindowMax, cursor = tk.CursorPos;
     uint16_t shape = GetCursorShape(tk);
     uint8_t attr = tk.TextAttr;
@@ -100,7 +100,7 @@ char ReadKey(Toolkit& tk) {
     return char(tk.PendingScan);
   }
   InputEvent e;
-  while (!TakeEvent(tk.Queue, e)) tk.m.idle();
+  while (!TakeEvent(tk.EventQueue, e)) tk.m.idle();
   if ((e.Code & 0xFF) == 0) {
     tk.ScanPending = true;
     tk.PendingScan = uint8_t(e.Code >> 8);
@@ -123,7 +123,7 @@ void KeyboardHandler(Toolkit& tk, pc::Regs& r) {
   e.Detail = tk.m.mem().rw(0x417);
   e.Code = KeyCode(k.ax, tk.EnhancedKeyboard);
   e.Extra = 0;
-  StoreEvent(tk.Queue, e);  // a full queue drops the key
+  StoreEvent(tk.EventQueue, e);  // a full queue drops the key
 }
 
 void PrintScreenHandler(Toolkit& tk, pc::Regs& r) {

@@ -15,8 +15,8 @@ void ClearEvents(Toolkit& tk);
 void ClearEvent(InputEvent& e);
 
 // The queue's two ends: false when the queue is empty (take) or full (store).
-bool TakeEvent(EventQueue& q, InputEvent& e);
-bool StoreEvent(EventQueue& q, const InputEvent& e);
+bool TakeEvent(EventRing& q, InputEvent& e);
+bool StoreEvent(EventRing& q, const InputEvent& e);
 
 // The key code of a BIOS key word (scan code high, character low).
 uint16_t KeyCode(uint16_t biosKey, bool enhanced);

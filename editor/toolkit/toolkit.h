@@ -34,7 +34,7 @@ struct InputEvent {
 };
 
 // A ring of 16 events; indices run from 1 to 16.
-struct EventQueue {
+struct EventRing {
   static constexpr uint16_t Capacity = 16;
   std::array<InputEvent, Capacity> Events{};
   uint16_t Head = 1;
@@ -109,7 +109,7 @@ struct Toolkit {
   int AfterDrawGuard = 0;
 
   // --- keyboard and events -------------------------------------------------------------
-  EventQueue Queue;
+  EventRing EventQueue;
   bool EnhancedKeyboard = false;
   bool BreakPassThrough = true;
   bool PrintScreenPassThrough = true;

@@ -8,7 +8,7 @@ namespace {
 InputEvent key(uint16_t code) { return {EvKey, 0, code, 0}; }
 
 TEST(EventQueueRing, KeepsSixteenEventsInOrderAndDropsTheSeventeenth) {
-  EventQueue q;
+  EventRing q;
   for (uint16_t i = 1; i <= 17; ++i) EXPECT_EQ(StoreEvent(q, key(i)), i <= 16) << i;
   InputEvent e;
   for (uint16_t i = 1; i <= 16; ++i) {
@@ -19,7 +19,7 @@ TEST(EventQueueRing, KeepsSixteenEventsInOrderAndDropsTheSeventeenth) {
 }
 
 TEST(EventQueueRing, WrapsItsIndicesFromSixteenToOne) {
-  EventQueue q;
+  EventRing q;
   InputEvent e;
   for (uint16_t round = 0; round < 40; ++round) {
     ASSERT_TRUE(StoreEvent(q, key(round)));
@@ -77,7 +77,7 @@ TEST_F(Events, GetEventWithNothingWaitingCallsTheIdleHookOnceAndRestoresTheScree
 }
 
 TEST_F(Events, SystemCountersComeBeforeKeysInTheirOrder) {
-  StoreEvent(tk.Queue, key('a'));
+  StoreEvent(tk.EventQueue, key('a'));
   tk.PrintScreenCount = 2;
   tk.SysReqReleasedCount = 1;
   tk.SysReqPressedCount = 1;
@@ -99,8 +99,8 @@ TEST_F(Events, SystemCountersComeBeforeKeysInTheirOrder) {
 }
 
 TEST_F(Events, ReadKeyGivesExtendedKeysInTwoCalls) {
-  StoreEvent(tk.Queue, key(0x3B00));
-  StoreEvent(tk.Queue, key('q'));
+  StoreEvent(tk.EventQueue, key(0x3B00));
+  StoreEvent(tk.EventQueue, key('q'));
   EXPECT_EQ(ReadKey(tk), '\0');
   EXPECT_EQ(ReadKey(tk), '\x3B');
   EXPECT_TRUE(EventPending(tk));
