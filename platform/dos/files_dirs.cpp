@@ -16,9 +16,6 @@ namespace pc {
 
 namespace {
 using namespace doserr;
-constexpr size_t kPathMax = 128;
-
-std::string pathAt(const Machine& m, uint16_t seg, uint16_t off) { return m.mem().readz(FarPtr(seg, off), kPathMax); }
 
 // Drive by number, 0 = the current drive, 1 = A:.
 std::optional<char> driveByNumber(const DosFiles::State& s, uint8_t n) {
@@ -37,7 +34,7 @@ bool isCurrentDirectorySomewhere(const DosFiles::State& s, const std::string& do
 }
 
 void changeDirectory(DosFiles::State& s, Regs& r) {
-  auto res = resolvePath(s, pathAt(s.m, r.ds, r.dx));
+  auto res = resolvePath(s, dosPathAt(s.m, r.ds, r.dx));
   if (res.error || !res.r.exists || !res.r.isDirectory) return failWith(r, kPathNotFound);
   if (res.r.dosPath.size() > 3 + 63) return failWith(r, kPathNotFound);  // 47h's 64-byte buffer
   s.cwd[size_t(res.r.drive - 'A')] = res.r.dosPath.substr(3);
@@ -51,7 +48,7 @@ void getCurrentDirectory(DosFiles::State& s, Regs& r) {
 }
 
 void makeDirectory(DosFiles::State& s, Regs& r) {
-  std::string path = pathAt(s.m, r.ds, r.dx);
+  std::string path = dosPathAt(s.m, r.ds, r.dx);
   if (deviceNamed(s, path)) return failWith(r, kAccessDenied);
   auto res = resolvePath(s, path);
   if (res.error) return failWith(r, kPathNotFound);
@@ -61,7 +58,7 @@ void makeDirectory(DosFiles::State& s, Regs& r) {
 }
 
 void removeDirectory(DosFiles::State& s, Regs& r) {
-  auto res = resolvePath(s, pathAt(s.m, r.ds, r.dx));
+  auto res = resolvePath(s, dosPathAt(s.m, r.ds, r.dx));
   if (res.error || !res.r.exists || !res.r.isDirectory) return failWith(r, kPathNotFound);
   if (res.r.onProgramDrive || res.r.dosPath.size() <= 3) return failWith(r, kAccessDenied);
   if (isCurrentDirectorySomewhere(s, res.r.dosPath)) return failWith(r, kCurrentDirectory);
@@ -70,7 +67,7 @@ void removeDirectory(DosFiles::State& s, Regs& r) {
 }
 
 void deleteFile(DosFiles::State& s, Regs& r) {
-  std::string path = pathAt(s.m, r.ds, r.dx);
+  std::string path = dosPathAt(s.m, r.ds, r.dx);
   if (deviceNamed(s, path)) return failWith(r, kAccessDenied);
   auto res = resolvePath(s, path);
   if (res.error) return failWith(r, res.error);
@@ -83,7 +80,7 @@ void deleteFile(DosFiles::State& s, Regs& r) {
 
 void attributes(DosFiles::State& s, Regs& r) {
   if (r.al > 1) return failWith(r, kInvalidFunction);
-  std::string path = pathAt(s.m, r.ds, r.dx);
+  std::string path = dosPathAt(s.m, r.ds, r.dx);
   if (deviceNamed(s, path) && parentExists(s, path)) {
     if (r.al == 0) r.cx = 0;
     return;
@@ -106,7 +103,7 @@ void attributes(DosFiles::State& s, Regs& r) {
 }
 
 void renameFile(DosFiles::State& s, Regs& r) {
-  std::string from = pathAt(s.m, r.ds, r.dx), to = pathAt(s.m, r.es, r.di);
+  std::string from = dosPathAt(s.m, r.ds, r.dx), to = dosPathAt(s.m, r.es, r.di);
   if (deviceNamed(s, from) || deviceNamed(s, to)) return failWith(r, kAccessDenied);
   auto a = resolvePath(s, from);
   if (a.error) return failWith(r, a.error);
@@ -121,7 +118,7 @@ void renameFile(DosFiles::State& s, Regs& r) {
 }
 
 void trueName(DosFiles::State& s, Regs& r) {
-  std::string path = pathAt(s.m, r.ds, r.si);
+  std::string path = dosPathAt(s.m, r.ds, r.si);
   std::string out;
   if (auto dev = deviceNamed(s, path); dev && parentExists(s, path)) {
     std::string name;

@@ -15,9 +15,6 @@ namespace pc {
 
 namespace {
 using namespace doserr;
-constexpr size_t kPathMax = 128;
-
-std::string pathAt(const Machine& m, uint16_t seg, uint16_t off) { return m.mem().readz(FarPtr(seg, off), kPathMax); }
 
 uint16_t hostError(int e) {
   switch (e) {
@@ -335,12 +332,12 @@ void fileTime(DosFiles::State& s, Regs& r) {
 void registerHandleFunctions(DosFiles::State& s) {
   Dos& dos = s.dos;
   dos.setFunction(0x3C, [&s](Regs& r) {
-    openPath(s, r, pathAt(s.m, r.ds, r.dx), 2, Create::Truncate, uint8_t(r.cx));
+    openPath(s, r, dosPathAt(s.m, r.ds, r.dx), 2, Create::Truncate, uint8_t(r.cx));
   });
   dos.setFunction(0x5B, [&s](Regs& r) {
-    openPath(s, r, pathAt(s.m, r.ds, r.dx), 2, Create::New, uint8_t(r.cx));
+    openPath(s, r, dosPathAt(s.m, r.ds, r.dx), 2, Create::New, uint8_t(r.cx));
   });
-  dos.setFunction(0x3D, [&s](Regs& r) { openPath(s, r, pathAt(s.m, r.ds, r.dx), r.al, Create::No, 0); });
+  dos.setFunction(0x3D, [&s](Regs& r) { openPath(s, r, dosPathAt(s.m, r.ds, r.dx), r.al, Create::No, 0); });
   dos.setFunction(0x3E, [&s](Regs& r) { closeHandle(s, r); });
   dos.setFunction(0x3F, [&s](Regs& r) { readHandle(s, r); });
   dos.setFunction(0x40, [&s](Regs& r) { writeHandle(s, r); });

@@ -16,7 +16,6 @@ namespace pc {
 
 namespace {
 using namespace doserr;
-constexpr size_t kPathMax = 128;
 
 constexpr uint16_t kDtaDrive = 0x00;
 constexpr uint16_t kDtaTemplate = 0x01;
@@ -181,11 +180,11 @@ uint16_t directoryNumber(DosFiles::State& s, const std::string& dosDir) {
 }
 
 void findFirst(DosFiles::State& s, Regs& r) {
-  std::string path = s.m.mem().readz(FarPtr(r.ds, r.dx), kPathMax);
+  std::string path = dosPathAt(s.m, r.ds, r.dx);
   size_t cut = path.find_last_of("\\/:");
   std::string dirPart = cut == std::string::npos ? "" : path.substr(0, cut + 1);
   std::string pattern = cut == std::string::npos ? path : path.substr(cut + 1);
-  if (pattern.empty()) return failWith(r, kNoMoreFiles);
+  if (pattern.empty()) return failWith(r, kFileNotFound);
   // The directory: "C:" and "" mean the current one, "C:\" and "\" the root.
   std::string dir = dirPart;
   if (dir.empty()) dir = ".";

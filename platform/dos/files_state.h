@@ -134,6 +134,11 @@ void registerCharacterFunctions(DosFiles::State& s);
 // may not tick between two changes).
 inline void forgetListing(DosFiles::State& s) { s.listing = {}; }
 
+// A path argument: ASCIIZ, at most 128 bytes as DOS takes.
+inline std::string dosPathAt(const Machine& m, uint16_t seg, uint16_t off) {
+  return m.mem().readz(FarPtr(seg, off), 128);
+}
+
 inline void failWith(Regs& r, uint16_t error) {
   r.setCf(true);
   r.ax = error;
