@@ -155,7 +155,7 @@ void DeviceChain::serve(const Builtin& dev) {
         for (uint16_t i = 0; i < count; ++i)
           mem.wb(buffer + i, console_.readKey ? console_.readKey(true).value_or(0x1A) : 0x1A);
       } else if (dev.kind == Kind::Clock) {
-        serveClock(req, command);
+        serveClock(req);
       } else {
         mem.ww(req + kReqCount, 0);  // nothing attached: end of file at once
       }
@@ -174,9 +174,8 @@ void DeviceChain::serve(const Builtin& dev) {
         std::string bytes(count, '\0');
         for (uint16_t i = 0; i < count; ++i) bytes[i] = char(mem.rb(buffer + i));
         console_.write(bytes);
-      } else if (dev.kind == Kind::Clock) {
-        break;  // setting the clock through CLOCK$ is not supported; the bytes are taken
       }
+      // The others take the bytes: nothing is attached to them, and CLOCK$ is not set this way.
       break;
     default:
       status = kStatusError | kStatusDone | kErrUnknownCommand;
@@ -185,7 +184,7 @@ void DeviceChain::serve(const Builtin& dev) {
   mem.ww(req + kReqStatus, status);
 }
 
-void DeviceChain::serveClock(FarPtr req, uint8_t) {
+void DeviceChain::serveClock(FarPtr req) {
   Memory& mem = m_.mem();
   uint16_t count = mem.rw(req + kReqCount);
   if (count < 6) {

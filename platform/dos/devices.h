@@ -101,7 +101,7 @@ class DeviceChain {
   };
   void place(size_t index, Kind kind, std::string_view name, uint16_t attribute, FarPtr header);
   void serve(const Builtin& dev);
-  void serveClock(FarPtr req, uint8_t command);
+  void serveClock(FarPtr req);  // days since 1980, minutes, hours, 1/100 s, seconds
 
   Machine& m_;
   ConsoleHooks console_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "platform/dos/files_state.h"
@@ -327,6 +328,61 @@ void fileTime(DosFiles::State& s, Regs& r) {
   times[0].tv_nsec = times[1].tv_nsec = 0;
   if (::futimens(f.fd, times) != 0) return failWith(r, kAccessDenied);
 }
+// 6Ch: DS:SI = name, BL = open mode, CX = attributes, DL = what to do when the file exists
+// (bits 0-3: 0 fail, 1 open, 2 replace) and when it does not (bits 4-7: 0 fail, 1 create).
+// CX returns 1 opened, 2 created, 3 replaced.
+void extendedOpen(DosFiles::State& s, Regs& r) {
+  std::string path = dosPathAt(s.m, r.ds, r.si);
+  uint8_t ifExists = r.dl & 0x0F, ifMissing = r.dl >> 4, mode = r.bl;
+  uint8_t attributes = uint8_t(r.cx);
+  bool exists = true;
+  if (!deviceNamed(s, path)) {
+    auto res = resolvePath(s, path);
+    if (res.error) return failWith(r, res.error);
+    exists = res.r.exists;
+  }
+  uint16_t taken = 0;
+  if (exists && ifExists == 1) {
+    openPath(s, r, path, mode, Create::No, 0);
+    taken = 1;
+  } else if (exists && ifExists == 2) {
+    openPath(s, r, path, mode, Create::Truncate, attributes);
+    taken = 3;
+  } else if (!exists && ifMissing == 1) {
+    openPath(s, r, path, mode, Create::New, attributes);
+    taken = 2;
+  } else if (exists ? ifExists != 0 : ifMissing != 0) {
+    return failWith(r, kInvalidFunction);
+  } else {
+    return failWith(r, exists ? kFileExists : kFileNotFound);
+  }
+  if (!r.cf()) r.cx = taken;
+}
+
+// 5Ah: DS:DX = a directory path ending in "\"; a new file gets a made-up name, which is
+// appended to the path.
+void createTemporary(DosFiles::State& s, Regs& r) {
+  FarPtr at(r.ds, r.dx);
+  std::string dir = dosPathAt(s.m, r.ds, r.dx);
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
+  if (dir.size() > 128 - 13) return failWith(r, kPathNotFound);
+  uint16_t attributes = r.cx;
+  for (uint32_t n = 0; n < 0x10000; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "TMP%05X.$$$", unsigned((s.tempCounter++) & 0xFFFFF));
+    Regs t = r;
+    t.setCf(false);
+    openPath(s, t, dir + name, 2, Create::New, uint8_t(attributes));
+    if (!t.cf()) {
+      s.m.mem().writez(at, dir + name);
+      r.ax = t.ax;
+      r.setCf(false);
+      return;
+    }
+    if (t.ax != kFileExists) return failWith(r, t.ax);
+  }
+  failWith(r, kAccessDenied);
+}
 }  // namespace
 
 void registerHandleFunctions(DosFiles::State& s) {
@@ -338,6 +394,11 @@ void registerHandleFunctions(DosFiles::State& s) {
     openPath(s, r, dosPathAt(s.m, r.ds, r.dx), 2, Create::New, uint8_t(r.cx));
   });
   dos.setFunction(0x3D, [&s](Regs& r) { openPath(s, r, dosPathAt(s.m, r.ds, r.dx), r.al, Create::No, 0); });
+  dos.setFunction(0x6C, [&s](Regs& r) {
+    if (r.al != 0) return failWith(r, kInvalidFunction);
+    extendedOpen(s, r);
+  });
+  dos.setFunction(0x5A, [&s](Regs& r) { createTemporary(s, r); });
   dos.setFunction(0x3E, [&s](Regs& r) { closeHandle(s, r); });
   dos.setFunction(0x3F, [&s](Regs& r) { readHandle(s, r); });
   dos.setFunction(0x40, [&s](Regs& r) { writeHandle(s, r); });

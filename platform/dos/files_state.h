@@ -69,6 +69,7 @@ struct DosFiles::State {
   dosdev::DeviceChain devices;
   std::string conInput;          // the rest of the last line typed at CON
   int conPendingScan = -1;       // second byte of an extended key read through CON
+  uint32_t tempCounter = 0;       // names of 5Ah's temporary files
   std::vector<std::string> searchDirs;  // directories searched, by the number kept in the DTA
   struct Listing {
     std::string dosDir;

@@ -97,6 +97,60 @@ TEST_F(FilesHandles, RunsOutOfHandlesWithError4) {
   EXPECT_EQ(opened, 15);  // 20 entries, 5 taken by the standard handles
 }
 
+TEST_F(FilesHandles, ExtendedOpenActsOnWhetherTheFileExists) {
+  struct Case {
+    const char* name;
+    bool exists;
+    uint8_t action;
+    uint16_t error;  // 0: success with `taken`
+    uint16_t taken;
+    const char* content;  // afterwards
+  };
+  const Case cases[] = {
+      {"E1.TXT", true, 0x01, 0, 1, "old"},      // open
+      {"E2.TXT", true, 0x02, 0, 3, ""},         // replace
+      {"E3.TXT", true, 0x10, 80, 0, "old"},     // exists, no action for it
+      {"E4.TXT", false, 0x10, 0, 2, ""},        // create
+      {"E5.TXT", false, 0x01, 2, 0, nullptr},   // missing, no action for it
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (k.exists) writeFile(k.name, "old");
+    m.mem().writez(FarPtr(kScratch, 0), k.name);
+    Regs in;
+    in.ds = kScratch;
+    in.si = 0;
+    in.bx = 2;
+    in.dx = k.action;
+    Regs r = call(0x6C00, in);
+    EXPECT_EQ(err(r), k.error);
+    if (k.error == 0) {
+      EXPECT_EQ(r.cx, k.taken);
+      close(r.ax);
+    }
+    if (k.content) EXPECT_EQ(hostFile(k.name), k.content);
+    else EXPECT_FALSE(std::filesystem::exists(c.path() / k.name));
+  }
+}
+
+TEST_F(FilesHandles, TemporaryFilesGetUniqueNames) {
+  std::filesystem::create_directory(c.path() / "TMP");
+  std::string first, second;
+  for (std::string* name : {&first, &second}) {
+    m.mem().writez(FarPtr(kScratch, 0), "C:\\TMP\\");
+    Regs in;
+    in.ds = kScratch;
+    in.dx = 0;
+    Regs r = call(0x5A00, in);
+    ASSERT_EQ(err(r), 0);
+    *name = m.mem().readz(FarPtr(kScratch, 0));
+    EXPECT_EQ(name->compare(0, 7, "C:\\TMP\\"), 0) << *name;
+    EXPECT_TRUE(dos->files().resolve(*name)->exists);
+    close(r.ax);
+  }
+  EXPECT_NE(first, second);
+}
+
 // A parent opens one file to share and one with the no-inherit bit, then runs a child.
 class FilesInheritance : public FilesFixture {
  protected:
