@@ -26,6 +26,9 @@ void ReadGroupIndex(Kavelo& k, CatalogueNode* G) {
   if (!G || !EnsureMemory(k, 10240)) return;
   if (!G->NeedsLoad) return;
   G->NeedsLoad = false;
+  // The installed group has no directory of its own: a top-level INDEX.LST of the media is
+  // not its index.
+  if (G->Name.empty()) return;
   const ShortStr path = k.cat.MediaDir + AddBackslash(G->Name) + "INDEX.LST";
   if (!FileExists(k.svc, path)) return;
   DosFile f;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -69,6 +70,7 @@ struct DosRig {
   std::string startDirectory = "C:\\";
   std::string programPath = "C:\\KAVELO.EXE";
   pc::BiosConfig bios;
+  std::map<char, fs::path> drives;  // drives mapped elsewhere than the tree
 
   DosRig() { tree.dir("C"); }
 
@@ -88,6 +90,7 @@ struct DosRig {
     pc::DosConfig cfg;
     for (char d = 'A'; d <= 'Y'; ++d)
       if (fs::is_directory(tree.drive(d))) cfg.drives[d] = tree.drive(d);
+    for (const auto& [letter, dir] : drives) cfg.drives[letter] = dir;
     cfg.startDirectory = startDirectory;
     cfg.environment = environment;
     cfg.programs = &registry;
