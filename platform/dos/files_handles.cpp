@@ -229,6 +229,12 @@ void ioctl(DosFiles::State& s, Regs& r) {
     else r.dx = 0;
     return;
   }
+  if (sub == 0x0E || sub == 0x0F) {  // logical drive map: one letter per drive
+    char drive = r.bl == 0 ? char('A' + currentDriveOf(s.m)) : char('A' + r.bl - 1);
+    if (!driveValid(s, drive)) return failWith(r, kInvalidDrive);
+    r.al = 0;
+    return;
+  }
   int i = sftIndexOf(s, r.bx);
   if (i < 0) return failWith(r, kInvalidHandle);
   OpenFile& f = s.sft[size_t(i)];
@@ -267,6 +273,9 @@ void ioctl(DosFiles::State& s, Regs& r) {
       r.al = ready ? 0xFF : 0x00;
       return;
     }
+    case 0x0A:  // remote handle: none are
+      r.dx = 0;
+      return;
     default:
       return failWith(r, kInvalidFunction);
   }
