@@ -2,6 +2,8 @@
 // description), the size line, and the file list.
 #include "editor/catalogue/metadata.h"
 
+#include <cctype>
+
 #include "editor/catalogue/group_index.h"
 #include "editor/services/dos_file.h"
 #include "editor/services/dos_services.h"
@@ -66,12 +68,25 @@ constexpr const char* kIgnoredKeys[] = {"Maintained-by", "entered-date",  "Platf
 
 }  // namespace
 
-bool GetField(const ShortStr& Line, const ShortStr& Key, ShortStr& Value) {
-  ShortStr key = UpperCase(Trim(Key)) + ":";
-  if (UpperCase(Trim(Line)).view().substr(0, size_t(key.length())) != key.view()) return false;
-  Value = TrimLeft(TrimLeft(Line).copy(key.length() + 1, ShortStr::kMax));
+namespace {
+
+// GetField with the line's trimmed upper-case form already made, as the reader tests one line
+// against many keys.
+bool MatchKey(const ShortStr& Line, const ShortStr& UpperLine, std::string_view Key, ShortStr& Value) {
+  const size_t n = Key.size();
+  std::string_view u = UpperLine.view();
+  if (u.size() < n + 1 || u[n] != ':') return false;
+  for (size_t i = 0; i < n; ++i)
+    if (u[i] != char(std::toupper(static_cast<unsigned char>(Key[i])))) return false;
+  Value = TrimLeft(TrimLeft(Line).copy(int(n) + 2, ShortStr::kMax));
   if (Value == "-") Value = ShortStr();
   return true;
+}
+
+}  // namespace
+
+bool GetField(const ShortStr& Line, const ShortStr& Key, ShortStr& Value) {
+  return MatchKey(Line, UpperCase(Trim(Line)), Trim(Key).view(), Value);
 }
 
 void CleanAuthor(ShortStr& S) {
@@ -138,39 +153,40 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
     while (opened && (r = ReadFileLine(k, f, line)) != -1) {
       const ShortStr upper = Trim(UpperCase(line));
       if (upper == "END") break;
+      auto GetField = [&](std::string_view key, ShortStr& value) { return MatchKey(line, upper, key, value); };
       ShortStr value;
       bool matched = true;
       if (upper == "BEGIN3") {
         inBlock = true;
         matched = false;
-      } else if (GetField(line, "TITLE", value)) {
+      } else if (GetField("TITLE", value)) {
         m.Title = value;
-      } else if (GetField(line, "Version", value)) {
+      } else if (GetField("Version", value)) {
         m.Version = value;
         SetNodeText(k, mediaFile ? pkg->MediaVersion : pkg->InstalledVersion, Trim(value));
-      } else if (GetField(line, "Author", value)) {
+      } else if (GetField("Author", value)) {
         m.Author = value;
         CleanAuthor(m.Author);
-      } else if (GetField(line, "copying-policy", value)) {
+      } else if (GetField("copying-policy", value)) {
         m.Copying = value;
-      } else if (GetField(line, "Total-size", value)) {
+      } else if (GetField("Total-size", value)) {
         m.TotalSize = value;
-      } else if (GetField(line, "Total-files", value)) {
+      } else if (GetField("Total-files", value)) {
         m.TotalFiles = value;
-      } else if (GetField(line, "Source-size", value)) {
+      } else if (GetField("Source-size", value)) {
         m.SourceSize = value;
-      } else if (GetField(line, "Source-files", value)) {
+      } else if (GetField("Source-files", value)) {
         m.SourceFiles = value;
       } else {
         matched = false;
         for (const char* key : kIgnoredKeys)
-          if (GetField(line, key, value)) matched = true;
+          if (GetField(key, value)) matched = true;
       }
       if (matched) {
         append = false;
         inDescription = false;
       } else if (upper != "BEGIN3" && inBlock && !line.empty() && pass == 1) {
-        if (GetField(line, "description", value)) {
+        if (GetField("description", value)) {
           if (IsEmptyRef(pkg->Text)) SetNodeText(k, pkg->Text, value.left(SummaryWidth(k)));
           line = value;
           append = true;

@@ -117,13 +117,20 @@ void FreeChildren(Kavelo& k, CatalogueNode* Node) {
 bool ReleaseDescriptions(Kavelo& k, int32_t Factor) {
   const Heap& heap = k.svc.heap;
   bool enough = false;
+  // The largest free block only changes when lines were freed, so it is measured again only
+  // then (and after the first package).
+  bool changed = true;
   for (CatalogueNode* g = k.cat.GroupList; g && !enough; g = g->Next) {
     for (CatalogueNode* p = g->Children; p; p = p->Next) {
-      if (p != k.cat.CurrentPackage) FreeChildren(k, p);
-      if (int64_t(heap.MaxAvail()) > int64_t(Factor) * 10240) {
+      if (p != k.cat.CurrentPackage) {
+        changed = changed || p->Children;
+        FreeChildren(k, p);
+      }
+      if (changed && int64_t(heap.MaxAvail()) > int64_t(Factor) * 10240) {
         enough = true;
         break;
       }
+      changed = false;
     }
   }
   return heap.MaxAvail() > 20480;
