@@ -66,6 +66,33 @@ bool prepareSaveBuffer(Trovelle& t) {
   return true;
 }
 
+// The volume described at sector 16 of the open image, if it is one.
+std::optional<VolumeInfo> readVolumeDescriptor(Trovelle& t, uint16_t handle) {
+  // A character device is no image, and reading one (CON) could wait for ever.
+  Regs r;
+  r.ax = 0x4400;
+  r.bx = handle;
+  r = callDos(t.m, r);
+  if (r.cf() || (r.dx & 0x80)) return std::nullopt;
+
+  r = Regs();
+  r.ax = 0x4200;
+  r.bx = handle;
+  r.cx = uint16_t(kDescriptorOffset >> 16);
+  r.dx = uint16_t(kDescriptorOffset);
+  callDos(t.m, r);
+  const FarPtr buffer(t.psp, kPathBuffer);
+  r = Regs();
+  r.ah = 0x3F;
+  r.bx = handle;
+  r.cx = kDescriptorBytes;
+  r.ds = buffer.seg;
+  r.dx = buffer.off;
+  r = callDos(t.m, r);
+  if (r.cf() || r.ax < kDescriptorBytes) return std::nullopt;
+  return recognizeVolume(t.m.mem().span(buffer.linear(), kDescriptorBytes));
+}
+
 void freeEnvironment(Trovelle& t) {
   Memory& mem = t.m.mem();
   FarPtr field(t.psp, 0x2C);
@@ -152,22 +179,7 @@ void addImage(Trovelle& t, const ImageOption& image) {
   }
   const uint16_t handle = r.ax;
 
-  r = Regs();
-  r.ax = 0x4200;
-  r.bx = handle;
-  r.cx = uint16_t(kDescriptorOffset >> 16);
-  r.dx = uint16_t(kDescriptorOffset);
-  callDos(t.m, r);
-  r = Regs();
-  r.ah = 0x3F;
-  r.bx = handle;
-  r.cx = kDescriptorBytes;
-  r.ds = path.seg;
-  r.dx = path.off;
-  r = callDos(t.m, r);
-  std::optional<VolumeInfo> volume;
-  if (!r.cf() && r.ax >= kDescriptorBytes) volume = recognizeVolume(mem.span(path.linear(), kDescriptorBytes));
-
+  std::optional<VolumeInfo> volume = readVolumeDescriptor(t, handle);
   if (volume) {
     const uint16_t seg = t.buildSeg();
     FarPtr unit(seg, unitOffset(t.units));

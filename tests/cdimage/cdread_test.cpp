@@ -32,6 +32,7 @@ TEST_F(CdreadTest, CommandLineAndLookupErrors) {
       {"/D:TROV-ELL READ 0 99999999999 NUL", 1, "Usage: CDREAD"},
       {"/D:NOSUCH INFO", 2, "CDREAD: device NOSUCH not found\r\n"},
       {"/D:NUL INFO", 2, "CDREAD: device NUL not found\r\n"},
+      {"/D:CON INFO", 2, "CDREAD: device CON not found\r\n"},
       {"/D:C:\\HS.ISO INFO", 2, "CDREAD: device C:\\HS.ISO not found\r\n"},
       {"/D:TROV-ELL /U:1 TREE", 3, "CDREAD: driver error, status 8101h\r\n"},
       {"/D:TROV-ELL DIR \\NONE", 4, "CDREAD: \\NONE: not found\r\n"},

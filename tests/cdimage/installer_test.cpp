@@ -115,6 +115,16 @@ TEST_F(InstallerTest, BadImagesStopTheInstallationUnlessMarked) {
   }
 }
 
+// Devices open like files; none is an image, and reading CON would wait for a key.
+TEST_F(InstallerTest, DevicesAreNoImages) {
+  boot();
+  EXPECT_EQ(trovelle("/Q /F:?CON /F:NUL /F:DATA.ISO"), 1);
+  std::regex lines("^[^\r\n]*CON\t: unrecognized image\r\n[^\r\n]*NUL\t: unrecognized image\r\n"
+                   "C:\\\\DATA.ISO\t: Unit 0\r\n");
+  EXPECT_TRUE(std::regex_search(console, lines)) << console;
+  EXPECT_TRUE(findDriver().isNull());
+}
+
 TEST_F(InstallerTest, ShortFilesAndSizeMismatches) {
   writeBytes(host("TINY.ISO"), std::vector<uint8_t>(32768 + 91, 0));
   writeBytes(host("LONGER.ISO"), syntheticImage(40, 40, false, 2048));
