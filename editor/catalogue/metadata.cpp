@@ -2,6 +2,7 @@
 // description), the size line, and the file list.
 #include "editor/catalogue/metadata.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "editor/catalogue/group_index.h"
@@ -233,8 +234,8 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
 void AppendFileList(Kavelo& k, const ShortStr& Path) {
   if (!FileExists(k.svc, Path)) return;
   CatalogueNode* pkg = k.cat.CurrentPackage;
-  const int ruleWidth = ScreenMaxX(k) - 2 * k.theme.MarginX - 5;
-  AppendText(k, pkg, " " + CharString('\xC4', ruleWidth), true);
+  const int ruleWidth = std::clamp(ScreenMaxX(k) - 2 * k.theme.MarginX - 5, 0, 254);  // no wrap-around on narrow screens
+  AppendText(k, pkg, " " + CharString('\xC4', uint8_t(ruleWidth)), true);
   DosFile f;
   if (!OpenFile(k.svc, f, Path)) return;
   bool outside = true;
