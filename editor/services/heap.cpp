@@ -10,7 +10,17 @@ Heap::Heap(uint32_t budget) {
   budget = std::clamp(budget, kMinBudget, kMaxBudget);
   budget_ = budget / kGranularity * kGranularity;
   free_total_ = budget_;
-  free_[0] = budget_;
+  addFree(0, budget_);
+}
+
+void Heap::addFree(uint32_t address, uint32_t size) {
+  free_[address] = size;
+  sizes_.insert(size);
+}
+
+void Heap::removeFree(std::map<uint32_t, uint32_t>::iterator it) {
+  sizes_.erase(sizes_.find(it->second));
+  free_.erase(it);
 }
 
 uint32_t Heap::BlockSize(uint32_t bytes) {
@@ -25,8 +35,8 @@ std::optional<uint32_t> Heap::Reserve(uint32_t bytes) {
     if (it->second < size) continue;
     uint32_t address = it->first;
     uint32_t rest = it->second - size;
-    free_.erase(it);
-    if (rest) free_[address + size] = rest;
+    removeFree(it);
+    if (rest) addFree(address + size, rest);
     free_total_ -= size;
     return address;
   }
@@ -47,21 +57,17 @@ void Heap::Release(uint32_t address, uint32_t bytes) {
   if (prev != free_.end() && prev->first + prev->second == address) {
     start = prev->first;
     length += prev->second;
-    free_.erase(prev);
+    removeFree(prev);
   }
   if (next != free_.end() && next->first == address + size) {
     length += next->second;
-    free_.erase(next);
+    removeFree(next);
   }
-  free_[start] = length;
+  addFree(start, length);
   free_total_ += size;
 }
 
-uint32_t Heap::MaxAvail() const {
-  uint32_t best = 0;
-  for (const auto& [address, size] : free_) best = std::max(best, size);
-  return best;
-}
+uint32_t Heap::MaxAvail() const { return sizes_.empty() ? 0 : *sizes_.rbegin(); }
 
 uint32_t Heap::MemAvail() const { return free_total_; }
 

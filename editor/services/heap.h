@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 
 namespace kavelo {
@@ -38,6 +39,10 @@ class Heap {
   uint32_t budget_;
   uint32_t free_total_;
   std::map<uint32_t, uint32_t> free_;  // address -> size, never adjacent
+  std::multiset<uint32_t> sizes_;      // the sizes of the free blocks, for MaxAvail
+
+  void addFree(uint32_t address, uint32_t size);
+  void removeFree(std::map<uint32_t, uint32_t>::iterator it);
 };
 
 }  // namespace kavelo

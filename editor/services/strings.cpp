@@ -89,7 +89,6 @@ ShortStr GroupThousands(const ShortStr& S) {
   int i = e;
   while (i > 1 && isDigit(t.at(i - 1))) {
     if ((e - i) % 4 == 2) {
-      if (t.length() == ShortStr::kMax) break;  // no room for another comma
       t.insert(",", i);
       ++e;
     } else {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <stdexcept>
 
 namespace kavelo {
@@ -79,6 +81,34 @@ TEST(HeapTest, BadReleasesAreRefused) {
   h.Release(a, 16);
   EXPECT_THROW(h.Release(a, 16), std::logic_error);  // twice
   EXPECT_EQ(h.MemAvail(), 51200u);
+}
+
+// A long mixed run checked against a plain model: the live blocks never overlap, and the two
+// figures match the gaps between them.
+TEST(HeapTest, BookkeepingMatchesTheBlocksInUse) {
+  Heap h(51200);
+  std::map<uint32_t, uint32_t> live;  // address -> rounded size
+  std::mt19937 rng(7);
+  for (int step = 0; step < 5000; ++step) {
+    if (live.empty() || rng() % 3 != 0) {
+      uint32_t bytes = rng() % 700;
+      if (auto a = h.Reserve(bytes)) live[*a] = Heap::BlockSize(bytes);
+    } else {
+      auto it = std::next(live.begin(), long(rng() % live.size()));
+      h.Release(it->first, it->second);
+      live.erase(it);
+    }
+    uint32_t end = 0, largest = 0, used = 0;
+    for (auto [address, size] : live) {
+      ASSERT_GE(address, end);
+      largest = std::max(largest, address - end);
+      end = address + size;
+      used += size;
+    }
+    largest = std::max(largest, h.Budget() - end);
+    ASSERT_EQ(h.MemAvail(), h.Budget() - used);
+    ASSERT_EQ(h.MaxAvail(), largest);
+  }
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST_F(RunProgramTest, DosErrorsOfTheRun) {
     RunProgram(svc, ShortStr(std::string(255, 'A')), ShortStr(std::string(255, 'B')));
     EXPECT_NE(svc.DosError, 0);
     EXPECT_EQ(svc.m.mem().rb(svc.Transfer + kXferPath + 254), 0);  // the 255th character gave way
+    EXPECT_EQ(svc.m.mem().rb(svc.Transfer + kXferTail), 255);     // the count stays within its byte
     RunProgram(svc, "Z:\\CHILD.EXE", "");
     EXPECT_EQ(svc.DosError, 0);
   });
