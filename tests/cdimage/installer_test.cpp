@@ -167,6 +167,20 @@ TEST_F(InstallerTest, MoreThanTenUnitsAreNumberedOnWithLetters) {
   EXPECT_EQ(m.mem().rb(findDriver() + 0x15), 12);
 }
 
+// Each unit keeps a handle of the program's 20, five of which the standard devices hold.
+TEST_F(InstallerTest, HandleTableBoundsTheUnits) {
+  std::string tail = "/Q";
+  for (char name = 'A'; name <= 'P'; ++name) {
+    writeBytes(host(std::string(1, name)), syntheticImage(17, 17));
+    tail += std::string(" /F:") + (name == 'P' ? "?" : "") + name;
+  }
+  boot();
+  ASSERT_EQ(trovelle(tail), 0) << console;
+  EXPECT_NE(console.find("C:\\O\t: Unit E\r\n"), std::string::npos) << console;
+  EXPECT_NE(console.find("C:\\P\t: failed to open\r\n"), std::string::npos) << console;
+  EXPECT_EQ(m.mem().rb(findDriver() + 0x15), 15);
+}
+
 TEST_F(InstallerTest, HyphenInsideAnImageNameIsNoSwitch) {
   writeBytes(host("CD-UNIT.ISO"), syntheticImage(20, 20));
   boot();
