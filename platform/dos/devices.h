@@ -23,6 +23,7 @@ inline constexpr uint16_t kHeaderSize = 0x12;
 
 inline constexpr uint16_t kAttrCharacter = 0x8000;
 inline constexpr uint16_t kAttrIoctl = 0x4000;
+inline constexpr uint16_t kAttrOpenClose = 0x0800;  // DOS sends it open and close requests
 inline constexpr uint16_t kAttrStdin = 0x0001;
 inline constexpr uint16_t kAttrStdout = 0x0002;
 inline constexpr uint16_t kAttrNul = 0x0004;

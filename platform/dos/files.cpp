@@ -154,7 +154,12 @@ void releaseSftEntry(DosFiles::State& s, size_t index) {
   if (f.refs <= 0) return;
   if (--f.refs == 0) {
     if (f.fd >= 0) ::close(f.fd);
+    bool tellDevice = f.isDevice && (s.m.mem().rw(f.device + dosdev::kHdrAttribute) & dosdev::kAttrOpenClose);
+    FarPtr device = f.device;
     f = OpenFile{};
+    syncSftEntry(s, index);
+    if (tellDevice) s.devices.request(device, dosdev::kCmdClose, FarPtr(), 0);
+    return;
   }
   syncSftEntry(s, index);
 }

@@ -76,6 +76,14 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   if (auto dev = deviceNamed(s, path)) {
     if (!parentExists(s, path)) return failWith(r, kPathNotFound);
     if (create == Create::New) return failWith(r, kFileExists);
+    if (s.m.mem().rw(*dev + dosdev::kHdrAttribute) & dosdev::kAttrOpenClose) {
+      auto reply = s.devices.request(*dev, dosdev::kCmdOpen, FarPtr(), 0);
+      if (reply.status & dosdev::kStatusError) return failWith(r, uint16_t(0x13 + (reply.status & 0xFF)));
+      // The device may have used DOS meanwhile: take the slots again.
+      handle = freeHandle(s);
+      index = freeSftEntry(s);
+      if (handle < 0 || index < 0) return failWith(r, kTooManyOpenFiles);
+    }
     return bind(s, r, handle, index, deviceEntry(s, *dev, mode));
   }
   auto res = resolvePath(s, path);

@@ -46,7 +46,7 @@ class TestDevice {
   explicit TestDevice(Machine& m) : m_(m) {
     Memory& mem = m.mem();
     FarPtr header(kSeg, 0);
-    mem.ww(header + kHdrAttribute, kAttrCharacter | kAttrIoctl);
+    mem.ww(header + kHdrAttribute, kAttrCharacter | kAttrIoctl | kAttrOpenClose);
     m.placeEntry(FarPtr(kSeg, 0x20), [this](Regs& r) {
       calls.push_back("strategy");
       request = FarPtr(r.es, r.bx);
@@ -73,6 +73,7 @@ class TestDevice {
       uint16_t n = std::min<uint16_t>(count, 3);
       for (uint16_t i = 0; i < n; ++i) mem.wb(buffer + i, uint8_t(reply[i]));
       mem.ww(request + kReqCount, n);
+    } else if (command == kCmdOpen || command == kCmdClose) {
     } else if (command == kCmdIoctlOutput) {
       for (uint16_t i = 0; i < count; ++i) received += char(mem.rb(buffer + i));
     } else {
@@ -122,7 +123,7 @@ TEST_F(Devices, LinkedDeviceOpensByNameAndTakesIoctlThroughItsRoutines) {
   ASSERT_EQ(err(r), 0);
   EXPECT_EQ(r.ax, 3);
   EXPECT_EQ(m.mem().rb(FarPtr(kBufferSeg, 0x10)), 0x0A);
-  EXPECT_EQ(dev.calls, (std::vector<std::string>{"strategy", "interrupt 3"}));
+  EXPECT_EQ(dev.calls, (std::vector<std::string>{"strategy", "interrupt 13", "strategy", "interrupt 3"}));
   EXPECT_EQ(m.mem().rb(dev.request + kReqLength) >= 0x14, true);
 
   m.mem().writez(FarPtr(kBufferSeg, 0x40), "go");
@@ -137,6 +138,11 @@ TEST_F(Devices, LinkedDeviceOpensByNameAndTakesIoctlThroughItsRoutines) {
   Regs bad = call(0x4402, in);
   EXPECT_TRUE(bad.cf());
   EXPECT_EQ(bad.ax, 0x13 + kErrUnknownCommand);
+
+  // The last close of the device is told to it.
+  dev.calls.clear();
+  EXPECT_EQ(close(h), 0);
+  EXPECT_EQ(dev.calls, (std::vector<std::string>{"strategy", "interrupt 14"}));
 }
 
 TEST_F(Devices, IoctlNeedsADeviceThatTakesIt) {
