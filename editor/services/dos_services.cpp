@@ -114,6 +114,7 @@ template <typename Visit>
 uint32_t walkEnvironment(Services& svc, Visit visit) {
   pc::Memory& mem = svc.m.mem();
   uint16_t seg = mem.rw(pc::FarPtr(svc.Psp, 0x2C));
+  if (seg == 0) return kEnvLimit;  // no environment block
   uint32_t base = uint32_t(seg) << 4, off = 0;
   while (off < kEnvLimit && base + off < pc::kMemorySize && mem.rb(base + off) != 0) {
     uint32_t len = 0;

@@ -66,7 +66,10 @@ void RunProgram(Services& svc, const ShortStr& Path, const ShortStr& CmdLine);
 void FindFirst(Services& svc, const ShortStr& Pattern, uint16_t Attr, FindRec& F);
 void FindNext(Services& svc, FindRec& F);
 
+// The existence tests search with a record of their own and leave DosError as it was, so they
+// may be used inside a FindFirst/FindNext walk.
 bool FileExists(Services& svc, const ShortStr& S);
+// True for an existing directory (a drive's root counts; "" is the current drive's root).
 bool DirExists(Services& svc, const ShortStr& S);
 
 // The full upper-case path of S, "." and ".." resolved; no "\" at the end except none at all
