@@ -1,6 +1,7 @@
 #include "cdimage/installer.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "cdimage/driver.h"
@@ -54,8 +55,9 @@ bool prepareSaveBuffer(Trovelle& t) {
   FarPtr sda(r.ds, r.si);
   uint32_t words = (uint32_t(r.cx) + 1) / 2;
   if (r.cf()) {
-    // No area to protect: point at the header's reserved word, whose "InDOS" byte is 0.
-    sda = FarPtr(seg, kHdrReserved);
+    // No area to protect: point at the reserved word of the header where it will stay, whose
+    // "InDOS" byte is 0.
+    sda = FarPtr(uint16_t(t.psp + kPspKept / 16), kHdrReserved);
     words = 0;
   }
   t.sdaSaveBytes = 2 * words;
