@@ -12,9 +12,9 @@ namespace kavelo {
 namespace {
 
 ReferenceEntry* NewEntry(Kavelo& k, const ShortStr& text) {
-  StrRef copy = NewStrRef(k.svc, text);
   std::optional<uint32_t> block = k.svc.heap.Reserve(kReferenceEntrySize);
   if (!block) Halt(k.m, 203);
+  StrRef copy = NewStrRef(k.svc, text);  // may end the program: the host record comes after it
   auto* e = new ReferenceEntry;
   e->HeapAddress = *block;
   e->Text = copy;
