@@ -92,6 +92,18 @@ TEST_F(OptionsTest, HelpAndBadArgumentsStopTheReading) {
   }
 }
 
+TEST_F(OptionsTest, AHostileCountByteReadsAtMost127Characters) {
+  CommandLine result;
+  Run([&](Kavelo& k) {
+    pc::Memory& mem = k.m.mem();
+    mem.wb(pc::FarPtr(k.svc.Psp, 0x80), 0xFF);
+    for (int i = 0; i < 127; ++i) mem.wb(pc::FarPtr(k.svc.Psp, uint16_t(0x81 + i)), 'x');
+    result = ReadCommandLine(k);
+  });
+  EXPECT_EQ(result.Result, BadArgument);
+  EXPECT_EQ(result.Argument.str(), std::string(127, 'x'));
+}
+
 TEST_F(OptionsTest, EditPathFollowsTheCurrentDirectory) {
   drives.dir("C/WORK");
   EXPECT_EQ(Read("").opt.EditPath.str(), "C:\\PACKAGES.LST");
