@@ -117,6 +117,10 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   int flags = O_CLOEXEC | O_NOCTTY;
   if (create != Create::No) flags |= O_RDWR | O_CREAT | (create == Create::New ? O_EXCL : O_TRUNC);
   else flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  // The name was checked to stay inside the drive; a symbolic link put in its place since then
+  // is not followed (one that was there and checked is).
+  struct stat lst;
+  if (::lstat(rv.host.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) flags |= O_NOFOLLOW;
   if (create != Create::No) forgetListing(s);
   int fd = ::open(rv.host.c_str(), flags, 0666);
   if (fd < 0) return failWith(r, errno == EEXIST ? kFileExists : hostError(errno));
