@@ -1,6 +1,9 @@
 #include "platform/dos/files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <system_error>
 
@@ -90,6 +93,7 @@ DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config)
   registerDirectoryFunctions(s);
   registerSearchFunctions(s);
   registerCharacterFunctions(s);
+  registerIoctlFunction(s);
 }
 
 DosFiles::~DosFiles() {
@@ -147,6 +151,19 @@ void syncSftEntry(DosFiles::State& s, size_t index) {
 
 void syncSftPosition(DosFiles::State& s, size_t index) {
   s.m.mem().wd(FarPtr(kFileTableSeg, uint16_t(6 + index * kSftEntrySize + 0x15)), s.sft[index].pos);
+}
+
+// A memory range for a transfer, cut where memory ends.
+uint16_t fitCount(FarPtr p, uint16_t count) {
+  uint32_t lin = p.linear();
+  return uint16_t(std::min<uint32_t>(count, kMemorySize - lin));
+}
+
+uint32_t openFileSize(const OpenFile& f) {
+  if (f.fd < 0) return f.isDevice ? 0 : uint32_t(f.programFile.size());
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) return 0;
+  return uint32_t(std::min<int64_t>(st.st_size, 0xFFFFFFFF));
 }
 
 void releaseSftEntry(DosFiles::State& s, size_t index) {

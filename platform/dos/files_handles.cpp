@@ -134,19 +134,6 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   bind(s, r, handle, index, std::move(f));
 }
 
-// A memory range for a transfer, cut where memory ends.
-uint16_t fitCount(FarPtr p, uint16_t count) {
-  uint32_t lin = p.linear();
-  return uint16_t(std::min<uint32_t>(count, kMemorySize - lin));
-}
-
-uint32_t fileSize(const OpenFile& f) {
-  if (f.fd < 0) return f.isDevice ? 0 : uint32_t(f.programFile.size());
-  struct stat st;
-  if (::fstat(f.fd, &st) != 0) return 0;
-  return uint32_t(std::min<int64_t>(st.st_size, 0xFFFFFFFF));
-}
-
 void readHandle(DosFiles::State& s, Regs& r) {
   int i = sftIndexOf(s, r.bx);
   if (i < 0) return failWith(r, kInvalidHandle);
@@ -224,73 +211,12 @@ void seekHandle(DosFiles::State& s, Regs& r) {
   OpenFile& f = s.sft[size_t(i)];
   uint32_t offset = (uint32_t(r.cx) << 16) | r.dx;
   if (!f.isDevice) {
-    uint32_t base = r.al == 0 ? 0 : r.al == 1 ? f.pos : fileSize(f);
+    uint32_t base = r.al == 0 ? 0 : r.al == 1 ? f.pos : openFileSize(f);
     f.pos = base + offset;  // wraps at 4 GiB as DOS's does; beyond the end is allowed
   }
   syncSftPosition(s, size_t(i));
   r.ax = uint16_t(f.pos);
   r.dx = uint16_t(f.pos >> 16);
-}
-
-void ioctl(DosFiles::State& s, Regs& r) {
-  uint8_t sub = r.al;
-  if (sub == 0x08 || sub == 0x09) {  // removable / remote: block devices by drive number
-    char drive = r.bl == 0 ? char('A' + currentDriveOf(s.m)) : char('A' + r.bl - 1);
-    if (!driveValid(s, drive)) return failWith(r, kInvalidDrive);
-    if (sub == 0x08) r.ax = 1;  // fixed
-    else r.dx = 0;
-    return;
-  }
-  if (sub == 0x0E || sub == 0x0F) {  // logical drive map: one letter per drive
-    char drive = r.bl == 0 ? char('A' + currentDriveOf(s.m)) : char('A' + r.bl - 1);
-    if (!driveValid(s, drive)) return failWith(r, kInvalidDrive);
-    r.al = 0;
-    return;
-  }
-  int i = sftIndexOf(s, r.bx);
-  if (i < 0) return failWith(r, kInvalidHandle);
-  OpenFile& f = s.sft[size_t(i)];
-  switch (sub) {
-    case 0x00:
-      r.dx = f.info;
-      return;
-    case 0x01:
-      if (!f.isDevice || r.dh != 0) return failWith(r, kInvalidFunction);
-      f.info = uint16_t((f.info & ~kInfoRaw) | (r.dl & kInfoRaw));
-      syncSftEntry(s, size_t(i));
-      return;
-    case 0x02:
-    case 0x03: {
-      if (!f.isDevice || !(s.m.mem().rw(f.device + dosdev::kHdrAttribute) & dosdev::kAttrIoctl))
-        return failWith(r, kInvalidFunction);
-      FarPtr device = f.device;
-      FarPtr buffer(r.ds, r.dx);
-      auto reply = s.devices.request(device, sub == 0x02 ? dosdev::kCmdIoctlInput : dosdev::kCmdIoctlOutput,
-                                     buffer, fitCount(buffer, r.cx));
-      if (reply.status & dosdev::kStatusError) return failWith(r, uint16_t(0x13 + (reply.status & 0xFF)));
-      r.ax = reply.count;
-      return;
-    }
-    case 0x06:
-    case 0x07: {
-      bool ready = true;
-      if (f.isDevice) {
-        FarPtr device = f.device;
-        auto reply = s.devices.request(device, sub == 0x06 ? dosdev::kCmdInputStatus : dosdev::kCmdOutputStatus,
-                                       FarPtr(), 0);
-        ready = !(reply.status & dosdev::kStatusBusy);
-      } else if (sub == 0x06) {
-        ready = f.pos < fileSize(f);
-      }
-      r.al = ready ? 0xFF : 0x00;
-      return;
-    }
-    case 0x0A:  // remote handle: none are
-      r.dx = 0;
-      return;
-    default:
-      return failWith(r, kInvalidFunction);
-  }
 }
 
 void duplicate(DosFiles::State& s, Regs& r) {
@@ -424,7 +350,6 @@ void registerHandleFunctions(DosFiles::State& s) {
   dos.setFunction(0x3F, [&s](Regs& r) { readHandle(s, r); });
   dos.setFunction(0x40, [&s](Regs& r) { writeHandle(s, r); });
   dos.setFunction(0x42, [&s](Regs& r) { seekHandle(s, r); });
-  dos.setFunction(0x44, [&s](Regs& r) { ioctl(s, r); });
   dos.setFunction(0x45, [&s](Regs& r) { duplicate(s, r); });
   dos.setFunction(0x46, [&s](Regs& r) { forceDuplicate(s, r); });
   dos.setFunction(0x57, [&s](Regs& r) { fileTime(s, r); });

@@ -118,6 +118,9 @@ int sftIndexOf(const DosFiles::State& s, uint16_t handle);  // -1 when the handl
 void syncSftEntry(DosFiles::State& s, size_t index);        // mirror of an entry in memory
 void syncSftPosition(DosFiles::State& s, size_t index);     // only its position (reads, seeks)
 void releaseSftEntry(DosFiles::State& s, size_t index);    // one reference less
+uint32_t openFileSize(const OpenFile& f);
+// The bytes of a transfer at `p` that fit in memory.
+uint16_t fitCount(FarPtr p, uint16_t count);
 
 // --- the console ------------------------------------------------------------------------------
 void consoleOut(DosFiles::State& s, std::string_view bytes);
@@ -130,6 +133,7 @@ void registerHandleFunctions(DosFiles::State& s);
 void registerDirectoryFunctions(DosFiles::State& s);
 void registerSearchFunctions(DosFiles::State& s);
 void registerCharacterFunctions(DosFiles::State& s);
+void registerIoctlFunction(DosFiles::State& s);
 
 // After DOS itself changed a directory: the search listing is made again (a host time stamp
 // may not tick between two changes).
