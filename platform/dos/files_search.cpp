@@ -202,7 +202,18 @@ void findFirst(DosFiles::State& s, Regs& r) {
   q.next = 0;
   q.directory = directoryNumber(s, res.r.dosPath);
   FarPtr dta = dtaOf(s.m);
-  auto found = nextMatch(s, q, res.r);
+  std::optional<Found> found;
+  if (pattern.find_first_of("*?") == std::string::npos) {
+    // A device name is found in every directory, as the device itself; nothing follows it.
+    if (auto dev = deviceNamed(s, pattern)) {
+      std::string name;
+      for (uint16_t i = 0; i < 8; ++i) name += char(s.m.mem().rb(*dev + uint16_t(dosdev::kHdrName + i)));
+      name.erase(name.find_last_not_of(' ') + 1);
+      found = Found{name, fshost::kAttrDevice, 0, 0, 0};
+      q.next = 0xFFFF;
+    }
+  }
+  if (!found) found = nextMatch(s, q, res.r);
   storeSearch(s.m.mem(), dta, q);
   if (!found) return failWith(r, kFileNotFound);
   storeFound(s.m.mem(), dta, *found);

@@ -149,6 +149,16 @@ TEST_F(FilesSearch, ACopiedDtaContinuesTheSearch) {
   EXPECT_EQ(entryAt(FarPtr(kDtaSeg, 0)).name, "B.TXT");
 }
 
+TEST_F(FilesSearch, ADeviceNameFindsTheDevice) {
+  uint16_t error = 0;
+  auto found = findAll("C:\\NUL", 0, &error);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "NUL");
+  EXPECT_EQ(found[0].attributes, 0x40);
+  EXPECT_EQ(error, 18);
+  EXPECT_TRUE(findAll("C:\\NODIR\\NUL", 0x3F).empty());
+}
+
 TEST_F(FilesSearch, ProgramDriveListsThePrograms) {
   addProgram("KAVELO.EXE", [](Machine&, Regs&, FnProgram&) { return 0; });
   addProgram("COMMAND.COM", [](Machine&, Regs&, FnProgram&) { return 0; });
