@@ -60,6 +60,7 @@ ExecResult runHostProcess(ProcessKernel& k, const std::filesystem::path& file, s
     cwd = dir->host;
   auto status = hostproc::run(file, hostproc::splitWords(tail), cwd,
                               [&files](std::string_view bytes) { files.consoleWrite(bytes); });
+  files.forgetHostState();
   if (!status) return ExecResult{kErrBadFormat};
   uint8_t code = uint8_t(*status);
   k.setReturnCode(code, kExitNormal);

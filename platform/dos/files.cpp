@@ -116,6 +116,8 @@ std::string DosFiles::currentDirectory(char drive) const {
 
 void DosFiles::consoleWrite(std::string_view cp437) { consoleOut(*s_, cp437); }
 
+void DosFiles::forgetHostState() { forgetListing(*s_); }
+
 // --- handles --------------------------------------------------------------------------------
 
 int sftIndexOf(const DosFiles::State& s, uint16_t handle) {

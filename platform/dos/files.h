@@ -44,6 +44,8 @@ class DosFiles {
   std::optional<Resolved> resolve(std::string_view dosPath) const;
   std::string currentDirectory(char drive) const;  // "C:\WORK", "C:\" at the root
   void consoleWrite(std::string_view cp437);       // bytes to the CON device (host process output)
+  // Something outside DOS (a host process) may have changed files: drop what DOS keeps of them.
+  void forgetHostState();
 
   struct State;
 

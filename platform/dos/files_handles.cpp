@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -134,6 +135,35 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   bind(s, r, handle, index, std::move(f));
 }
 
+// Small reads of a read-only file go through its read-ahead window; large ones (and reads of
+// files open for writing) go straight to the host file.
+static ssize_t readThroughAhead(DosFiles::State& s, OpenFile& f, std::span<uint8_t> dst) {
+  constexpr size_t kSmallRead = 1024, kWindow = 8192;
+  if (dst.empty()) return 0;
+  if ((f.mode & 7) != 0 || dst.size() > kSmallRead) return ::pread(f.fd, dst.data(), dst.size(), off_t(f.pos));
+  // A window shorter than asked for ends at the end of the file: it answers every read that
+  // starts inside it.
+  uint64_t windowEnd = uint64_t(f.aheadPos) + f.ahead.size();
+  bool toEnd = f.ahead.size() < kWindow;
+  bool inWindow = f.aheadGeneration == s.contentGeneration && f.pos >= f.aheadPos &&
+                  (uint64_t(f.pos) + dst.size() <= windowEnd || (toEnd && f.pos <= windowEnd));
+  if (!inWindow) {
+    f.ahead.resize(kWindow);
+    ssize_t got = ::pread(f.fd, f.ahead.data(), kWindow, off_t(f.pos));
+    if (got < 0) {
+      f.ahead.clear();
+      return got;
+    }
+    f.ahead.resize(size_t(got));
+    f.aheadPos = f.pos;
+    f.aheadGeneration = s.contentGeneration;
+  }
+  size_t from = f.pos - f.aheadPos;
+  size_t n = std::min(dst.size(), f.ahead.size() - from);
+  std::copy_n(f.ahead.begin() + ptrdiff_t(from), n, dst.begin());
+  return ssize_t(n);
+}
+
 void readHandle(DosFiles::State& s, Regs& r) {
   int i = sftIndexOf(s, r.bx);
   if (i < 0) return failWith(r, kInvalidHandle);
@@ -160,7 +190,7 @@ void readHandle(DosFiles::State& s, Regs& r) {
     }
   } else {
     auto dst = s.m.mem().span(buffer.linear(), count);  // straight into memory, no copy
-    ssize_t got = count ? ::pread(f.fd, dst.data(), count, off_t(f.pos)) : 0;
+    ssize_t got = readThroughAhead(s, f, dst);
     if (got < 0) return failWith(r, kAccessDenied);
     n = uint16_t(got);
   }
@@ -190,6 +220,7 @@ void writeHandle(DosFiles::State& s, Regs& r) {
     return;
   }
   if (f.fd < 0) return failWith(r, kAccessDenied);
+  ++s.contentGeneration;
   if (count == 0) {  // CX = 0: the file ends at the position
     if (::ftruncate(f.fd, off_t(f.pos)) != 0) return failWith(r, kAccessDenied);
     r.ax = 0;

@@ -1,5 +1,4 @@
 // Resolution of DOS paths to host files, confined to each drive's host directory.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,18 +11,6 @@
 namespace pc {
 
 namespace {
-// Another host entry (not shown to DOS) that would take that name, such as "a.txt" beside
-// "A.txt": creating the name would add a third one.
-bool hiddenNameTaken(const std::filesystem::path& dir, const std::string& name83) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return false;
-  bool taken = false;
-  while (dirent* e = ::readdir(d))
-    if (dosnames::upper(e->d_name) == name83) taken = true;
-  ::closedir(d);
-  return taken;
-}
-
 std::map<std::string, std::string> buildProgramFiles(const ProgramRegistry* programs) {
   std::map<std::string, std::string> out;
   if (!programs) return out;
@@ -112,19 +99,28 @@ PathResult resolvePath(const DosFiles::State& s, std::string_view path) {
   std::filesystem::path cur = root;
   for (size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
-    auto host = fshost::findVisible(cur, parts[i]);
-    if (!host) {
+    auto listing = s.dirs.get(cur);
+    auto found = listing->byName.find(parts[i]);
+    if (found == listing->byName.end()) {
       if (!last) return {kPathNotFound, {}};
-      if (hiddenNameTaken(cur, parts[i])) return {kFileNotFound, {}};
+      // Another host entry that DOS does not show (such as "a.txt" beside "A.txt") would take
+      // that name: creating it would add a third one.
+      if (listing->upperNames.count(parts[i])) return {kFileNotFound, {}};
       r.host = cur / parts[i];
       return out;
     }
-    std::filesystem::path next = cur / *host;
-    if (!fshost::staysInside(next, root)) return {last ? kFileNotFound : kPathNotFound, {}};
-    struct stat st;
-    if (::stat(next.c_str(), &st) != 0) return {last ? kFileNotFound : kPathNotFound, {}};
-    if (!last && !S_ISDIR(st.st_mode)) return {kPathNotFound, {}};
-    if (last) r.isDirectory = S_ISDIR(st.st_mode);
+    const fshost::Entry& entry = listing->visible[found->second];
+    std::filesystem::path next = cur / entry.host;
+    // Only a symbolic link can lead out of a directory that lies inside the drive.
+    if (entry.mayBeLink && !fshost::staysInside(next, root)) return {last ? kFileNotFound : kPathNotFound, {}};
+    bool isDir = entry.isDirectory;
+    if (entry.mayBeLink) {  // the listing did not tell what the name leads to
+      struct stat st;
+      if (::stat(next.c_str(), &st) != 0) return {last ? kFileNotFound : kPathNotFound, {}};
+      isDir = S_ISDIR(st.st_mode);
+    }
+    if (!last && !isDir) return {kPathNotFound, {}};
+    if (last) r.isDirectory = isDir;
     cur = std::move(next);
   }
   r.exists = true;

@@ -99,18 +99,9 @@ std::optional<std::string> labelOf(const DosFiles::State& s, char drive) {
   return label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label;
 }
 
-// The shown entries of a host directory, listed again only when the directory changed.
-const std::vector<std::pair<std::string, std::string>>& listingOf(DosFiles::State& s, const DosFiles::Resolved& dir) {
-  struct stat st;
-  int64_t mtime = ::stat(dir.host.c_str(), &st) == 0 ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -2;
-  auto& l = s.listing;
-  if (l.dosDir != dir.dosPath || l.mtime != mtime || mtime < 0) {
-    l.dosDir = dir.dosPath;
-    l.mtime = mtime;
-    l.entries.clear();
-    for (auto& e : fshost::listVisible(dir.host)) l.entries.emplace_back(e.name, e.host);
-  }
-  return l.entries;
+// The shown entries of a host directory; the listing stays alive while a search walks it.
+std::shared_ptr<const fshost::Listing> listingOf(DosFiles::State& s, const DosFiles::Resolved& dir) {
+  return s.dirs.get(dir.host);
 }
 
 bool attributesWanted(uint8_t attributes, uint8_t mask) {
@@ -157,13 +148,15 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::Re
     }
     return std::nullopt;
   }
-  const auto& entries = listingOf(s, dir);
-  auto root83 = s.roots.at(q.drive);
+  auto listing = listingOf(s, dir);
+  const auto& entries = listing->visible;
+  const auto& driveRoot = s.roots.at(q.drive);
   while (size_t(q.next - kFirstEntryIndex) < entries.size() && q.next < 0xFFFF) {
-    auto [name, host] = entries[q.next++ - kFirstEntryIndex];  // a copy: listing may change
-    if (!dosnames::matchesTemplate(q.tmpl, dosnames::toFcb(name))) continue;
-    std::filesystem::path p = dir.host / host;
-    if (!fshost::staysInside(p, root83)) continue;
+    const fshost::Entry& e = entries[q.next++ - kFirstEntryIndex];
+    if (!dosnames::matchesTemplate(q.tmpl, dosnames::toFcb(e.name))) continue;
+    std::filesystem::path p = dir.host / e.host;
+    if (e.mayBeLink && !fshost::staysInside(p, driveRoot)) continue;
+    const std::string& name = e.name;
     auto info = fshost::stat(p);
     if (!info.exists || !attributesWanted(info.attributes, q.mask)) continue;
     return Found{name, info.attributes, info.time, info.date, info.size};

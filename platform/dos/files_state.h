@@ -14,6 +14,7 @@
 #include "platform/dos/devices.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
+#include "platform/dos/fs_host.h"
 
 namespace pc {
 
@@ -55,6 +56,11 @@ struct OpenFile {
   std::array<char, 11> fcbName{};
   std::string dosPath;
   std::string programFile;  // content of a Z: file
+  // Read-ahead of a file opened for reading only, as DOS's disk buffers keep one: small reads
+  // (a line reader reads a piece and seeks back) are served from it while no file changed.
+  std::vector<uint8_t> ahead;
+  uint32_t aheadPos = 0;
+  uint64_t aheadGeneration = 0;
 };
 
 struct DosFiles::State {
@@ -71,11 +77,8 @@ struct DosFiles::State {
   int conPendingScan = -1;       // second byte of an extended key read through CON
   uint32_t tempCounter = 0;       // names of 5Ah's temporary files
   std::vector<std::string> searchDirs;  // directories searched, by the number kept in the DTA
-  struct Listing {
-    std::string dosDir;
-    int64_t mtime = -1;
-    std::vector<std::pair<std::string, std::string>> entries;  // shown name, host name
-  } listing;                      // the last host directory listed for a search
+  mutable fshost::DirectoryCache dirs;  // host directory listings, for lookups and searches
+  uint64_t contentGeneration = 1;       // raised whenever DOS (or a host process) changes files
   // Z:'s files (name -> content), built from the program registry on first use.
   mutable std::map<std::string, std::string> programFiles;
   mutable size_t programFilesFor = size_t(-1);
@@ -135,9 +138,12 @@ void registerSearchFunctions(DosFiles::State& s);
 void registerCharacterFunctions(DosFiles::State& s);
 void registerIoctlFunction(DosFiles::State& s);
 
-// After DOS itself changed a directory: the search listing is made again (a host time stamp
-// may not tick between two changes).
-inline void forgetListing(DosFiles::State& s) { s.listing = {}; }
+// After DOS itself changed a directory: every listing is read again (a host time stamp may not
+// tick between two changes).
+inline void forgetListing(DosFiles::State& s) {
+  s.dirs.clear();
+  ++s.contentGeneration;
+}
 
 // A path argument: ASCIIZ, at most 128 bytes as DOS takes.
 inline std::string dosPathAt(const Machine& m, uint16_t seg, uint16_t off) {

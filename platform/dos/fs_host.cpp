@@ -33,30 +33,62 @@ std::optional<uint8_t> readXattr(const std::filesystem::path& p) {
 }
 }  // namespace
 
-std::vector<Entry> listVisible(const std::filesystem::path& dir) {
-  std::vector<Entry> out;
+std::shared_ptr<const Listing> readListing(const std::filesystem::path& dir) {
+  auto listing = std::make_shared<Listing>();
   DIR* d = ::opendir(dir.c_str());
-  if (!d) return out;
-  std::map<std::string, int> seen;  // upper-case name -> count
+  if (!d) return listing;
+  std::map<std::string, int> seen;  // upper-case 8.3 name -> count
   std::vector<Entry> all;
   while (dirent* e = ::readdir(d)) {
     std::string host = e->d_name;
     if (host == "." || host == "..") continue;
+    listing->upperNames.insert(dosnames::upper(host));
     auto n = dosnames::to83(host);
     if (!n) continue;
-    if (++seen[*n] == 1) all.push_back({*n, host});
+    bool link = e->d_type == DT_LNK || e->d_type == DT_UNKNOWN;
+    if (++seen[*n] == 1) all.push_back({*n, host, link, e->d_type == DT_DIR});
   }
   ::closedir(d);
   for (auto& e : all)
-    if (seen[e.name] == 1) out.push_back(std::move(e));
-  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  return out;
+    if (seen[e.name] == 1) listing->visible.push_back(std::move(e));
+  std::sort(listing->visible.begin(), listing->visible.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  for (size_t i = 0; i < listing->visible.size(); ++i) listing->byName.emplace(listing->visible[i].name, i);
+  return listing;
 }
 
+std::shared_ptr<const Listing> DirectoryCache::get(const std::filesystem::path& dir) {
+  constexpr int64_t kSettledNs = 200'000'000;  // far beyond the host's file clock granularity
+  constexpr size_t kMaxSlots = 4096;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) {
+    slots_.erase(dir.string());
+    return std::make_shared<Listing>();
+  }
+  auto it = slots_.find(dir.string());
+  if (it != slots_.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+      it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
+    return it->second.listing;
+  auto listing = readListing(dir);
+  timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  int64_t age = (int64_t(now.tv_sec) - st.st_mtim.tv_sec) * 1'000'000'000 + (now.tv_nsec - st.st_mtim.tv_nsec);
+  if (age > kSettledNs) {
+    if (slots_.size() >= kMaxSlots) slots_.clear();
+    slots_[dir.string()] = Slot{st.st_dev, st.st_ino, st.st_mtim, listing};
+  } else {
+    slots_.erase(dir.string());
+  }
+  return listing;
+}
+
+std::vector<Entry> listVisible(const std::filesystem::path& dir) { return readListing(dir)->visible; }
+
 std::optional<std::string> findVisible(const std::filesystem::path& dir, const std::string& name83) {
-  for (auto& e : listVisible(dir))
-    if (e.name == name83) return e.host;
-  return std::nullopt;
+  auto listing = readListing(dir);
+  auto it = listing->byName.find(name83);
+  if (it == listing->byName.end()) return std::nullopt;
+  return listing->visible[it->second].host;
 }
 
 bool staysInside(const std::filesystem::path& p, const std::filesystem::path& root) {

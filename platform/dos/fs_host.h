@@ -2,10 +2,16 @@
 // attributes kept in the extended attribute user.DOSATTRIB, time stamps in DOS form.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pc::fshost {
@@ -21,6 +27,36 @@ inline constexpr uint8_t kAttrDevice = 0x40;
 struct Entry {
   std::string name;   // upper-case 8.3, as DOS shows it
   std::string host;   // the host name
+  bool mayBeLink = true;  // a symbolic link, or of a type the listing did not tell
+  bool isDirectory = false;  // as the listing told; meaningful when not mayBeLink
+};
+
+// A host directory as DOS sees it.
+struct Listing {
+  std::vector<Entry> visible;                      // sorted by name
+  std::unordered_map<std::string, size_t> byName;  // shown name -> index in visible
+  std::unordered_set<std::string> upperNames;      // every host name in upper case, hidden ones too
+};
+std::shared_ptr<const Listing> readListing(const std::filesystem::path& dir);
+
+// Listings kept between calls while a directory is unchanged: same device, inode and
+// modification time. The host stamps times from a coarse clock, so a change within a few
+// milliseconds of an earlier one may leave the time as it was; a listing is therefore kept only
+// when the directory's time lay well in the past when it was read, so that any later change
+// shows as a newer time.
+class DirectoryCache {
+ public:
+  std::shared_ptr<const Listing> get(const std::filesystem::path& dir);
+  void clear() { slots_.clear(); }
+
+ private:
+  struct Slot {
+    dev_t dev;
+    ino_t ino;
+    timespec mtime;
+    std::shared_ptr<const Listing> listing;
+  };
+  std::unordered_map<std::string, Slot> slots_;
 };
 
 // The entries of a host directory that DOS shows, sorted by name: names that fit 8.3, unique
