@@ -151,7 +151,19 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::Re
   auto listing = listingOf(s, dir);
   const auto& entries = listing->visible;
   const auto& driveRoot = s.roots.at(q.drive);
-  while (size_t(q.next - kFirstEntryIndex) < entries.size() && q.next < 0xFFFF) {
+  size_t end = entries.size();
+  if (std::find(q.tmpl.begin(), q.tmpl.end(), '?') == q.tmpl.end()) {
+    // No wildcard: only the entry of that very name can match; go straight to it.
+    auto it = listing->byName.find(dosnames::fromFcb(q.tmpl));
+    size_t at = it == listing->byName.end() ? end : it->second;
+    if (size_t(q.next - kFirstEntryIndex) <= at && at < end) {
+      q.next = uint16_t(std::min<size_t>(kFirstEntryIndex + at, 0xFFFF));
+      end = at + 1;
+    } else {
+      end = 0;
+    }
+  }
+  while (size_t(q.next - kFirstEntryIndex) < end && q.next < 0xFFFF) {
     const fshost::Entry& e = entries[q.next++ - kFirstEntryIndex];
     if (!dosnames::matchesTemplate(q.tmpl, dosnames::toFcb(e.name))) continue;
     std::filesystem::path p = dir.host / e.host;
