@@ -75,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(Versions, DosVersionTest,
                          ::testing::Values(VersionCase{0x0002, false}, VersionCase{0x1E02, false},
                                            VersionCase{0x0003, false}, VersionCase{0x0903, false},
                                            VersionCase{0x0A03, true}, VersionCase{0x1E03, true},
-                                           VersionCase{0x0004, true}, VersionCase{0x1606, true}));
+                                           VersionCase{0x0004, true}, VersionCase{0x1606, true}),
+                         [](const auto& info) {
+                           uint16_t v = info.param.version;
+                           return "Dos" + std::to_string(v & 0xFF) + "_" + std::to_string(v >> 8);
+                         });
 
 TEST_F(InstallerTest, InstallsOneImagePerUnitWithTheirLines) {
   boot();
