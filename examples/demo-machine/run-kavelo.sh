@@ -10,11 +10,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 kavelo=${KAVELO:-$repo/build/bin/kavelo}
 if [ ! -x "$kavelo" ]; then
-  echo "run-kavelo.sh: $kavelo not found; build first (./build.sh or cmake/ninja)" >&2
+  echo "run-kavelo.sh: $kavelo not found; build first (./demo.sh builds it)" >&2
   exit 1
 fi
-work=${DEMO_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/kavelo-demo.XXXXXX")}
-mkdir -p "$work"
-cp -R "$here/C" "$work/"
-exec "$kavelo" --drive "C=$work/C" --drive "D=$here/D" --cd 'D:\' \
-  --env 'DOSDIR=C:\ORDANE' --env 'TEMP=C:\TEMP' --env 'COMSPEC=Z:\COMMAND.COM' "$@"
+if [ -n "$DEMO_WORK" ]; then
+  work=$DEMO_WORK
+  mkdir -p "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/kavelo-demo.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+fi
+[ -d "$work/C" ] || cp -R "$here/C" "$work/"  # a DEMO_WORK of an earlier run keeps its C:
+status=0
+"$kavelo" --drive "C=$work/C" --drive "D=$here/D" --cd 'D:\' \
+  --env 'DOSDIR=C:\ORDANE' --env 'TEMP=C:\TEMP' --env 'COMSPEC=Z:\COMMAND.COM' "$@" || status=$?
+exit $status
