@@ -3,6 +3,8 @@
 // to the program's own PSP and memory block, exactly as the program entry gives it.
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,8 +32,7 @@ class TempDrives {
   TempDrives() {
     static std::atomic<int> counter{0};
     root_ = fs::temp_directory_path() /
-            ("kavelo_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-             std::to_string(reinterpret_cast<uintptr_t>(this)) + "_" + std::to_string(counter++));
+            ("kavelo_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));  // unique across parallel test processes
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
