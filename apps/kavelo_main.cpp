@@ -6,18 +6,17 @@
 #include "platform/host/runner.h"
 
 // KAVELO_HEAP (bytes) sets KAVELO's heap budget for tests; the program keeps it within its limits.
-static pc::ProgramRegistry programs() {
-  pc::ProgramRegistry all = ordane::builtInPrograms();
+static uint32_t heapBudget() {
   const char* heap = std::getenv("KAVELO_HEAP");
-  if (!heap || !*heap) return all;
+  if (!heap || !*heap) return 204800;
   char* end = nullptr;
   unsigned long bytes = std::strtoul(heap, &end, 10);
-  if (*end != '\0') return all;
-  pc::ProgramRegistry chosen;
-  for (const pc::ProgramInfo& p : all.all())
-    if (p.fileName != "KAVELO.EXE") chosen.add(p);
-  chosen.add(kavelo::programInfo(uint32_t(std::min<unsigned long>(bytes, 0xFFFFFFFFul))));
-  return chosen;
+  if (*end != '\0') return 204800;
+  return uint32_t(std::min<unsigned long>(bytes, 0xFFFFFFFFul));
 }
 
-int main(int argc, char** argv) { return pc::runHost(argc, argv, programs(), "KAVELO.EXE"); }
+int main(int argc, char** argv) {
+  pc::ProgramRegistry programs = ordane::platformPrograms();
+  programs.add(kavelo::programInfo(heapBudget()));
+  return pc::runHost(argc, argv, programs, "KAVELO.EXE");
+}

@@ -1,11 +1,13 @@
-// The built-in programs of the executables: the deliverables and the platform's own programs,
-// as DOS finds them on drive Z:.
+// The built-in programs of each executable, as DOS finds them on drive Z:: the platform's
+// command interpreter and the executable's own program (the three deliverables share no code,
+// so each executable carries only its own).
 #pragma once
 
 #include "platform/dos/program.h"
 
 namespace ordane {
 
-pc::ProgramRegistry builtInPrograms();
+// COMMAND.COM, which every executable has.
+pc::ProgramRegistry platformPrograms();
 
 }  // namespace ordane
