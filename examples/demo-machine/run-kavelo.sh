@@ -4,7 +4,7 @@
 # a scratch directory first, so that runs never change the files kept here. Arguments are
 # passed on: host options first (see `build/bin/kavelo --help`), then KAVELO's own, e.g.
 #   examples/demo-machine/run-kavelo.sh /LISTS
-#   examples/demo-machine/run-kavelo.sh --keys 'Esc' --dump screen.txt
+#   examples/demo-machine/run-kavelo.sh --keys '{Esc}' --dump screen.txt
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -19,6 +19,7 @@ if [ -n "$DEMO_WORK" ]; then
 else
   work=$(mktemp -d "${TMPDIR:-/tmp}/kavelo-demo.XXXXXX")
   trap 'rm -rf "$work"' EXIT
+  trap 'exit 130' INT TERM HUP QUIT  # through the EXIT trap, so the scratch copy goes too
 fi
 [ -d "$work/C" ] || cp -R "$here/C" "$work/"  # a DEMO_WORK of an earlier run keeps its C:
 status=0

@@ -14,12 +14,24 @@ void consoleOut(DosFiles::State& s, std::string_view bytes) {
     s.config.consoleOut(bytes);
     return;
   }
-  for (char c : bytes) {
+  auto teletype = [&s](uint8_t c) {
     Regs r;
     r.ah = 0x0E;
-    r.al = uint8_t(c);
+    r.al = c;
     r.bx = 0x0007;
     s.m.intr(0x10, r);
+  };
+  for (char c : bytes) {
+    if (c != '\t') {
+      teletype(uint8_t(c));
+      continue;
+    }
+    // The console expands a tab to the next column that is a multiple of 8.
+    Regs r;
+    r.ah = 0x03;
+    r.bh = s.m.mem().rb(FarPtr(0x40, 0x62));
+    s.m.intr(0x10, r);
+    for (int col = r.dl; (col % 8) != 0 || col == r.dl; ++col) teletype(' ');
   }
 }
 

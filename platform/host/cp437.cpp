@@ -99,4 +99,22 @@ std::string consoleTextToUtf8(std::string_view cp437) {
   return out;
 }
 
+std::string utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  while (!utf8.empty()) {
+    auto c = decodeUtf8(utf8);
+    size_t used = c ? c->length : utf8.size();
+    if (!c) {
+      out += '?';
+    } else if (c->value < 0x80) {
+      out += char(c->value);
+    } else {
+      auto b = unicodeToCp437(c->value);
+      out += b ? char(*b) : '?';
+    }
+    utf8.remove_prefix(used);
+  }
+  return out;
+}
+
 }  // namespace pc

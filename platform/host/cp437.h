@@ -32,4 +32,8 @@ std::string cp437GlyphUtf8(uint8_t c);
 // its glyph.
 std::string consoleTextToUtf8(std::string_view cp437);
 
+// Host text (UTF-8, a command line) in code page 437: characters the code page lacks, and
+// malformed bytes, become "?".
+std::string utf8ToCp437(std::string_view utf8);
+
 }  // namespace pc

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/files.h"
 #include "platform/host/cp437.h"
 #include "platform/host/key_sources.h"
 #include "platform/host/runner_options.h"
@@ -45,14 +47,34 @@ struct RunResult {
   std::string note;  // for standard error
 };
 
-RunResult runPrograms(Dos& dos, const RunnerOptions& o, const ProgramRegistry& registry, std::string_view selfName) {
+// Not interactive: what programs drew straight into video memory goes to standard output after
+// each program, when the screen changed, so that it stands in order with console output.
+class ScreenPrinter {
+ public:
+  explicit ScreenPrinter(const Memory& mem) : mem_(mem) {}
+  void operator()() {
+    TextScreen now = readTextScreen(mem_);
+    if (now.cells == last_) return;
+    last_ = now.cells;
+    writeStdout(screenTextUsed(now));
+  }
+
+ private:
+  const Memory& mem_;
+  std::vector<uint16_t> last_;
+};
+
+RunResult runPrograms(Dos& dos, const RunnerOptions& o, const ProgramRegistry& registry, std::string_view selfName,
+                      const std::function<void()>& afterEach) {
   RunResult r;
   std::string path = o.asPath.empty() ? "Z:\\" + std::string(selfName) : o.asPath;
   int code = dos.run(path, o.commandTail, registry.find(selfName));
+  afterEach();
   if (code < 0) return {kStatusCannotStart, "cannot start " + path + " (DOS error " + std::to_string(-code) + ")"};
   r.status = code;
   for (const std::string& line : o.then) {
     code = dos.run("Z:\\COMMAND.COM", "/C " + line);
+    afterEach();
     if (code < 0) return {kStatusCannotStart, "cannot start Z:\\COMMAND.COM (DOS error " + std::to_string(-code) + ")"};
     r.status = code;
   }
@@ -107,14 +129,25 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     config.programs = &registry;
     if (!interactive) config.consoleOut = [](std::string_view s) { writeStdout(consoleTextToUtf8(s)); };
     Dos dos(m, std::move(config));
+    if (auto start = dos.files().resolve(o.startDirectory); !start || !start->exists || !start->isDirectory) {
+      std::fprintf(stderr, "%s: --cd %s: no such directory on a mapped drive\n", exe.c_str(), o.startDirectory.c_str());
+      if (tty) tty->restore();
+      return kStatusUsage;
+    }
+    ScreenPrinter printScreen(m.mem());
+    if (!interactive) printScreen();  // the blank screen of the start: nothing is printed
+    std::function<void()> afterEach = [&] {
+      if (!interactive) printScreen();
+    };
     try {
-      result = runPrograms(dos, o, registry, selfName);
+      result = runPrograms(dos, o, registry, selfName, afterEach);
     } catch (const RunEnded& e) {
       result = {kStatusInputEnded, std::string("the run ended: ") + e.what()};
     } catch (const MachineFault& e) {
       result = {kStatusMachineFault, std::string("machine fault: ") + e.what()};
     }
     if (session) session->finish();
+    afterEach();  // a run that ended inside a program
     finalScreen = readTextScreen(m.mem());
   } catch (const MachineFault& e) {
     result = {kStatusMachineFault, std::string("machine fault: ") + e.what()};
@@ -125,7 +158,6 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
   tty.reset();
 
   if (finalScreen) {
-    if (!interactive) writeStdout(screenTextUsed(*finalScreen));
     if (!o.dumpFile.empty() && !writeFile(o.dumpFile, screenText(*finalScreen)))
       std::fprintf(stderr, "%s: cannot write %s\n", exe.c_str(), o.dumpFile.c_str());
     if (!o.dumpAttrsFile.empty() && !writeFile(o.dumpAttrsFile, screenAttributes(*finalScreen)))

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/bios/bios.h"
+#include "platform/host/cp437.h"
 #include "platform/host/keynotation.h"
 
 namespace pc {
@@ -111,7 +112,7 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
       size_t eq = value.find('=');
       if (eq == 0 || eq == std::string_view::npos || !validDosPathChars(value))
         return fail("--env wants NAME=VALUE, not \"" + std::string(value) + "\"");
-      setVariable(o.environment, value);
+      setVariable(o.environment, utf8ToCp437(value));
     } else if (name == "--as") {
       if (!isDrivePath(value)) return fail("--as wants a DOS path such as C:\\BIN\\NAME.EXE, not \"" + std::string(value) + "\"");
       o.asPath = upper(value);
@@ -127,9 +128,9 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
       o.columns = *cols;
       o.rows = *rows;
     } else if (name == "--then") {
-      if (value.size() > 123 || !validDosPathChars(value))
+      if (utf8ToCp437(value).size() > 123 || !validDosPathChars(value))
         return fail("--then wants a DOS command line of at most 123 characters");
-      o.then.emplace_back(value);
+      o.then.push_back(utf8ToCp437(value));
     } else if (name == "--keys") {
       KeyParse keys = parseKeyNotation(value);
       if (!keys.error.empty()) return fail(keys.error);
@@ -146,7 +147,7 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
                 std::to_string(o.rows) + " screen (sizes: 40x25, 80x25, 80x43, 80x50, 132x25, 132x43, 132x50)");
   for (; i < args.size(); ++i) {
     if (!o.commandTail.empty()) o.commandTail += ' ';
-    o.commandTail += args[i];
+    o.commandTail += utf8ToCp437(args[i]);
   }
   if (o.commandTail.size() > 126) return fail("the DOS command line is longer than 126 characters");
   if (!validDosPathChars(o.commandTail)) return fail("the DOS command line holds control characters");
