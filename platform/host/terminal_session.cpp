@@ -55,12 +55,18 @@ void TerminalSession::drawIfDue() {
 void TerminalSession::finish() {
   TextScreen screen = readTextScreen(m_.mem());
   renderer_.draw(screen, tty_.size());
-  int used = screen.cursorHidden ? 0 : screen.cursorY + 1;
+  int text = 0;  // rows down to the last one that holds text
   for (int y = 0; y < screen.rows; ++y)
     for (int x = 0; x < screen.columns; ++x)
-      if ((screen.cell(x, y) & 0xFF) != 0x20 && (screen.cell(x, y) & 0xFF) != 0) used = std::max(used, y + 1);
-  used = std::clamp(used, 1, std::min(screen.rows, tty_.size().rows));
-  tty_.write("\x1b[0m\x1b[" + std::to_string(used) + ";1H\r\n");
+      if ((screen.cell(x, y) & 0xFF) != 0x20 && (screen.cell(x, y) & 0xFF) != 0) text = y + 1;
+  int limit = std::min(screen.rows, tty_.size().rows);
+  if (!screen.cursorHidden && screen.cursorY + 1 > text) {
+    // The DOS cursor stands on an empty row below the text (after a line end): the host's
+    // prompt goes there.
+    tty_.write("\x1b[0m\x1b[" + std::to_string(std::clamp(screen.cursorY + 1, 1, limit)) + ";1H");
+  } else {
+    tty_.write("\x1b[0m\x1b[" + std::to_string(std::clamp(text, 1, limit)) + ";1H\r\n");
+  }
   renderer_.forget();
 }
 
