@@ -172,9 +172,12 @@ void AddInstalledOnlyPackages(Kavelo& k, CatalogueNode* IG) {
   for (ReferenceEntry* e = k.cat.ReferenceList; e; e = e->Next) {
     ShowStandby(k);
     const ShortStr text = StrRefText(e->Text);
+    // The entry is '\NAME': compare the name behind the backslash, without building texts.
+    const std::string_view name = text.view().substr(text.empty() ? 0 : 1);
     bool held = false;
     for (CatalogueNode* g = k.cat.GroupList; g && !held; g = g->Next)
-      for (CatalogueNode* p = g->Children; p && !held; p = p->Next) held = "\\" + p->Name == text;
+      for (CatalogueNode* p = g->Children; p && !held; p = p->Next)
+        held = text.at(1) == '\\' && p->Name.view() == name;
     if (held) continue;
     CatalogueNode* p = NewNode(k, text.copy(2, ShortStr::kMax), StateOn);
     p->Next = IG->Children;

@@ -73,6 +73,7 @@ uint16_t Dos::extendedError() const { return m_.mem().rw(impl_->sda(kSdaExtended
 void Dos::setExtendedError(uint16_t code) { m_.mem().ww(impl_->sda(kSdaExtendedError), code); }
 uint8_t Dos::inDos() const { return impl_->inDos(); }
 uint16_t Dos::rootPsp() const { return impl_->rootPsp; }
+uint64_t Dos::callSerial() const { return impl_->callSerial; }
 
 int Dos::run(std::string_view dosPath, std::string_view tail, const ProgramInfo* program) {
   setCurrentPsp(impl_->rootPsp);
@@ -84,6 +85,7 @@ int Dos::run(std::string_view dosPath, std::string_view tail, const ProgramInfo*
 }
 
 void ProcessKernel::dispatch(Regs& r) {
+  ++callSerial;
   setInDos(uint8_t(inDos() + 1));
   struct Leave {
     ProcessKernel& k;

@@ -72,6 +72,8 @@ class Dos {
 
   // The PSP of the root process (the resident command interpreter's).
   uint16_t rootPsp() const;
+  // Counts INT 21h calls: what DOS learnt of the host within one call holds for the whole call.
+  uint64_t callSerial() const;
 
  private:
   class Impl;

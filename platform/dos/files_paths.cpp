@@ -99,7 +99,7 @@ PathResult resolvePath(const DosFiles::State& s, std::string_view path) {
   std::filesystem::path cur = root;
   for (size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
-    auto listing = s.dirs.get(cur);
+    auto listing = s.dirs.get(cur, s.dos.callSerial());
     auto found = listing->byName.find(parts[i]);
     if (found == listing->byName.end()) {
       if (!last) return {kPathNotFound, {}};

@@ -101,7 +101,7 @@ std::optional<std::string> labelOf(const DosFiles::State& s, char drive) {
 
 // The shown entries of a host directory; the listing stays alive while a search walks it.
 std::shared_ptr<const fshost::Listing> listingOf(DosFiles::State& s, const DosFiles::Resolved& dir) {
-  return s.dirs.get(dir.host);
+  return s.dirs.get(dir.host, s.dos.callSerial());
 }
 
 bool attributesWanted(uint8_t attributes, uint8_t mask) {
@@ -110,7 +110,8 @@ bool attributesWanted(uint8_t attributes, uint8_t mask) {
 }
 
 // The first entry from q.next on that matches; q.next moves past it.
-std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::Resolved& dir) {
+std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::Resolved& dir,
+                               const std::shared_ptr<const fshost::Listing>& listing) {
   bool root = dir.dosPath.size() <= 3;
   bool labelOnly = q.mask == fshost::kAttrLabel;
   if (q.next == kLabelIndex) {
@@ -148,7 +149,6 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::Re
     }
     return std::nullopt;
   }
-  auto listing = listingOf(s, dir);
   const auto& entries = listing->visible;
   const auto& driveRoot = s.roots.at(q.drive);
   size_t end = entries.size();
@@ -218,7 +218,11 @@ void findFirst(DosFiles::State& s, Regs& r) {
       q.next = 0xFFFF;
     }
   }
-  if (!found) found = nextMatch(s, q, res.r);
+  if (!found) {
+    // The walk goes on over the listing taken here, as long as nothing changes files.
+    s.walk = DosFiles::State::Walk{q.directory, res.r, listingOf(s, res.r), s.contentGeneration};
+    found = nextMatch(s, q, res.r, s.walk->listing);
+  }
   storeSearch(s.m.mem(), dta, q);
   if (!found) return failWith(r, kFileNotFound);
   storeFound(s.m.mem(), dta, *found);
@@ -228,9 +232,13 @@ void findNext(DosFiles::State& s, Regs& r) {
   FarPtr dta = dtaOf(s.m);
   auto q = loadSearch(s.m.mem(), dta);
   if (!q || q->directory >= s.searchDirs.size()) return failWith(r, kNoMoreFiles);
-  auto res = resolvePath(s, s.searchDirs[q->directory]);
-  if (res.error || !res.r.exists || !res.r.isDirectory || res.r.drive != q->drive) return failWith(r, kNoMoreFiles);
-  auto found = nextMatch(s, *q, res.r);
+  if (!s.walk || s.walk->directory != q->directory || s.walk->generation != s.contentGeneration) {
+    auto res = resolvePath(s, s.searchDirs[q->directory]);
+    if (res.error || !res.r.exists || !res.r.isDirectory || res.r.drive != q->drive) return failWith(r, kNoMoreFiles);
+    s.walk = DosFiles::State::Walk{q->directory, res.r, listingOf(s, res.r), s.contentGeneration};
+  }
+  auto walk = *s.walk;  // nextMatch may call DOS again (a device) and replace it
+  auto found = nextMatch(s, *q, walk.dir, walk.listing);
   storeSearch(s.m.mem(), dta, *q);
   if (!found) return failWith(r, kNoMoreFiles);
   storeFound(s.m.mem(), dta, *found);

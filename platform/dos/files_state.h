@@ -77,6 +77,13 @@ struct DosFiles::State {
   int conPendingScan = -1;       // second byte of an extended key read through CON
   uint32_t tempCounter = 0;       // names of 5Ah's temporary files
   std::vector<std::string> searchDirs;  // directories searched, by the number kept in the DTA
+  struct Walk {                          // the directory of the latest search and its listing
+    uint16_t directory = 0;
+    DosFiles::Resolved dir;
+    std::shared_ptr<const fshost::Listing> listing;
+    uint64_t generation = 0;
+  };
+  std::optional<Walk> walk;
   mutable fshost::DirectoryCache dirs;  // host directory listings, for lookups and searches
   uint64_t contentGeneration = 1;       // raised whenever DOS (or a host process) changes files
   // Z:'s files (name -> content), built from the program registry on first use.

@@ -57,9 +57,13 @@ std::shared_ptr<const Listing> readListing(const std::filesystem::path& dir) {
   return listing;
 }
 
-std::shared_ptr<const Listing> DirectoryCache::get(const std::filesystem::path& dir) {
+std::shared_ptr<const Listing> DirectoryCache::get(const std::filesystem::path& dir, uint64_t call) {
   constexpr int64_t kSettledNs = 200'000'000;  // far beyond the host's file clock granularity
   constexpr size_t kMaxSlots = 4096;
+  if (call) {
+    auto it = slots_.find(dir.string());
+    if (it != slots_.end() && it->second.checkedInCall == call) return it->second.listing;
+  }
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
     slots_.erase(dir.string());
@@ -67,15 +71,17 @@ std::shared_ptr<const Listing> DirectoryCache::get(const std::filesystem::path& 
   }
   auto it = slots_.find(dir.string());
   if (it != slots_.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-      it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
+      it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+    it->second.checkedInCall = call;
     return it->second.listing;
+  }
   auto listing = readListing(dir);
   timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
   int64_t age = (int64_t(now.tv_sec) - st.st_mtim.tv_sec) * 1'000'000'000 + (now.tv_nsec - st.st_mtim.tv_nsec);
   if (age > kSettledNs) {
     if (slots_.size() >= kMaxSlots) slots_.clear();
-    slots_[dir.string()] = Slot{st.st_dev, st.st_ino, st.st_mtim, listing};
+    slots_[dir.string()] = Slot{st.st_dev, st.st_ino, st.st_mtim, listing, call};
   } else {
     slots_.erase(dir.string());
   }

@@ -46,7 +46,9 @@ std::shared_ptr<const Listing> readListing(const std::filesystem::path& dir);
 // shows as a newer time.
 class DirectoryCache {
  public:
-  std::shared_ptr<const Listing> get(const std::filesystem::path& dir);
+  // `call` numbers the DOS call asking: a directory checked once within a call is not checked
+  // again in it (DOS's own changes clear the cache).
+  std::shared_ptr<const Listing> get(const std::filesystem::path& dir, uint64_t call = 0);
   void clear() { slots_.clear(); }
 
  private:
@@ -55,6 +57,7 @@ class DirectoryCache {
     ino_t ino;
     timespec mtime;
     std::shared_ptr<const Listing> listing;
+    uint64_t checkedInCall = 0;
   };
   std::unordered_map<std::string, Slot> slots_;
 };

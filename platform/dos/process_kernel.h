@@ -36,6 +36,7 @@ class ProcessKernel {
   const DosConfig& config;
   std::array<Dos::Function, 256> functions{};
   uint16_t rootPsp = 0;
+  uint64_t callSerial = 0;  // INT 21h calls so far
   FarPtr defaultTerminate;  // the kernel's INT 22h stub
 
   // A program that runs now, innermost last.
