@@ -102,16 +102,16 @@ bool IsReferenced(Kavelo& k, const ShortStr& Key) {
     if (slash != std::string_view::npos) key = ShortStr(Key.view().substr(slash));
   }
   for (ReferenceEntry* e = k.cat.ReferenceList; e; e = e->Next)
-    if (StrRefText(e->Text) == key) return true;
+    if (StrRefView(e->Text) == key.view()) return true;
   return false;
 }
 
 uint8_t ListMembership(Kavelo& k, const ShortStr& Key) {
   const ShortStr wanted = "* " + Key;
   for (ReferenceEntry* e = k.cat.ReferenceList; e; e = e->Next) {
-    const ShortStr text = StrRefText(e->Text);
-    if (text.copy(2, ShortStr::kMax) != wanted) continue;
-    switch (text.at(1)) {
+    const std::string_view text = StrRefView(e->Text);
+    if (text.empty() || text.substr(1) != wanted.view()) continue;
+    switch (text[0]) {
       case 'B': return StateOn;
       case 'A': return StateUpdate;
       case 'E': return StateReplace;

@@ -17,6 +17,8 @@ StrRef NewStrRef(Services& svc, const ShortStr& S) {
   return StrRef{b};
 }
 
+std::string_view StrRefView(const StrRef& P) { return P.block ? P.block->text.view() : std::string_view(); }
+
 ShortStr StrRefText(const StrRef& P) { return P.block ? P.block->text : ShortStr(); }
 
 void FreeStrRef(Services& svc, StrRef& P) {

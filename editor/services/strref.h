@@ -24,6 +24,8 @@ struct StrRef {
 StrRef NewStrRef(Services& svc, const ShortStr& S);
 // The text held by P; "" for null.
 ShortStr StrRefText(const StrRef& P);
+// The same text without a copy, valid while P holds it (for searches over many references).
+std::string_view StrRefView(const StrRef& P);
 // Releases P's block when P is not null; P is null afterwards.
 void FreeStrRef(Services& svc, StrRef& P);
 
