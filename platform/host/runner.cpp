@@ -154,10 +154,15 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
   } catch (const std::exception& e) {
     result = {kStatusMachineFault, std::string("internal error: ") + e.what()};
   }
+  // A terminal too small for the DOS screen showed only a notice: the screen's text follows it,
+  // so that the program's output is not lost.
+  bool terminalTooSmall = tty && finalScreen && (tty->size().columns < finalScreen->columns ||
+                                                 tty->size().rows < finalScreen->rows);
   if (tty) tty->restore();
   tty.reset();
 
   if (finalScreen) {
+    if (terminalTooSmall) writeStdout("\x1b[2J\x1b[H" + screenTextUsed(*finalScreen));  // over the notice
     if (!o.dumpFile.empty() && !writeFile(o.dumpFile, screenText(*finalScreen)))
       std::fprintf(stderr, "%s: cannot write %s\n", exe.c_str(), o.dumpFile.c_str());
     if (!o.dumpAttrsFile.empty() && !writeFile(o.dumpAttrsFile, screenAttributes(*finalScreen)))
