@@ -110,11 +110,9 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
     return bind(s, r, handle, index, std::move(f));
   }
 
-  if (rv.exists) {
-    uint8_t attr = fshost::stat(rv.host).attributes;
-    bool writes = create != Create::No || access != 0;
-    if (writes && (attr & fshost::kAttrReadOnly)) return failWith(r, kAccessDenied);
-  }
+  uint8_t attr = rv.exists ? fshost::stat(rv.host).attributes : uint8_t(fshost::kAttrArchive);
+  bool writes = create != Create::No || access != 0;
+  if (rv.exists && writes && (attr & fshost::kAttrReadOnly)) return failWith(r, kAccessDenied);
   int flags = O_CLOEXEC | O_NOCTTY;
   if (create != Create::No) flags |= O_RDWR | O_CREAT | (create == Create::New ? O_EXCL : O_TRUNC);
   else flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
@@ -128,9 +126,10 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   if (create != Create::No) {
     uint8_t want = uint8_t((attributes & 0x07) | fshost::kAttrArchive);
     if (want != fshost::kAttrArchive) fshost::setAttributes(rv.host, want);
+    attr = fshost::stat(rv.host).attributes;  // what the host kept of them
   }
   f.fd = fd;
-  f.attributes = fshost::stat(rv.host).attributes;
+  f.attributes = attr;
   if (create != Create::No) f.mode = uint8_t((mode & 0xF8) | 2);
   bind(s, r, handle, index, std::move(f));
 }

@@ -169,7 +169,7 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::Re
     std::filesystem::path p = dir.host / e.host;
     if (e.mayBeLink && !fshost::staysInside(p, driveRoot)) continue;
     const std::string& name = e.name;
-    auto info = fshost::stat(p);
+    auto info = fshost::entryInfo(*listing, size_t(&e - entries.data()), dir.host);
     if (!info.exists || !attributesWanted(info.attributes, q.mask)) continue;
     return Found{name, info.attributes, info.time, info.date, info.size};
   }

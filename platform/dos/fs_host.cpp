@@ -1,6 +1,7 @@
 #include "platform/dos/fs_host.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -33,7 +34,7 @@ std::optional<uint8_t> readXattr(const std::filesystem::path& p) {
 }
 }  // namespace
 
-std::shared_ptr<const Listing> readListing(const std::filesystem::path& dir) {
+std::shared_ptr<Listing> readListing(const std::filesystem::path& dir) {
   auto listing = std::make_shared<Listing>();
   DIR* d = ::opendir(dir.c_str());
   if (!d) return listing;
@@ -54,36 +55,106 @@ std::shared_ptr<const Listing> readListing(const std::filesystem::path& dir) {
   std::sort(listing->visible.begin(), listing->visible.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
   for (size_t i = 0; i < listing->visible.size(); ++i) listing->byName.emplace(listing->visible[i].name, i);
+  listing->known.resize(listing->visible.size());
   return listing;
+}
+
+Info entryInfo(const Listing& listing, size_t index, const std::filesystem::path& dir) {
+  const Entry& e = listing.visible[index];
+  // A directory's own time changes with its contents, which the parent's notices do not tell.
+  bool keep = listing.watched && !e.mayBeLink && !e.isDirectory;
+  if (keep && listing.known[index]) return *listing.known[index];
+  Info info = stat(dir / e.host);
+  if (keep) listing.known[index] = info;
+  return info;
+}
+
+namespace {
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_MODIFY |
+                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+}
+
+DirectoryCache::DirectoryCache() : notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+DirectoryCache::~DirectoryCache() {
+  if (notify_ >= 0) ::close(notify_);
+}
+
+void DirectoryCache::clear() {
+  for (auto& [watch, dir] : watched_) ::inotify_rm_watch(notify_, watch);
+  watched_.clear();
+  slots_.clear();
+}
+
+void DirectoryCache::forgetWatch(int watch) {
+  auto [first, last] = watched_.equal_range(watch);
+  if (first == last) return;
+  for (auto it = first; it != last; ++it) slots_.erase(it->second);
+  watched_.erase(first, last);
+  ::inotify_rm_watch(notify_, watch);
+}
+
+void DirectoryCache::drain() {
+  alignas(inotify_event) char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(notify_, buf, sizeof buf);
+    if (n <= 0) return;
+    for (char* p = buf; p < buf + n;) {
+      auto* e = reinterpret_cast<inotify_event*>(p);
+      if (e->mask & IN_Q_OVERFLOW) {
+        clear();  // notices were lost: nothing kept can be trusted
+      } else {
+        forgetWatch(e->wd);
+      }
+      p += sizeof(inotify_event) + e->len;
+    }
+  }
 }
 
 std::shared_ptr<const Listing> DirectoryCache::get(const std::filesystem::path& dir, uint64_t call) {
   constexpr int64_t kSettledNs = 200'000'000;  // far beyond the host's file clock granularity
   constexpr size_t kMaxSlots = 4096;
+  const std::string key = dir.string();
   if (call) {
-    auto it = slots_.find(dir.string());
+    auto it = slots_.find(key);
     if (it != slots_.end() && it->second.checkedInCall == call) return it->second.listing;
+  }
+  if (notify_ >= 0 && (call == 0 || drainedInCall_ != call)) {
+    drain();
+    drainedInCall_ = call;
+  }
+  auto it = slots_.find(key);
+  if (it != slots_.end() && it->second.watch >= 0) {
+    it->second.checkedInCall = call;
+    return it->second.listing;
   }
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
-    slots_.erase(dir.string());
+    slots_.erase(key);
     return std::make_shared<Listing>();
   }
-  auto it = slots_.find(dir.string());
   if (it != slots_.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
       it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
     it->second.checkedInCall = call;
     return it->second.listing;
   }
+  if (slots_.size() >= kMaxSlots) clear();
+  // Watched from before it is read, so that no change slips in between.
+  int watch = notify_ >= 0 ? ::inotify_add_watch(notify_, dir.c_str(), kWatchMask) : -1;
   auto listing = readListing(dir);
+  if (watch >= 0) {
+    listing->watched = true;
+    slots_[key] = Slot{st.st_dev, st.st_ino, st.st_mtim, listing, call, watch};
+    watched_.emplace(watch, key);
+    return listing;
+  }
   timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
   int64_t age = (int64_t(now.tv_sec) - st.st_mtim.tv_sec) * 1'000'000'000 + (now.tv_nsec - st.st_mtim.tv_nsec);
   if (age > kSettledNs) {
-    if (slots_.size() >= kMaxSlots) slots_.clear();
-    slots_[dir.string()] = Slot{st.st_dev, st.st_ino, st.st_mtim, listing, call};
+    slots_[key] = Slot{st.st_dev, st.st_ino, st.st_mtim, listing, call};
   } else {
-    slots_.erase(dir.string());
+    slots_.erase(key);
   }
   return listing;
 }

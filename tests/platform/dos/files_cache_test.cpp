@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "platform/dos/fs_host.h"
 #include "tests/platform/dos/files_fixture.h"
 
 namespace pc::test {
@@ -34,6 +35,25 @@ TEST_F(FilesCacheTest, HostChangesToAKeptListingAreSeen) {
   EXPECT_TRUE(found("C:\\DIR\\NEW.TXT"));
   std::filesystem::remove(c.path() / "dir" / "new.txt");
   EXPECT_FALSE(found("C:\\DIR\\NEW.TXT"));
+}
+
+TEST_F(FilesCacheTest, HostChangesToFilesOfAKeptListingAreSeen) {
+  std::ofstream(c.path() / "a.txt") << "1";
+  age(c.path());
+  auto sizeFound = [&]() -> int64_t {
+    Regs in;
+    in.cx = 0x00;  // normal files only
+    if (err(callPath(0x4E00, "C:\\A.TXT", in))) return -1;
+    Regs dta = call(0x2F00);
+    return m.mem().rd(FarPtr(dta.es, uint16_t(dta.bx + 0x1A)));
+  };
+  EXPECT_EQ(sizeFound(), 1);
+  EXPECT_EQ(sizeFound(), 1);  // now known
+  std::ofstream(c.path() / "a.txt", std::ios::app) << "2345";
+  EXPECT_EQ(sizeFound(), 5);
+  if (!fshost::supportsUserXattr(c.path())) GTEST_SKIP() << "no user extended attributes here";
+  ASSERT_TRUE(fshost::setAttributes(c.path() / "a.txt", fshost::kAttrHidden | fshost::kAttrArchive));
+  EXPECT_EQ(sizeFound(), -1) << "hidden on the host: a search without the hidden bit misses it";
 }
 
 TEST_F(FilesCacheTest, ChangesRightAfterAListingAreSeen) {
