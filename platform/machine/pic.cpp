@@ -88,6 +88,8 @@ bool InterruptControllers::hasPending() const {
 }
 
 std::optional<uint8_t> InterruptControllers::acknowledgeNext() {
+  // The common case at every instruction boundary: no unmasked request at all.
+  if (!(master_.irr() & ~master_.imr()) && !(slave_.irr() & ~slave_.imr())) return std::nullopt;
   cascade();
   auto line = master_.pending();
   if (!line) return std::nullopt;
