@@ -38,7 +38,7 @@ class Interpreter {
     }
     if (word == "REM") return false;
     if (word.size() == 2 && word[1] == ':' && word[0] >= 'A' && word[0] <= 'Z' && trim(cl.tail).empty()) {
-      if (!dos_.selectDrive(word[0])) fail("Invalid drive specification");
+      if (!dos_.selectDrive(word[0])) fail("Invalid drive");
       return false;
     }
     std::optional<std::string> path = findProgram(cl.command);

@@ -92,7 +92,7 @@ TEST_F(ShellTest, DriveLetterAloneChangesTheCurrentDrive) {
   EXPECT_EQ(dos->currentDrive(), 3);
   EXPECT_EQ(shell("Q:"), 1);
   EXPECT_EQ(dos->currentDrive(), 3);
-  EXPECT_EQ(console, "Invalid drive specification\r\n");
+  EXPECT_EQ(console, "Invalid drive\r\n");
 }
 
 }  // namespace
