@@ -13,12 +13,15 @@ pc::Regs videoCall(Toolkit& tk, pc::Regs r) {
   return r;
 }
 
-uint16_t biosCursor(Toolkit& tk) {
+// INT 10h AH=03h for the active page: DX the cursor position, CX its shape.
+pc::Regs biosCursorState(Toolkit& tk) {
   pc::Regs r;
   r.ah = 0x03;
   r.bh = tk.ActivePage;
-  return videoCall(tk, r).dx;
+  return videoCall(tk, r);
 }
+
+uint16_t biosCursor(Toolkit& tk) { return biosCursorState(tk).dx; }
 
 void setBiosCursor(Toolkit& tk, uint16_t rowCol) {
   pc::Regs r;
@@ -253,12 +256,7 @@ void SetTextColor(Toolkit& tk, uint8_t n) {
 
 void SetTextBackground(Toolkit& tk, uint8_t n) { tk.TextAttr = uint8_t((tk.TextAttr & 0x8F) | ((n & 7) << 4)); }
 
-uint16_t GetCursorShape(Toolkit& tk) {
-  pc::Regs r;
-  r.ah = 0x03;
-  r.bh = tk.ActivePage;
-  return videoCall(tk, r).cx;
-}
+uint16_t GetCursorShape(Toolkit& tk) { return biosCursorState(tk).cx; }
 
 void SetCursorShape(Toolkit& tk, uint16_t shape) {
   pc::Regs r;
