@@ -1,7 +1,6 @@
 #include "cdimage/driver.h"
 
 #include "cdimage/read_long.h"
-#include "cdimage/request_header.h"
 #include "cdimage/resident_layout.h"
 
 namespace trovelle {
@@ -10,6 +9,7 @@ using pc::FarPtr;
 using pc::Machine;
 using pc::Memory;
 using pc::Regs;
+using namespace pc::dosdev;
 
 uint32_t toRedBook(uint32_t sectors) {
   uint32_t n = sectors + 150;  // the two-second lead-in
@@ -95,8 +95,8 @@ void interruptRoutine(Machine& m, Regs& r) {
     FarPtr unit(seg, unitOffset(unitNumber));
     switch (mem.rb(request + kReqCommand)) {
       case kCmdIoctlInput: error = ioctlInput(m, seg, request, unit); break;
-      case kCmdDeviceOpen:
-      case kCmdDeviceClose: break;
+      case kCmdOpen:
+      case kCmdClose: break;
       case kCmdReadLong: error = readLong(m, seg, request, unit); break;
       default: error = kErrUnknownCommand; break;
     }

@@ -14,15 +14,16 @@ namespace trovelle {
 using pc::FarPtr;
 using pc::Memory;
 using pc::Regs;
+using namespace pc::dosdev;
 
 namespace {
 
 std::string readCommandTail(const Memory& mem, uint16_t psp) {
-  uint8_t count = mem.rb(FarPtr(psp, 0x80));
+  uint8_t count = mem.rb(FarPtr(psp, pc::psp::kCommandTail));
   if (count > 127) count = 127;
   std::string tail;
   for (uint16_t i = 0; i < count; ++i) {
-    char c = char(mem.rb(FarPtr(psp, uint16_t(0x81 + i))));
+    char c = char(mem.rb(FarPtr(psp, uint16_t(pc::psp::kCommandText + i))));
     if (c == '\r') break;
     tail.push_back(c);
   }
@@ -75,7 +76,7 @@ std::optional<VolumeInfo> readVolumeDescriptor(Trovelle& t, uint16_t handle) {
   r.ax = 0x4400;
   r.bx = handle;
   r = callDos(t.m, r);
-  if (r.cf() || (r.dx & 0x80)) return std::nullopt;
+  if (r.cf() || (r.dx & pc::dosinfo::kDevice)) return std::nullopt;
 
   r = Regs();
   r.ax = 0x4200;
@@ -97,7 +98,7 @@ std::optional<VolumeInfo> readVolumeDescriptor(Trovelle& t, uint16_t handle) {
 
 void freeEnvironment(Trovelle& t) {
   Memory& mem = t.m.mem();
-  FarPtr field(t.psp, 0x2C);
+  FarPtr field(t.psp, pc::psp::kEnvironment);
   uint16_t env = mem.rw(field);
   mem.ww(field, 0);
   if (env == 0) return;
@@ -239,7 +240,7 @@ void linkDriver(Trovelle& t) {
   Regs r;
   r.ah = 0x52;
   r = callDos(t.m, r);
-  const FarPtr nul = FarPtr(r.es, r.bx) + 0x22;
+  const FarPtr nul = FarPtr(r.es, r.bx) + pc::lol::kNulDevice;
   const FarPtr built(t.buildSeg(), 0);
   const FarPtr resident(uint16_t(t.psp + kPspKept / 16), 0);
 

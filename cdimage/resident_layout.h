@@ -6,22 +6,15 @@
 
 #include <cstdint>
 
+#include "platform/dos/dos_interface.h"
 #include "platform/machine/hostcall.h"
 
 namespace trovelle {
 
-// Device header (22 bytes).
-inline constexpr uint16_t kHdrNext = 0x00;       // far pointer, FFFFh:FFFFh until linked
-inline constexpr uint16_t kHdrAttribute = 0x04;
-inline constexpr uint16_t kHdrStrategy = 0x06;   // offset of the strategy routine
-inline constexpr uint16_t kHdrInterrupt = 0x08;  // offset of the interrupt routine
-inline constexpr uint16_t kHdrName = 0x0A;       // 8 bytes
-inline constexpr uint16_t kHdrReserved = 0x12;
-inline constexpr uint16_t kHdrDriveLetter = 0x14;
-inline constexpr uint16_t kHdrUnits = 0x15;
-inline constexpr uint16_t kHeaderSize = 0x16;
-
-inline constexpr uint16_t kDeviceAttribute = 0xC800;  // character, IOCTL, open/close/removable
+// The CD-ROM device header (pc::dosdev, 22 bytes): its next pointer stays FFFFh:FFFFh until
+// the driver is linked into the chain.
+inline constexpr uint16_t kDeviceAttribute =
+    pc::dosdev::kAttrCharacter | pc::dosdev::kAttrIoctl | pc::dosdev::kAttrOpenClose;
 inline constexpr char kDeviceName[9] = "TROV-ELL";
 
 // Driver variables behind the header.

@@ -9,6 +9,7 @@ namespace trovelle {
 using pc::FarPtr;
 using pc::Memory;
 using pc::Regs;
+using namespace pc::dosdev;
 
 namespace {
 
@@ -22,7 +23,7 @@ bool hasOurName(const Memory& mem, FarPtr device) {
 }
 
 bool looksLikePsp(const Memory& mem, uint16_t seg) {
-  return mem.rb(FarPtr(seg, 0)) == 0xCD && mem.rb(FarPtr(seg, 1)) == 0x20;
+  return mem.rw(FarPtr(seg, pc::psp::kInt20)) == 0x20CD;  // CD 20: INT 20h
 }
 
 void continueAfterUnload(Trovelle& t) {
@@ -39,7 +40,7 @@ int unloadDriver(Trovelle& t) {
   Regs r;
   r.ah = 0x52;
   r = callDos(t.m, r);
-  FarPtr previous = FarPtr(r.es, r.bx) + 0x22;  // NUL
+  FarPtr previous = FarPtr(r.es, r.bx) + pc::lol::kNulDevice;
   FarPtr device = mem.rfar(previous + kHdrNext);
   int steps = 0;
   while (device.off != 0xFFFF && !hasOurName(mem, device) && ++steps < kMaxChainLength) {
@@ -57,8 +58,8 @@ int unloadDriver(Trovelle& t) {
   mem.wfar(previous + kHdrNext, mem.rfar(device + kHdrNext));
   FarPtr continuation =
       t.m.placeEntry(FarPtr(t.psp, kContinuationEntry), [&t](Regs&) { continueAfterUnload(t); }, t.psp);
-  mem.ww(FarPtr(residentPsp, 0x16), t.psp);
-  mem.wfar(FarPtr(residentPsp, 0x0A), continuation);
+  mem.ww(FarPtr(residentPsp, pc::psp::kParent), t.psp);
+  mem.wfar(FarPtr(residentPsp, pc::psp::kTerminate), continuation);
   r = Regs();
   r.ah = 0x50;
   r.bx = residentPsp;

@@ -66,7 +66,7 @@ DeviceChain::DeviceChain(Machine& m, ConsoleHooks console) : m_(m), console_(std
   clock_ = builtins_[4].header;
 }
 
-FarPtr DeviceChain::nul() const { return FarPtr(kListOfListsSeg, uint16_t(kListOfListsOff + 0x22)); }
+FarPtr DeviceChain::nul() const { return FarPtr(kListOfListsSeg, uint16_t(kListOfListsOff + lol::kNulDevice)); }
 
 void DeviceChain::place(size_t index, Kind kind, std::string_view name, uint16_t attribute,
                         FarPtr header) {
@@ -117,7 +117,7 @@ Reply DeviceChain::request(FarPtr device, uint8_t command, FarPtr buffer, uint16
   mem.fill(req.linear(), kRequestSlot, 0);
   mem.wb(req + kReqLength, kReqReadWriteSize);
   mem.wb(req + kReqCommand, command);
-  mem.wfar(req + kReqBuffer, buffer);
+  mem.wfar(req + kReqTransfer, buffer);
   mem.ww(req + kReqCount, count);
   ++depth_;
   struct Leave {
@@ -139,7 +139,7 @@ void DeviceChain::serve(const Builtin& dev) {
   Memory& mem = m_.mem();
   FarPtr req = mem.rfar(dev.savedRequest);
   uint8_t command = mem.rb(req + kReqCommand);
-  FarPtr buffer = mem.rfar(req + kReqBuffer);
+  FarPtr buffer = mem.rfar(req + kReqTransfer);
   uint16_t count = mem.rw(req + kReqCount);
   uint16_t status = kStatusDone;
   switch (command) {
@@ -198,7 +198,7 @@ void DeviceChain::serveClock(FarPtr req) {
   t.ah = 0x02;
   m_.intr(0x1A, t);
   int year = bcd(d.ch) * 100 + bcd(d.cl);
-  FarPtr buffer = mem.rfar(req + kReqBuffer);
+  FarPtr buffer = mem.rfar(req + kReqTransfer);
   mem.ww(buffer, uint16_t(year >= 1980 ? daysFrom1980(year, std::max(1, int(bcd(d.dh))), std::max(1, int(bcd(d.dl)))) : 0));
   mem.wb(buffer + 2, bcd(t.cl));
   mem.wb(buffer + 3, bcd(t.ch));

@@ -63,14 +63,14 @@ Dos::~Dos() = default;
 
 void Dos::setFunction(uint8_t ah, Function f) { impl_->functions[ah] = std::move(f); }
 
-uint16_t Dos::currentPsp() const { return m_.mem().rw(impl_->sda(kSdaCurrentPsp)); }
-void Dos::setCurrentPsp(uint16_t psp) { m_.mem().ww(impl_->sda(kSdaCurrentPsp), psp); }
-FarPtr Dos::dta() const { return m_.mem().rfar(FarPtr(kSdaSeg, kSdaDta)); }
-void Dos::setDta(FarPtr dta) { m_.mem().wfar(FarPtr(kSdaSeg, kSdaDta), dta); }
-uint8_t Dos::currentDrive() const { return m_.mem().rb(impl_->sda(kSdaCurrentDrive)); }
-void Dos::setCurrentDrive(uint8_t drive) { m_.mem().wb(impl_->sda(kSdaCurrentDrive), drive); }
-uint16_t Dos::extendedError() const { return m_.mem().rw(impl_->sda(kSdaExtendedError)); }
-void Dos::setExtendedError(uint16_t code) { m_.mem().ww(impl_->sda(kSdaExtendedError), code); }
+uint16_t Dos::currentPsp() const { return m_.mem().rw(impl_->sda(sda::kCurrentPsp)); }
+void Dos::setCurrentPsp(uint16_t psp) { m_.mem().ww(impl_->sda(sda::kCurrentPsp), psp); }
+FarPtr Dos::dta() const { return m_.mem().rfar(FarPtr(kSdaSeg, sda::kDta)); }
+void Dos::setDta(FarPtr dta) { m_.mem().wfar(FarPtr(kSdaSeg, sda::kDta), dta); }
+uint8_t Dos::currentDrive() const { return m_.mem().rb(impl_->sda(sda::kCurrentDrive)); }
+void Dos::setCurrentDrive(uint8_t drive) { m_.mem().wb(impl_->sda(sda::kCurrentDrive), drive); }
+uint16_t Dos::extendedError() const { return m_.mem().rw(impl_->sda(sda::kExtendedError)); }
+void Dos::setExtendedError(uint16_t code) { m_.mem().ww(impl_->sda(sda::kExtendedError), code); }
 uint8_t Dos::inDos() const { return impl_->inDos(); }
 uint16_t Dos::rootPsp() const { return impl_->rootPsp; }
 uint64_t Dos::callSerial() const { return impl_->callSerial; }

@@ -15,10 +15,6 @@ namespace {
 
 constexpr uint16_t kMinProgramParagraphs = 0x11;  // the PSP and the entry stub behind it
 constexpr uint16_t kMinResidentParagraphs = 6;
-constexpr uint16_t kErrFileNotFound = 2;
-constexpr uint16_t kErrAccessDenied = 5;
-constexpr uint16_t kErrBadEnvironment = 10;
-constexpr uint16_t kErrBadFormat = 11;
 
 std::string upper(std::string_view s) {
   std::string out(s);
@@ -61,7 +57,7 @@ ExecResult runHostProcess(ProcessKernel& k, const std::filesystem::path& file, s
   auto status = hostproc::run(file, hostproc::splitWords(tail), cwd,
                               [&files](std::string_view bytes) { files.consoleWrite(bytes); });
   files.forgetHostState();
-  if (!status) return ExecResult{kErrBadFormat};
+  if (!status) return ExecResult{doserr::kBadFormat};
   uint8_t code = uint8_t(*status);
   k.setReturnCode(code, kExitNormal);
   return ExecResult{0, code, kExitNormal};
@@ -87,19 +83,19 @@ ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tai
     auto res = files.resolve(path);
     programPath = res ? res->dosPath : upper(path);
   } else {
-    if (path.empty()) return ExecResult{kErrFileNotFound};
+    if (path.empty()) return ExecResult{doserr::kFileNotFound};
     auto res = files.resolve(path);
-    if (!res) return ExecResult{kErrFileNotFound};
+    if (!res) return ExecResult{doserr::kFileNotFound};
     std::string name = fileNameOf(res->dosPath);
     info = registry ? registry->find(name) : nullptr;
     if (res->onProgramDrive) {
-      if (!info) return ExecResult{kErrFileNotFound};
+      if (!info) return ExecResult{doserr::kFileNotFound};
     } else {
-      if (!res->exists) return ExecResult{kErrFileNotFound};
-      if (res->isDirectory) return ExecResult{kErrAccessDenied};
+      if (!res->exists) return ExecResult{doserr::kFileNotFound};
+      if (res->isDirectory) return ExecResult{doserr::kAccessDenied};
       if (!info) {
         if (hostproc::isExecutable(res->host)) return runHostProcess(k, res->host, tail);
-        return ExecResult{kErrBadFormat};
+        return ExecResult{doserr::kBadFormat};
       }
     }
     programPath = res->dosPath;
@@ -111,11 +107,11 @@ ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tai
   std::vector<std::string> strings;
   if (envSeg != 0) {
     auto read = env::readStrings(mem, envSeg);
-    if (!read) return ExecResult{kErrBadEnvironment};
+    if (!read) return ExecResult{doserr::kBadEnvironment};
     strings = std::move(*read);
   }
   size_t envBytes = env::blockSize(strings, programPath);
-  if (envBytes > env::kMaxStrings) return ExecResult{kErrBadEnvironment};
+  if (envBytes > env::kMaxStrings) return ExecResult{doserr::kBadEnvironment};
   auto envBlock = mcb::allocate(mem, kFirstMcbSeg, uint16_t((envBytes + 15) / 16), parent);
   if (auto* f = std::get_if<mcb::Failure>(&envBlock)) return ExecResult{f->error};
   uint16_t childEnv = std::get<uint16_t>(envBlock);
@@ -139,7 +135,7 @@ ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tai
   if (!program) {
     mcb::release(mem, kFirstMcbSeg, childEnv);
     mcb::release(mem, kFirstMcbSeg, child);
-    return ExecResult{kErrBadFormat};
+    return ExecResult{doserr::kBadFormat};
   }
   setOwner(mem, childEnv, child);
   setOwner(mem, child, child);
@@ -215,7 +211,7 @@ void execFunction(ProcessKernel& k, Regs& r) {
   Memory& mem = k.m.mem();
   std::string path = mem.readz(FarPtr(r.ds, r.dx), 128);
   if (path.size() >= 128) {
-    r.ax = kErrFileNotFound;
+    r.ax = doserr::kFileNotFound;
     r.setCf(true);
     return;
   }

@@ -16,32 +16,23 @@ namespace pc {
 using namespace doslayout;
 
 namespace {
-// List of lists fields, from its start.
-constexpr uint16_t kLolFirstDpb = 0x00;
-constexpr uint16_t kLolFirstSft = 0x04;
-constexpr uint16_t kLolClock = 0x08;
-constexpr uint16_t kLolCon = 0x0C;
-constexpr uint16_t kLolMaxSector = 0x10;
-constexpr uint16_t kLolCds = 0x16;
-constexpr uint16_t kLolBlockDevices = 0x20;
-constexpr uint16_t kLolLastDrive = 0x21;
 
-FarPtr lol(uint16_t off) { return FarPtr(kListOfListsSeg, uint16_t(kListOfListsOff + off)); }
+FarPtr listOfLists(uint16_t off) { return FarPtr(kListOfListsSeg, uint16_t(kListOfListsOff + off)); }
 }  // namespace
 
 // --- swappable data area and PSP ------------------------------------------------------------
 
-uint16_t currentPspOf(const Machine& m) { return m.mem().rw(FarPtr(kSdaSeg, kSdaCurrentPsp)); }
-uint8_t currentDriveOf(const Machine& m) { return m.mem().rb(FarPtr(kSdaSeg, kSdaCurrentDrive)); }
-void setCurrentDriveOf(Machine& m, uint8_t drive) { m.mem().wb(FarPtr(kSdaSeg, kSdaCurrentDrive), drive); }
-FarPtr dtaOf(const Machine& m) { return m.mem().rfar(FarPtr(kSdaSeg, kSdaDta)); }
-void setDtaOf(Machine& m, FarPtr p) { m.mem().wfar(FarPtr(kSdaSeg, kSdaDta), p); }
+uint16_t currentPspOf(const Machine& m) { return m.mem().rw(FarPtr(kSdaSeg, sda::kCurrentPsp)); }
+uint8_t currentDriveOf(const Machine& m) { return m.mem().rb(FarPtr(kSdaSeg, sda::kCurrentDrive)); }
+void setCurrentDriveOf(Machine& m, uint8_t drive) { m.mem().wb(FarPtr(kSdaSeg, sda::kCurrentDrive), drive); }
+FarPtr dtaOf(const Machine& m) { return m.mem().rfar(FarPtr(kSdaSeg, sda::kDta)); }
+void setDtaOf(Machine& m, FarPtr p) { m.mem().wfar(FarPtr(kSdaSeg, sda::kDta), p); }
 
 HandleTable handleTableOf(const Machine& m, uint16_t psp) {
   FarPtr base(psp, 0);
-  uint16_t count = m.mem().rw(base + 0x32);
-  FarPtr at = m.mem().rfar(base + 0x34);
-  if (count == 0 || at.isNull()) return {base + 0x18, 20};
+  uint16_t count = m.mem().rw(base + psp::kHandleCount);
+  FarPtr at = m.mem().rfar(base + psp::kHandlePointer);
+  if (count == 0 || at.isNull()) return {base + psp::kHandles, psp::kHandleTableSize};
   return {at, count};
 }
 
@@ -71,14 +62,14 @@ DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config)
   mem.wfar(FarPtr(kFileTableSeg, 0), FarPtr(0xFFFF, 0xFFFF));
   mem.ww(FarPtr(kFileTableSeg, 4), uint16_t(kSftEntries));
 
-  mem.wfar(lol(kLolFirstDpb), FarPtr(0xFFFF, 0xFFFF));
-  mem.wfar(lol(kLolFirstSft), FarPtr(kFileTableSeg, 0));
-  mem.wfar(lol(kLolClock), s.devices.clock());
-  mem.wfar(lol(kLolCon), s.devices.con());
-  mem.ww(lol(kLolMaxSector), 512);
-  mem.wfar(lol(kLolCds), FarPtr(0xFFFF, 0xFFFF));  // no current directory structure is kept
-  mem.wb(lol(kLolBlockDevices), uint8_t(s.roots.size()));
-  mem.wb(lol(kLolLastDrive), 26);
+  mem.wfar(listOfLists(lol::kFirstDpb), FarPtr(0xFFFF, 0xFFFF));
+  mem.wfar(listOfLists(lol::kFirstSft), FarPtr(kFileTableSeg, 0));
+  mem.wfar(listOfLists(lol::kClock), s.devices.clock());
+  mem.wfar(listOfLists(lol::kCon), s.devices.con());
+  mem.ww(listOfLists(lol::kMaxSector), 512);
+  mem.wfar(listOfLists(lol::kCds), FarPtr(0xFFFF, 0xFFFF));  // no current directory structure is kept
+  mem.wb(listOfLists(lol::kBlockDevices), uint8_t(s.roots.size()));
+  mem.wb(listOfLists(lol::kLastDrive), 26);
 
   // Start drive and directory; the first mapped drive (or Z:) when it names none that exists.
   char startDrive = s.roots.empty() ? 'Z' : s.roots.begin()->first;
@@ -194,7 +185,7 @@ size_t openStandard(DosFiles::State& s, FarPtr device, int refs) {
     f.isDevice = true;
     f.device = device;
     uint16_t attr = s.m.mem().rw(device + dosdev::kHdrAttribute);
-    f.info = uint16_t(0x8000 | kInfoDevice | kInfoNotEof | (attr & 0x1F) | (attr & dosdev::kAttrIoctl));
+    f.info = uint16_t(0x8000 | dosinfo::kDevice | dosinfo::kNotEof | (attr & 0x1F) | (attr & dosdev::kAttrIoctl));
     for (size_t k = 0; k < 8; ++k) f.fcbName[k] = char(s.m.mem().rb(device + uint16_t(dosdev::kHdrName + k)));
     for (size_t k = 8; k < 11; ++k) f.fcbName[k] = ' ';
     syncSftEntry(s, i);

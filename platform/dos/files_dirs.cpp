@@ -73,7 +73,7 @@ void deleteFile(DosFiles::State& s, Regs& r) {
   if (res.error) return failWith(r, res.error);
   if (!res.r.exists) return failWith(r, kFileNotFound);
   if (res.r.isDirectory || res.r.onProgramDrive) return failWith(r, kAccessDenied);
-  if (fshost::stat(res.r.host).attributes & fshost::kAttrReadOnly) return failWith(r, kAccessDenied);
+  if (fshost::stat(res.r.host).attributes & dosattr::kReadOnly) return failWith(r, kAccessDenied);
   forgetListing(s);
   if (::unlink(res.r.host.c_str()) != 0) return failWith(r, kAccessDenied);
 }
@@ -90,14 +90,14 @@ void attributes(DosFiles::State& s, Regs& r) {
   if (!res.r.exists) return failWith(r, kFileNotFound);
   if (r.al == 0) {
     if (res.r.onProgramDrive)
-      r.cx = res.r.isDirectory ? fshost::kAttrDirectory : fshost::kAttrReadOnly | fshost::kAttrArchive;
+      r.cx = res.r.isDirectory ? dosattr::kDirectory : dosattr::kReadOnly | dosattr::kArchive;
     else
       r.cx = fshost::stat(res.r.host).attributes;
     r.ax = r.cx;
     return;
   }
   if (res.r.onProgramDrive) return failWith(r, kAccessDenied);
-  if (r.cx & (fshost::kAttrLabel | fshost::kAttrDirectory | 0xFFC0)) return failWith(r, kAccessDenied);
+  if (r.cx & (dosattr::kLabel | dosattr::kDirectory | 0xFFC0)) return failWith(r, kAccessDenied);
   if (res.r.dosPath.size() <= 3) return failWith(r, kAccessDenied);  // the root has no entry
   if (!fshost::setAttributes(res.r.host, uint8_t(r.cx))) return failWith(r, kAccessDenied);
 }

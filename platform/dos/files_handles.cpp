@@ -57,7 +57,7 @@ OpenFile deviceEntry(const DosFiles::State& s, FarPtr device, uint8_t mode) {
   f.isDevice = true;
   f.device = device;
   uint16_t attr = s.m.mem().rw(device + dosdev::kHdrAttribute);
-  f.info = uint16_t(0x8000 | kInfoDevice | kInfoNotEof | (attr & 0x1F) | (attr & dosdev::kAttrIoctl));
+  f.info = uint16_t(0x8000 | dosinfo::kDevice | dosinfo::kNotEof | (attr & 0x1F) | (attr & dosdev::kAttrIoctl));
   for (size_t k = 0; k < 8; ++k) f.fcbName[k] = char(s.m.mem().rb(device + uint16_t(dosdev::kHdrName + k)));
   for (size_t k = 8; k < 11; ++k) f.fcbName[k] = ' ';
   return f;
@@ -93,26 +93,26 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   if (rv.exists && rv.isDirectory) return failWith(r, kAccessDenied);
   if (create == Create::New && rv.exists) return failWith(r, kFileExists);
   if (create == Create::No && !rv.exists) return failWith(r, kFileNotFound);
-  if (create != Create::No && (attributes & (fshost::kAttrLabel | fshost::kAttrDirectory)))
+  if (create != Create::No && (attributes & (dosattr::kLabel | dosattr::kDirectory)))
     return failWith(r, kAccessDenied);
 
   OpenFile f;
   f.mode = mode;
   f.dosPath = rv.dosPath;
-  f.info = uint16_t((rv.drive - 'A') | kInfoNotWritten);
+  f.info = uint16_t((rv.drive - 'A') | dosinfo::kNotWritten);
   size_t slash = rv.dosPath.rfind('\\');
   f.fcbName = dosnames::toFcb(rv.dosPath.substr(slash + 1));
 
   if (rv.onProgramDrive) {
     if (create != Create::No || access != 0) return failWith(r, kAccessDenied);
     f.programFile = *programFileContent(s, rv.dosPath.substr(3));
-    f.attributes = fshost::kAttrReadOnly | fshost::kAttrArchive;
+    f.attributes = dosattr::kReadOnly | dosattr::kArchive;
     return bind(s, r, handle, index, std::move(f));
   }
 
-  uint8_t attr = rv.exists ? fshost::stat(rv.host).attributes : uint8_t(fshost::kAttrArchive);
+  uint8_t attr = rv.exists ? fshost::stat(rv.host).attributes : uint8_t(dosattr::kArchive);
   bool writes = create != Create::No || access != 0;
-  if (rv.exists && writes && (attr & fshost::kAttrReadOnly)) return failWith(r, kAccessDenied);
+  if (rv.exists && writes && (attr & dosattr::kReadOnly)) return failWith(r, kAccessDenied);
   int flags = O_CLOEXEC | O_NOCTTY;
   if (create != Create::No) flags |= O_RDWR | O_CREAT | (create == Create::New ? O_EXCL : O_TRUNC);
   else flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
@@ -124,8 +124,8 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   int fd = ::open(rv.host.c_str(), flags, 0666);
   if (fd < 0) return failWith(r, errno == EEXIST ? kFileExists : hostError(errno));
   if (create != Create::No) {
-    uint8_t want = uint8_t((attributes & 0x07) | fshost::kAttrArchive);
-    if (want != fshost::kAttrArchive) fshost::setAttributes(rv.host, want);
+    uint8_t want = uint8_t((attributes & 0x07) | dosattr::kArchive);
+    if (want != dosattr::kArchive) fshost::setAttributes(rv.host, want);
     attr = fshost::stat(rv.host).attributes;  // what the host kept of them
   }
   f.fd = fd;
@@ -172,7 +172,7 @@ void readHandle(DosFiles::State& s, Regs& r) {
   OpenFile& f = s.sft[size_t(i)];
   if (f.isDevice) {
     if (f.device == s.devices.con()) {
-      r.ax = consoleRead(s, buffer, count, (f.info & kInfoRaw) != 0);
+      r.ax = consoleRead(s, buffer, count, (f.info & dosinfo::kRaw) != 0);
       return;
     }
     FarPtr device = f.device;  // the device may call DOS: no reference into the table is held
@@ -230,7 +230,7 @@ void writeHandle(DosFiles::State& s, Regs& r) {
     f.pos += uint32_t(put);
     r.ax = uint16_t(put);  // fewer than asked: the disk is full
   }
-  f.info &= uint16_t(~kInfoNotWritten);
+  f.info &= uint16_t(~dosinfo::kNotWritten);
   syncSftEntry(s, size_t(i));
 }
 

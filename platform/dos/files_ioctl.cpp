@@ -31,7 +31,7 @@ void ioctl(DosFiles::State& s, Regs& r) {
       return;
     case 0x01:
       if (!f.isDevice || r.dh != 0) return failWith(r, kInvalidFunction);
-      f.info = uint16_t((f.info & ~kInfoRaw) | (r.dl & kInfoRaw));
+      f.info = uint16_t((f.info & ~dosinfo::kRaw) | (r.dl & dosinfo::kRaw));
       syncSftEntry(s, size_t(i));
       return;
     case 0x02:

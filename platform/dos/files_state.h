@@ -18,31 +18,10 @@
 
 namespace pc {
 
-namespace doserr {
-inline constexpr uint16_t kInvalidFunction = 1;
-inline constexpr uint16_t kFileNotFound = 2;
-inline constexpr uint16_t kPathNotFound = 3;
-inline constexpr uint16_t kTooManyOpenFiles = 4;
-inline constexpr uint16_t kAccessDenied = 5;
-inline constexpr uint16_t kInvalidHandle = 6;
-inline constexpr uint16_t kInvalidAccess = 12;
-inline constexpr uint16_t kInvalidDrive = 15;
-inline constexpr uint16_t kCurrentDirectory = 16;
-inline constexpr uint16_t kNotSameDevice = 17;
-inline constexpr uint16_t kNoMoreFiles = 18;
-inline constexpr uint16_t kFileExists = 80;
-}  // namespace doserr
-
 inline constexpr size_t kSftEntries = 60;
 inline constexpr uint16_t kSftEntrySize = 0x3B;
 inline constexpr uint8_t kHandleFree = 0xFF;
 inline constexpr uint8_t kOpenNoInherit = 0x80;
-
-// Device information word (IOCTL 4400h).
-inline constexpr uint16_t kInfoDevice = 0x0080;
-inline constexpr uint16_t kInfoNotEof = 0x0040;   // devices: not at end of input
-inline constexpr uint16_t kInfoRaw = 0x0020;      // devices: binary mode
-inline constexpr uint16_t kInfoNotWritten = 0x0040;  // files: not written since opened
 
 struct OpenFile {
   int refs = 0;

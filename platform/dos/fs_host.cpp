@@ -20,7 +20,7 @@ namespace pc::fshost {
 
 namespace {
 constexpr const char* kXattr = "user.DOSATTRIB";
-constexpr uint8_t kStoredBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+constexpr uint8_t kStoredBits = dosattr::kReadOnly | dosattr::kHidden | dosattr::kSystem | dosattr::kArchive;
 
 std::optional<uint8_t> readXattr(const std::filesystem::path& p) {
   char buf[32];
@@ -210,9 +210,9 @@ Info stat(const std::filesystem::path& p) {
   info.isDirectory = S_ISDIR(st.st_mode);
   info.size = info.isDirectory ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
   toDosTime(st.st_mtime, info.time, info.date);
-  uint8_t a = readXattr(p).value_or(info.isDirectory ? 0 : kAttrArchive);
-  if (info.isDirectory) a = uint8_t((a & ~kAttrArchive) | kAttrDirectory);
-  if (!(st.st_mode & S_IWUSR) && !info.isDirectory) a |= kAttrReadOnly;
+  uint8_t a = readXattr(p).value_or(info.isDirectory ? 0 : dosattr::kArchive);
+  if (info.isDirectory) a = uint8_t((a & ~dosattr::kArchive) | dosattr::kDirectory);
+  if (!(st.st_mode & S_IWUSR) && !info.isDirectory) a |= dosattr::kReadOnly;
   info.attributes = a;
   return info;
 }
@@ -227,7 +227,7 @@ bool setAttributes(const std::filesystem::path& p, uint8_t attributes) {
     return false;
   if (S_ISDIR(st.st_mode)) return true;
   mode_t mode = st.st_mode & 07777;
-  mode_t want = (attributes & kAttrReadOnly) ? mode_t(mode & ~0222) : mode_t(mode | S_IWUSR);
+  mode_t want = (attributes & dosattr::kReadOnly) ? mode_t(mode & ~0222) : mode_t(mode | S_IWUSR);
   return want == mode || ::chmod(p.c_str(), want) == 0;
 }
 

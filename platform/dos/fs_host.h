@@ -14,15 +14,9 @@
 #include <unordered_set>
 #include <vector>
 
-namespace pc::fshost {
+#include "platform/dos/dos_interface.h"
 
-inline constexpr uint8_t kAttrReadOnly = 0x01;
-inline constexpr uint8_t kAttrHidden = 0x02;
-inline constexpr uint8_t kAttrSystem = 0x04;
-inline constexpr uint8_t kAttrLabel = 0x08;
-inline constexpr uint8_t kAttrDirectory = 0x10;
-inline constexpr uint8_t kAttrArchive = 0x20;
-inline constexpr uint8_t kAttrDevice = 0x40;
+namespace pc::fshost {
 
 struct Entry {
   std::string name;   // upper-case 8.3, as DOS shows it

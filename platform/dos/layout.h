@@ -16,17 +16,9 @@ inline constexpr uint16_t kFileTableSeg = 0x01D0;   // 4 KiB: system file table,
 inline constexpr uint16_t kFirstMcbSeg = 0x02D0;    // memory control blocks from here to 9FFFh
 inline constexpr uint16_t kMemoryTopSeg = 0xA000;   // 640 KiB
 
-// Swappable data area offsets (DOS 4+ layout). The kernel keeps this state in the area itself,
-// not in host variables, so that a resident program that swaps the area out and back around
-// its own DOS calls protects the interrupted DOS call as on a real system.
-inline constexpr uint16_t kSdaCriticalError = 0x00;  // byte
-inline constexpr uint16_t kSdaInDos = 0x01;          // byte: DOS functions in progress
-inline constexpr uint16_t kSdaExtendedError = 0x04;  // word: the last error code
-inline constexpr uint16_t kSdaDta = 0x0C;            // far pointer: current disk transfer area
-inline constexpr uint16_t kSdaCurrentPsp = 0x10;     // word
-inline constexpr uint16_t kSdaReturnCode = 0x14;     // word: exit code (low) and type (high) for 4Dh
-inline constexpr uint16_t kSdaCurrentDrive = 0x16;   // byte: 0 = A:
-inline constexpr uint16_t kSdaBreakFlag = 0x17;      // byte: the 33h Ctrl-Break setting
+// The swappable data area (its fields in dos_interface.h). The kernel keeps this state in the
+// area itself, not in host variables, so that a resident program that swaps the area out and
+// back around its own DOS calls protects the interrupted DOS call as on a real system.
 inline constexpr uint16_t kSdaInDosSize = 0x0600;    // bytes swapped while InDOS is set (5D06h CX)
 inline constexpr uint16_t kSdaAlwaysSize = 0x0018;   // bytes swapped always (5D06h DX)
 

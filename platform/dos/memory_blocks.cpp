@@ -103,8 +103,8 @@ std::variant<uint16_t, Failure> allocate(Memory& mem, uint16_t first, uint16_t p
     largest = std::max(largest, h.size);
     return false;
   });
-  if (!ok || broken) return Failure{kErrChainBroken, 0};
-  if (!found) return Failure{kErrNoMemory, largest};
+  if (!ok || broken) return Failure{doserr::kChainBroken, 0};
+  if (!found) return Failure{doserr::kNoMemory, largest};
   return uint16_t(*found + 1);
 }
 
@@ -120,7 +120,7 @@ std::variant<uint16_t, Failure> largestFree(Memory& mem, uint16_t first) {
     largest = std::max(largest, h.size);
     return false;
   });
-  if (!ok || broken) return Failure{kErrChainBroken, 0};
+  if (!ok || broken) return Failure{doserr::kChainBroken, 0};
   return largest;
 }
 
@@ -132,8 +132,8 @@ std::variant<uint16_t, Failure> findHeader(const Memory& mem, uint16_t first, ui
     if (uint32_t(seg) + 1 == block) at = seg;
     return at.has_value() || uint32_t(seg) + 1 > block;
   });
-  if (!ok) return Failure{kErrChainBroken, 0};
-  if (!at) return Failure{kErrBadBlock, 0};
+  if (!ok) return Failure{doserr::kChainBroken, 0};
+  if (!at) return Failure{doserr::kBadBlock, 0};
   return *at;
 }
 }  // namespace
@@ -158,7 +158,7 @@ std::variant<std::monostate, Failure> resize(Memory& mem, uint16_t first, uint16
     if (h.kind == 'M') {
       uint16_t rest = uint16_t(seg + 1 + h.size);
       Header r = read(mem, rest);
-      if (r.owner == kOwnerFree && !mergeFree(mem, rest, r)) return Failure{kErrChainBroken, 0};
+      if (r.owner == kOwnerFree && !mergeFree(mem, rest, r)) return Failure{doserr::kChainBroken, 0};
     }
     return std::monostate{};
   }
@@ -166,11 +166,11 @@ std::variant<std::monostate, Failure> resize(Memory& mem, uint16_t first, uint16
   uint32_t available = h.size;
   if (h.kind == 'M') {
     uint32_t next = nextOf(seg, h);
-    if (next > 0xFFFF) return Failure{kErrChainBroken, 0};
+    if (next > 0xFFFF) return Failure{doserr::kChainBroken, 0};
     Header n = read(mem, uint16_t(next));
-    if (!validKind(n.kind)) return Failure{kErrChainBroken, 0};
+    if (!validKind(n.kind)) return Failure{doserr::kChainBroken, 0};
     if (n.owner == kOwnerFree) {
-      if (!mergeFree(mem, uint16_t(next), n)) return Failure{kErrChainBroken, 0};
+      if (!mergeFree(mem, uint16_t(next), n)) return Failure{doserr::kChainBroken, 0};
       uint32_t merged = available + 1 + n.size;
       if (merged <= 0xFFFF) available = merged;
       if (merged <= 0xFFFF && available >= paragraphs) {
@@ -182,7 +182,7 @@ std::variant<std::monostate, Failure> resize(Memory& mem, uint16_t first, uint16
       }
     }
   }
-  return Failure{kErrNoMemory, uint16_t(available)};
+  return Failure{doserr::kNoMemory, uint16_t(available)};
 }
 
 void releaseOwnedBy(Memory& mem, uint16_t first, uint16_t owner) {

@@ -11,17 +11,13 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/dos/dos_interface.h"
 #include "platform/machine/memory.h"
 
 namespace pc::mcb {
 
 inline constexpr uint16_t kOwnerFree = 0;
 inline constexpr uint16_t kOwnerDos = 8;
-
-// DOS error codes of the memory functions.
-inline constexpr uint16_t kErrChainBroken = 7;
-inline constexpr uint16_t kErrNoMemory = 8;
-inline constexpr uint16_t kErrBadBlock = 9;
 
 struct Header {
   uint8_t kind = 'Z';
@@ -39,7 +35,7 @@ void initChain(Memory& mem, uint16_t first, uint16_t top);
 // The failure of a call: the DOS error code, and for error 8 the largest size that would
 // have worked.
 struct Failure {
-  uint16_t error = kErrNoMemory;
+  uint16_t error = doserr::kNoMemory;
   uint16_t largest = 0;
 };
 

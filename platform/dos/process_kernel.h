@@ -54,10 +54,10 @@ class ProcessKernel {
 
   // --- the swappable data area --------------------------------------------------------
   uint32_t sda(uint16_t off) const { return (uint32_t(doslayout::kSdaSeg) << 4) + off; }
-  uint8_t inDos() const { return m.mem().rb(sda(doslayout::kSdaInDos)); }
-  void setInDos(uint8_t v) { m.mem().wb(sda(doslayout::kSdaInDos), v); }
+  uint8_t inDos() const { return m.mem().rb(sda(sda::kInDos)); }
+  void setInDos(uint8_t v) { m.mem().wb(sda(sda::kInDos), v); }
   void setReturnCode(uint8_t code, uint8_t type) {
-    m.mem().ww(sda(doslayout::kSdaReturnCode), uint16_t(code | (type << 8)));
+    m.mem().ww(sda(sda::kReturnCode), uint16_t(code | (type << 8)));
   }
 
   void dispatch(Regs& r);

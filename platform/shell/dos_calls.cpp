@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-namespace pc::shell {
+#include "platform/dos/dos_interface.h"
 
-namespace {
-constexpr uint16_t kAttrDirectory = 0x10;
-}
+namespace pc::shell {
 
 bool DosCalls::putPath(std::string_view path) {
   if (path.size() >= 128) return false;
@@ -37,7 +35,7 @@ bool DosCalls::fileExists(std::string_view path) {
   r.ds = psp;
   r.dx = kPath;
   m.intr(0x21, r);
-  return !r.cf() && !(r.cx & kAttrDirectory);
+  return !r.cf() && !(r.cx & dosattr::kDirectory);
 }
 
 std::optional<std::string> DosCalls::readFile(std::string_view path, size_t limit) {
@@ -113,8 +111,8 @@ DosCalls::ExecOutcome DosCalls::exec(std::string_view path, std::string_view tai
   FarPtr params(psp, kParams);
   mem.ww(params, 0);
   mem.wfar(params + 2, FarPtr(psp, kTail));
-  mem.wfar(params + 6, FarPtr(psp, 0x5C));
-  mem.wfar(params + 10, FarPtr(psp, 0x6C));
+  mem.wfar(params + 6, FarPtr(psp, psp::kFcb1));
+  mem.wfar(params + 10, FarPtr(psp, psp::kFcb2));
   Regs r;
   r.ax = 0x4B00;
   r.ds = psp;

@@ -17,6 +17,7 @@
 #include "cdimage/trovelle.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_interface.h"
 #include "platform/dos/layout.h"
 #include "platform/programs/cdread.h"
 
@@ -158,7 +159,7 @@ class CdFixture : public ::testing::Test {
   uint16_t requestCount() const { return m.mem().rw(kRequest + 0x12); }
 
   static constexpr FarPtr kSda{pc::doslayout::kSdaSeg, 0};
-  void setInDos(uint8_t v) { m.mem().wb(kSda + pc::doslayout::kSdaInDos, v); }
+  void setInDos(uint8_t v) { m.mem().wb(kSda + pc::sda::kInDos, v); }
 
   TempDir c;
   pc::Machine m;

@@ -168,7 +168,7 @@ TEST_F(RequestTest, SwappableDataAreaIsKeptWhileDosIsBusy) {
     dos->setExtendedError(0x1234);
     setInDos(busy);
     EXPECT_EQ(readLong(driver, 0, 0, 1), 0x810B);
-    EXPECT_EQ(m.mem().rb(kSda + pc::doslayout::kSdaInDos), busy);
+    EXPECT_EQ(m.mem().rb(kSda + pc::sda::kInDos), busy);
     if (busy)
       EXPECT_EQ(dos->extendedError(), 0x1234) << "restored from the save buffer";
     else

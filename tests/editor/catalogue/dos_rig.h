@@ -56,7 +56,7 @@ class HostTree {
   bool hide(std::string_view rel) {
     fs::path p = root_ / fs::path(std::string(rel));
     return pc::fshost::supportsUserXattr(p.parent_path()) &&
-           pc::fshost::setAttributes(p, pc::fshost::kAttrHidden | pc::fshost::kAttrArchive);
+           pc::fshost::setAttributes(p, pc::dosattr::kHidden | pc::dosattr::kArchive);
   }
 
  private:

@@ -58,7 +58,7 @@ TEST_F(DosPathsTest, FindFirstAndFindNextWalkADirectory) {
       }
       FindNext(svc, f);
     }
-    EXPECT_EQ(svc.DosError, kNoMoreFiles);
+    EXPECT_EQ(svc.DosError, pc::doserr::kNoMoreFiles);
     EXPECT_TRUE(f.Name.empty());
     names.erase(".");
     names.erase("..");
@@ -87,7 +87,7 @@ TEST_F(DosPathsTest, EveryFailedSearchReads18) {
       f.Name = "OLD";
       svc.DosError = 0;
       FindFirst(svc, pattern, faAnyFile, f);
-      EXPECT_EQ(svc.DosError, kNoMoreFiles) << pattern;
+      EXPECT_EQ(svc.DosError, pc::doserr::kNoMoreFiles) << pattern;
       EXPECT_TRUE(f.Name.empty()) << pattern;
     }
   });

@@ -65,7 +65,7 @@ class TestDevice {
     Memory& mem = m_.mem();
     uint8_t command = mem.rb(request + kReqCommand);
     calls.push_back("interrupt " + std::to_string(command));
-    FarPtr buffer = mem.rfar(request + kReqBuffer);
+    FarPtr buffer = mem.rfar(request + kReqTransfer);
     uint16_t count = mem.rw(request + kReqCount);
     uint16_t status = kStatusDone;
     if (command == kCmdIoctlInput && !failIoctl) {

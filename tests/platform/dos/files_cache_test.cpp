@@ -52,7 +52,7 @@ TEST_F(FilesCacheTest, HostChangesToFilesOfAKeptListingAreSeen) {
   std::ofstream(c.path() / "a.txt", std::ios::app) << "2345";
   EXPECT_EQ(sizeFound(), 5);
   if (!fshost::supportsUserXattr(c.path())) GTEST_SKIP() << "no user extended attributes here";
-  ASSERT_TRUE(fshost::setAttributes(c.path() / "a.txt", fshost::kAttrHidden | fshost::kAttrArchive));
+  ASSERT_TRUE(fshost::setAttributes(c.path() / "a.txt", dosattr::kHidden | dosattr::kArchive));
   EXPECT_EQ(sizeFound(), -1) << "hidden on the host: a search without the hidden bit misses it";
 }
 

@@ -1,5 +1,6 @@
 // The kernel's bookkeeping: InDOS, the swappable data area, the list of lists, the version,
 // vectors and the DTA.
+#include "platform/dos/dos_interface.h"
 #include "platform/dos/layout.h"
 #include "tests/platform/dos/dos_fixture.h"
 
@@ -50,7 +51,7 @@ TEST_F(KernelTest, SwappableDataAreaAddressAndSizesAndInDosByteInIt) {
   call21(m, q);
   EXPECT_EQ(inside, 1);
   // The current PSP is kept in the area itself.
-  EXPECT_EQ(m.mem().rw(FarPtr(kSdaSeg, kSdaCurrentPsp)), dos->currentPsp());
+  EXPECT_EQ(m.mem().rw(FarPtr(kSdaSeg, sda::kCurrentPsp)), dos->currentPsp());
 }
 
 TEST_F(KernelTest, ListOfListsPointsAtFirstMcbWordAndNulHeader) {
