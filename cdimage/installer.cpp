@@ -33,7 +33,7 @@ std::string readCommandTail(const Memory& mem, uint16_t psp) {
 bool dosVersionTooOld(Trovelle& t) {
   Regs r;
   r.ah = 0x30;
-  r = callDos(t.m, r);
+  r = pc::dosCall(t.m, r);
   return r.al < 3 || (r.al == 3 && r.ah < 10);
 }
 
@@ -52,7 +52,7 @@ bool prepareSaveBuffer(Trovelle& t) {
   const uint16_t seg = t.buildSeg();
   Regs r;
   r.ax = 0x5D06;
-  r = callDos(t.m, r);
+  r = pc::dosCall(t.m, r);
   FarPtr sda(r.ds, r.si);
   uint32_t words = (uint32_t(r.cx) + 1) / 2;
   if (r.cf()) {
@@ -75,7 +75,7 @@ std::optional<VolumeInfo> readVolumeDescriptor(Trovelle& t, uint16_t handle) {
   Regs r;
   r.ax = 0x4400;
   r.bx = handle;
-  r = callDos(t.m, r);
+  r = pc::dosCall(t.m, r);
   if (r.cf() || (r.dx & pc::dosinfo::kDevice)) return std::nullopt;
 
   r = Regs();
@@ -83,7 +83,7 @@ std::optional<VolumeInfo> readVolumeDescriptor(Trovelle& t, uint16_t handle) {
   r.bx = handle;
   r.cx = uint16_t(kDescriptorOffset >> 16);
   r.dx = uint16_t(kDescriptorOffset);
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
   const FarPtr buffer(t.psp, kPathBuffer);
   r = Regs();
   r.ah = 0x3F;
@@ -91,7 +91,7 @@ std::optional<VolumeInfo> readVolumeDescriptor(Trovelle& t, uint16_t handle) {
   r.cx = kDescriptorBytes;
   r.ds = buffer.seg;
   r.dx = buffer.off;
-  r = callDos(t.m, r);
+  r = pc::dosCall(t.m, r);
   if (r.cf() || r.ax < kDescriptorBytes) return std::nullopt;
   return recognizeVolume(t.m.mem().span(buffer.linear(), kDescriptorBytes));
 }
@@ -105,14 +105,14 @@ void freeEnvironment(Trovelle& t) {
   Regs r;
   r.ah = 0x49;
   r.es = env;
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
 }
 
 [[noreturn]] void stayResident(Trovelle& t) {
   Regs r;
   r.ax = 0x3100;
   r.dx = uint16_t(memoryFigures(t.units, t.sdaSaveBytes).totalBytes / 16);
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
   throw pc::MachineFault("TROVELLE: DOS returned from terminate and stay resident");
 }
 
@@ -167,14 +167,14 @@ void addImage(Trovelle& t, const ImageOption& image) {
   r.si = name.off;
   r.es = path.seg;
   r.di = path.off;
-  if (callDos(t.m, r).cf()) mem.writez(path, mem.readz(name, kBufferSize - 1));
+  if (pc::dosCall(t.m, r).cf()) mem.writez(path, mem.readz(name, kBufferSize - 1));
   print(t, mem.readz(path, kBufferSize - 1));
 
   r = Regs();
   r.ax = 0x3DC0;  // read only, deny none, not inherited
   r.ds = name.seg;
   r.dx = name.off;
-  r = callDos(t.m, r);
+  r = pc::dosCall(t.m, r);
   if (r.cf()) {
     print(t, text::kFailedToOpen);
     if (!image.ignoreInvalid) t.installFailed = true;
@@ -197,7 +197,7 @@ void addImage(Trovelle& t, const ImageOption& image) {
     r = Regs();
     r.ax = 0x4202;
     r.bx = handle;
-    r = callDos(t.m, r);
+    r = pc::dosCall(t.m, r);
     uint64_t fileSize = (uint64_t(r.dx) << 16) | r.ax;
     print(t, text::kUnit);
     print(t, std::string(1, number));
@@ -210,7 +210,7 @@ void addImage(Trovelle& t, const ImageOption& image) {
   r = Regs();
   r.ah = 0x3E;
   r.bx = handle;
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
   if (!image.ignoreInvalid) t.installFailed = true;
 }
 
@@ -239,7 +239,7 @@ void linkDriver(Trovelle& t) {
   Memory& mem = t.m.mem();
   Regs r;
   r.ah = 0x52;
-  r = callDos(t.m, r);
+  r = pc::dosCall(t.m, r);
   const FarPtr nul = FarPtr(r.es, r.bx) + pc::lol::kNulDevice;
   const FarPtr built(t.buildSeg(), 0);
   const FarPtr resident(uint16_t(t.psp + kPspKept / 16), 0);

@@ -1,6 +1,7 @@
 #include "cdimage/read_long.h"
 
 #include "cdimage/resident_layout.h"
+#include "platform/dos/dos_call.h"
 
 namespace trovelle {
 
@@ -19,15 +20,14 @@ void copyWords(Memory& mem, FarPtr to, FarPtr from, uint16_t words) {
 uint16_t currentPsp(Machine& m) {
   Regs r;
   r.ah = 0x62;
-  m.intr(0x21, r);
-  return r.bx;
+  return pc::dosCall(m, r).bx;
 }
 
 void setCurrentPsp(Machine& m, uint16_t psp) {
   Regs r;
   r.ah = 0x50;
   r.bx = psp;
-  m.intr(0x21, r);
+  pc::dosCall(m, r);
 }
 
 // One seek and one read of the image, straight into the caller's buffer. While DOS is busy
@@ -46,7 +46,7 @@ uint8_t readImage(Machine& m, uint16_t seg, uint16_t handle, uint32_t offset, ui
   seek.bx = handle;
   seek.cx = uint16_t(offset >> 16);
   seek.dx = uint16_t(offset);
-  m.intr(0x21, seek);  // its result is not examined: the read decides
+  pc::dosCall(m, seek);  // its result is not examined: the read decides
 
   Regs read;
   read.ah = 0x3F;
@@ -54,7 +54,7 @@ uint8_t readImage(Machine& m, uint16_t seg, uint16_t handle, uint32_t offset, ui
   read.cx = bytes;
   read.ds = buffer.seg;
   read.dx = buffer.off;
-  m.intr(0x21, read);
+  read = pc::dosCall(m, read);
   uint8_t result = 0;
   if (read.cf())
     result = kErrReadFault;

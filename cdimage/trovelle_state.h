@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_call.h"
 #include "platform/machine/machine.h"
 
 namespace trovelle {
@@ -36,8 +37,6 @@ struct Trovelle {
   uint16_t buildSeg() const { return uint16_t(psp + kBuildParagraphs); }
 };
 
-// INT 21h with these registers; the registers DOS returns.
-pc::Regs callDos(pc::Machine& m, pc::Regs r);
 // Character by character through INT 21h AH=02h; nothing with /QQ.
 void print(Trovelle& t, std::string_view text);
 

@@ -30,7 +30,7 @@ void continueAfterUnload(Trovelle& t) {
   print(t, text::kUnloaded);
   Regs r;
   r.ax = 0x4C00;
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ int unloadDriver(Trovelle& t) {
   Memory& mem = t.m.mem();
   Regs r;
   r.ah = 0x52;
-  r = callDos(t.m, r);
+  r = pc::dosCall(t.m, r);
   FarPtr previous = FarPtr(r.es, r.bx) + pc::lol::kNulDevice;
   FarPtr device = mem.rfar(previous + kHdrNext);
   int steps = 0;
@@ -63,12 +63,12 @@ int unloadDriver(Trovelle& t) {
   r = Regs();
   r.ah = 0x50;
   r.bx = residentPsp;
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
   // Ending the driver's process closes its images and frees its memory; DOS then continues at
   // the continuation entry, which ends this run.
   r = Regs();
   r.ax = 0x4C00;
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
   throw pc::MachineFault("TROVELLE: DOS returned from ending the resident driver");
 }
 

@@ -6,7 +6,6 @@
 
 namespace kavelo {
 
-using dos::Int21;
 using dos::PutName;
 using dos::Xfer;
 
@@ -54,8 +53,8 @@ void search(Services& svc, uint16_t dtaOffset, pc::Regs r, FindRec& F) {
   setDta.ah = 0x1A;
   setDta.ds = dta.seg;
   setDta.dx = dta.off;
-  Int21(svc, setDta);
-  r = Int21(svc, r);
+  pc::dosCall(svc.m, setDta);
+  r = pc::dosCall(svc.m, r);
   if (r.cf()) {
     svc.DosError = pc::doserr::kNoMoreFiles;
     F.Name = ShortStr();
@@ -161,7 +160,7 @@ void StartDosServices(Services& svc) {
     r.cx = uint16_t(line.length());
     r.ds = buf.seg;
     r.dx = buf.off;
-    Int21(svc, r);
+    pc::dosCall(svc.m, r);
     Halt(svc.m, 1);
   }
   SaveRunVectors(svc);
@@ -170,7 +169,7 @@ void StartDosServices(Services& svc) {
 uint16_t DosVersion(Services& svc) {
   pc::Regs r;
   r.ax = 0x3000;
-  return Int21(svc, r).ax;
+  return pc::dosCall(svc.m, r).ax;
 }
 
 ShortStr VersionText(uint16_t V) {
@@ -182,25 +181,12 @@ ShortStr VersionText(uint16_t V) {
 uint8_t CurrentDrive(Services& svc) {
   pc::Regs r;
   r.ah = 0x19;
-  return uint8_t(Int21(svc, r).al + 1);
+  return uint8_t(pc::dosCall(svc.m, r).al + 1);
 }
 
-pc::FarPtr GetIntVec(Services& svc, uint8_t IntNo) {
-  pc::Regs r;
-  r.ah = 0x35;
-  r.al = IntNo;
-  r = Int21(svc, r);
-  return pc::FarPtr(r.es, r.bx);
-}
+pc::FarPtr GetIntVec(Services& svc, uint8_t IntNo) { return pc::dosGetVector(svc.m, IntNo); }
 
-void SetIntVec(Services& svc, uint8_t IntNo, pc::FarPtr Vector) {
-  pc::Regs r;
-  r.ah = 0x25;
-  r.al = IntNo;
-  r.ds = Vector.seg;
-  r.dx = Vector.off;
-  Int21(svc, r);
-}
+void SetIntVec(Services& svc, uint8_t IntNo, pc::FarPtr Vector) { pc::dosSetVector(svc.m, IntNo, Vector); }
 
 void SaveRunVectors(Services& svc) {
   for (size_t i = 0; i < RunVectors.size(); ++i) svc.RunVectorTable[i] = GetIntVec(svc, RunVectors[i]);
@@ -241,7 +227,7 @@ void RunProgram(Services& svc, const ShortStr& Path, const ShortStr& CmdLine) {
   r.dx = path.off;
   r.es = params.seg;
   r.bx = params.off;
-  r = Int21(svc, r);
+  r = pc::dosCall(svc.m, r);
   svc.DosError = r.cf() ? r.ax : 0;
 }
 
@@ -280,7 +266,7 @@ ShortStr CurrentDir(Services& svc, uint8_t Drive) {
   r.dl = Drive;
   r.ds = buf.seg;
   r.si = buf.off;
-  r = Int21(svc, r);
+  r = pc::dosCall(svc.m, r);
   if (r.cf()) return {};
   return ShortStr(char('A' + drive - 1)) + ":\\" + ShortStr(svc.m.mem().readz(buf, 64));
 }

@@ -174,20 +174,25 @@ void releaseSftEntry(DosFiles::State& s, size_t index) {
   syncSftEntry(s, index);
 }
 
+OpenFile deviceEntry(const Memory& mem, FarPtr device, uint8_t mode) {
+  OpenFile f;
+  f.mode = mode;
+  f.isDevice = true;
+  f.device = device;
+  uint16_t attr = mem.rw(device + dosdev::kHdrAttribute);
+  f.info = uint16_t(0x8000 | dosinfo::kDevice | dosinfo::kNotEof | (attr & 0x1F) | (attr & dosdev::kAttrIoctl));
+  for (size_t k = 0; k < 8; ++k) f.fcbName[k] = char(mem.rb(device + uint16_t(dosdev::kHdrName + k)));
+  for (size_t k = 8; k < 11; ++k) f.fcbName[k] = ' ';
+  return f;
+}
+
 namespace {
 size_t openStandard(DosFiles::State& s, FarPtr device, int refs) {
   for (size_t i = 0; i < kSftEntries; ++i) {
     if (s.sft[i].refs > 0) continue;
     OpenFile& f = s.sft[i];
-    f = OpenFile{};
+    f = deviceEntry(s.m.mem(), device, 2);
     f.refs = refs;
-    f.mode = 2;
-    f.isDevice = true;
-    f.device = device;
-    uint16_t attr = s.m.mem().rw(device + dosdev::kHdrAttribute);
-    f.info = uint16_t(0x8000 | dosinfo::kDevice | dosinfo::kNotEof | (attr & 0x1F) | (attr & dosdev::kAttrIoctl));
-    for (size_t k = 0; k < 8; ++k) f.fcbName[k] = char(s.m.mem().rb(device + uint16_t(dosdev::kHdrName + k)));
-    for (size_t k = 8; k < 11; ++k) f.fcbName[k] = ' ';
     syncSftEntry(s, i);
     return i;
   }

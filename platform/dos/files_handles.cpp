@@ -51,18 +51,6 @@ void bind(DosFiles::State& s, Regs& r, int handle, int index, OpenFile f) {
   r.ax = uint16_t(handle);
 }
 
-OpenFile deviceEntry(const DosFiles::State& s, FarPtr device, uint8_t mode) {
-  OpenFile f;
-  f.mode = mode;
-  f.isDevice = true;
-  f.device = device;
-  uint16_t attr = s.m.mem().rw(device + dosdev::kHdrAttribute);
-  f.info = uint16_t(0x8000 | dosinfo::kDevice | dosinfo::kNotEof | (attr & 0x1F) | (attr & dosdev::kAttrIoctl));
-  for (size_t k = 0; k < 8; ++k) f.fcbName[k] = char(s.m.mem().rb(device + uint16_t(dosdev::kHdrName + k)));
-  for (size_t k = 8; k < 11; ++k) f.fcbName[k] = ' ';
-  return f;
-}
-
 enum class Create { No, Truncate, New };
 
 // Open (3Dh), create (3Ch) and create new (5Bh).
@@ -79,13 +67,13 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
     if (create == Create::New) return failWith(r, kFileExists);
     if (s.m.mem().rw(*dev + dosdev::kHdrAttribute) & dosdev::kAttrOpenClose) {
       auto reply = s.devices.request(*dev, dosdev::kCmdOpen, FarPtr(), 0);
-      if (reply.status & dosdev::kStatusError) return failWith(r, uint16_t(0x13 + (reply.status & 0xFF)));
+      if (reply.status & dosdev::kStatusError) return failWith(r, deviceError(reply.status));
       // The device may have used DOS meanwhile: take the slots again.
       handle = freeHandle(s);
       index = freeSftEntry(s);
       if (handle < 0 || index < 0) return failWith(r, kTooManyOpenFiles);
     }
-    return bind(s, r, handle, index, deviceEntry(s, *dev, mode));
+    return bind(s, r, handle, index, deviceEntry(s.m.mem(), *dev, mode));
   }
   auto res = resolvePath(s, path);
   if (res.error) return failWith(r, res.error);
@@ -177,7 +165,7 @@ void readHandle(DosFiles::State& s, Regs& r) {
     }
     FarPtr device = f.device;  // the device may call DOS: no reference into the table is held
     auto reply = s.devices.request(device, dosdev::kCmdInput, buffer, count);
-    if (reply.status & dosdev::kStatusError) return failWith(r, uint16_t(0x13 + (reply.status & 0xFF)));
+    if (reply.status & dosdev::kStatusError) return failWith(r, deviceError(reply.status));
     r.ax = reply.count;
     return;
   }
@@ -214,7 +202,7 @@ void writeHandle(DosFiles::State& s, Regs& r) {
     }
     FarPtr device = f.device;
     auto reply = s.devices.request(device, dosdev::kCmdOutput, buffer, count);
-    if (reply.status & dosdev::kStatusError) return failWith(r, uint16_t(0x13 + (reply.status & 0xFF)));
+    if (reply.status & dosdev::kStatusError) return failWith(r, deviceError(reply.status));
     r.ax = reply.count;
     return;
   }

@@ -42,7 +42,7 @@ void ioctl(DosFiles::State& s, Regs& r) {
       FarPtr buffer(r.ds, r.dx);
       auto reply = s.devices.request(device, sub == 0x02 ? dosdev::kCmdIoctlInput : dosdev::kCmdIoctlOutput,
                                      buffer, fitCount(buffer, r.cx));
-      if (reply.status & dosdev::kStatusError) return failWith(r, uint16_t(0x13 + (reply.status & 0xFF)));
+      if (reply.status & dosdev::kStatusError) return failWith(r, deviceError(reply.status));
       r.ax = reply.count;
       return;
     }

@@ -108,6 +108,9 @@ void syncSftEntry(DosFiles::State& s, size_t index);        // mirror of an entr
 void syncSftPosition(DosFiles::State& s, size_t index);     // only its position (reads, seeks)
 void releaseSftEntry(DosFiles::State& s, size_t index);    // one reference less
 uint32_t openFileSize(const OpenFile& f);
+// A file table entry for a device opened with `mode`: its information word and name from its
+// header.
+OpenFile deviceEntry(const Memory& mem, FarPtr device, uint8_t mode);
 // The bytes of a transfer at `p` that fit in memory.
 uint16_t fitCount(FarPtr p, uint16_t count);
 
@@ -139,6 +142,11 @@ inline std::string dosPathAt(const Machine& m, uint16_t seg, uint16_t off) {
 inline void failWith(Regs& r, uint16_t error) {
   r.setCf(true);
   r.ax = error;
+}
+
+// The DOS error for a request that a device answered with its error bit set.
+inline uint16_t deviceError(uint16_t status) {
+  return uint16_t(doserr::kFirstDeviceError + (status & dosdev::kStatusCode));
 }
 
 }  // namespace pc

@@ -2,17 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/dos/dos_call.h"
+
 namespace pc::cdread {
 
 using namespace dosdev;
 
 namespace {
 constexpr uint16_t kRequestSize = 0x20;  // the request area cleared before each request
-
-Regs dos(Machine& m, Regs r) {
-  m.intr(0x21, r);
-  return r;
-}
 }  // namespace
 
 void Client::write(std::string_view text) {
@@ -38,7 +35,7 @@ std::optional<uint16_t> Client::open(std::string_view path, uint8_t mode) {
   r.al = mode;
   r.ds = psp;
   r.dx = kPath;
-  r = dos(m, r);
+  r = dosCall(m, r);
   if (r.cf()) return std::nullopt;
   return r.ax;
 }
@@ -50,7 +47,7 @@ std::optional<uint16_t> Client::create(std::string_view path) {
   r.cx = 0;
   r.ds = psp;
   r.dx = kPath;
-  r = dos(m, r);
+  r = dosCall(m, r);
   if (r.cf()) return std::nullopt;
   return r.ax;
 }
@@ -62,7 +59,7 @@ bool Client::writeHandle(uint16_t handle, FarPtr data, uint16_t bytes) {
   r.cx = bytes;
   r.ds = data.seg;
   r.dx = data.off;
-  r = dos(m, r);
+  r = dosCall(m, r);
   return !r.cf() && r.ax == bytes;
 }
 
@@ -70,7 +67,7 @@ void Client::close(uint16_t handle) {
   Regs r;
   r.ah = 0x3E;
   r.bx = handle;
-  dos(m, r);
+  dosCall(m, r);
 }
 
 bool Client::findDevice(std::string_view name) {
@@ -86,7 +83,7 @@ bool Client::findDevice(std::string_view name) {
   r.cx = 5;
   r.ds = block.seg;
   r.dx = block.off;
-  r = dos(m, r);
+  r = dosCall(m, r);
   close(*handle);
   if (r.cf()) return false;
   device = mem.rfar(block + 1);
