@@ -87,10 +87,7 @@ DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config)
   registerIoctlFunction(s);
 }
 
-DosFiles::~DosFiles() {
-  for (auto& f : s_->sft)
-    if (f.fd >= 0) ::close(f.fd);
-}
+DosFiles::~DosFiles() = default;
 
 std::optional<DosFiles::Resolved> DosFiles::resolve(std::string_view dosPath) const {
   auto res = resolvePath(*s_, dosPath);
@@ -131,8 +128,8 @@ void syncSftEntry(DosFiles::State& s, size_t index) {
   mem.ww(e + 0x05, f.info);
   if (f.isDevice) mem.wfar(e + 0x07, f.device);
   uint32_t size = 0;
-  if (f.fd >= 0) {
-    off_t end = ::lseek(f.fd, 0, SEEK_END);
+  if (f.fd.valid()) {
+    off_t end = ::lseek(f.fd.get(), 0, SEEK_END);
     size = end < 0 ? 0 : uint32_t(std::min<int64_t>(end, 0xFFFFFFFF));
   } else if (!f.isDevice) {
     size = uint32_t(f.programFile.size());
@@ -153,9 +150,9 @@ uint16_t fitCount(FarPtr p, uint16_t count) {
 }
 
 uint32_t openFileSize(const OpenFile& f) {
-  if (f.fd < 0) return f.isDevice ? 0 : uint32_t(f.programFile.size());
+  if (!f.fd.valid()) return f.isDevice ? 0 : uint32_t(f.programFile.size());
   struct stat st;
-  if (::fstat(f.fd, &st) != 0) return 0;
+  if (::fstat(f.fd.get(), &st) != 0) return 0;
   return uint32_t(std::min<int64_t>(st.st_size, 0xFFFFFFFF));
 }
 
@@ -163,7 +160,6 @@ void releaseSftEntry(DosFiles::State& s, size_t index) {
   OpenFile& f = s.sft[index];
   if (f.refs <= 0) return;
   if (--f.refs == 0) {
-    if (f.fd >= 0) ::close(f.fd);
     bool tellDevice = f.isDevice && (s.m.mem().rw(f.device + dosdev::kHdrAttribute) & dosdev::kAttrOpenClose);
     FarPtr device = f.device;
     f = OpenFile{};

@@ -109,14 +109,14 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   struct stat lst;
   if (::lstat(rv.host.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) flags |= O_NOFOLLOW;
   if (create != Create::No) forgetListing(s);
-  int fd = ::open(rv.host.c_str(), flags, 0666);
-  if (fd < 0) return failWith(r, errno == EEXIST ? kFileExists : hostError(errno));
+  UniqueFd fd(::open(rv.host.c_str(), flags, 0666));
+  if (!fd.valid()) return failWith(r, errno == EEXIST ? kFileExists : hostError(errno));
   if (create != Create::No) {
     uint8_t want = uint8_t((attributes & 0x07) | dosattr::kArchive);
     if (want != dosattr::kArchive) fshost::setAttributes(rv.host, want);
     attr = fshost::stat(rv.host).attributes;  // what the host kept of them
   }
-  f.fd = fd;
+  f.fd = std::move(fd);
   f.attributes = attr;
   if (create != Create::No) f.mode = uint8_t((mode & 0xF8) | 2);
   bind(s, r, handle, index, std::move(f));
@@ -127,7 +127,7 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
 static ssize_t readThroughAhead(DosFiles::State& s, OpenFile& f, std::span<uint8_t> dst) {
   constexpr size_t kSmallRead = 1024, kWindow = 8192;
   if (dst.empty()) return 0;
-  if ((f.mode & 7) != 0 || dst.size() > kSmallRead) return ::pread(f.fd, dst.data(), dst.size(), off_t(f.pos));
+  if ((f.mode & 7) != 0 || dst.size() > kSmallRead) return ::pread(f.fd.get(), dst.data(), dst.size(), off_t(f.pos));
   // A window shorter than asked for ends at the end of the file: it answers every read that
   // starts inside it.
   uint64_t windowEnd = uint64_t(f.aheadPos) + f.ahead.size();
@@ -136,7 +136,7 @@ static ssize_t readThroughAhead(DosFiles::State& s, OpenFile& f, std::span<uint8
                   (uint64_t(f.pos) + dst.size() <= windowEnd || (toEnd && f.pos <= windowEnd));
   if (!inWindow) {
     f.ahead.resize(kWindow);
-    ssize_t got = ::pread(f.fd, f.ahead.data(), kWindow, off_t(f.pos));
+    ssize_t got = ::pread(f.fd.get(), f.ahead.data(), kWindow, off_t(f.pos));
     if (got < 0) {
       f.ahead.clear();
       return got;
@@ -170,7 +170,7 @@ void readHandle(DosFiles::State& s, Regs& r) {
     return;
   }
   uint16_t n = 0;
-  if (f.fd < 0) {
+  if (!f.fd.valid()) {
     if (f.pos < f.programFile.size()) {
       n = uint16_t(std::min<size_t>(count, f.programFile.size() - f.pos));
       s.m.mem().write(buffer.linear(), {reinterpret_cast<const uint8_t*>(f.programFile.data()) + f.pos, n});
@@ -206,14 +206,14 @@ void writeHandle(DosFiles::State& s, Regs& r) {
     r.ax = reply.count;
     return;
   }
-  if (f.fd < 0) return failWith(r, kAccessDenied);
+  if (!f.fd.valid()) return failWith(r, kAccessDenied);
   ++s.contentGeneration;
   if (count == 0) {  // CX = 0: the file ends at the position
-    if (::ftruncate(f.fd, off_t(f.pos)) != 0) return failWith(r, kAccessDenied);
+    if (::ftruncate(f.fd.get(), off_t(f.pos)) != 0) return failWith(r, kAccessDenied);
     r.ax = 0;
   } else {
     auto bytes = s.m.mem().span(buffer.linear(), count);
-    ssize_t put = ::pwrite(f.fd, bytes.data(), bytes.size(), off_t(f.pos));
+    ssize_t put = ::pwrite(f.fd.get(), bytes.data(), bytes.size(), off_t(f.pos));
     if (put < 0) return failWith(r, kAccessDenied);
     f.pos += uint32_t(put);
     r.ax = uint16_t(put);  // fewer than asked: the disk is full
@@ -273,9 +273,9 @@ void fileTime(DosFiles::State& s, Regs& r) {
   if (i < 0) return failWith(r, kInvalidHandle);
   const OpenFile& f = s.sft[size_t(i)];
   if (r.al == 0) {
-    if (f.fd >= 0) {
+    if (f.fd.valid()) {
       struct stat st;
-      if (::fstat(f.fd, &st) != 0) return failWith(r, kAccessDenied);
+      if (::fstat(f.fd.get(), &st) != 0) return failWith(r, kAccessDenied);
       fshost::toDosTime(st.st_mtime, r.cx, r.dx);
     } else if (!f.isDevice) {
       r.cx = kProgramFileTime;
@@ -287,11 +287,11 @@ void fileTime(DosFiles::State& s, Regs& r) {
   }
   if (r.al != 1) return failWith(r, kInvalidFunction);
   if (f.isDevice) return;
-  if (f.fd < 0) return failWith(r, kAccessDenied);
+  if (!f.fd.valid()) return failWith(r, kAccessDenied);
   timespec times[2];
   times[0].tv_sec = times[1].tv_sec = fshost::fromDosTime(r.cx, r.dx);
   times[0].tv_nsec = times[1].tv_nsec = 0;
-  if (::futimens(f.fd, times) != 0) return failWith(r, kAccessDenied);
+  if (::futimens(f.fd.get(), times) != 0) return failWith(r, kAccessDenied);
 }
 // 6Ch: DS:SI = name, BL = open mode, CX = attributes, DL = what to do when the file exists
 // (bits 0-3: 0 fail, 1 open, 2 replace) and when it does not (bits 4-7: 0 fail, 1 create).

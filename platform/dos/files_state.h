@@ -15,6 +15,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
 #include "platform/dos/fs_host.h"
+#include "platform/dos/unique_fd.h"
 
 namespace pc {
 
@@ -29,7 +30,7 @@ struct OpenFile {
   bool isDevice = false;
   FarPtr device;     // its header
   uint16_t info = 0; // IOCTL device information word
-  int fd = -1;       // host file; -1 for devices and files of Z:
+  UniqueFd fd;       // host file; none for devices and files of Z:
   uint32_t pos = 0;
   uint8_t attributes = 0;
   std::array<char, 11> fcbName{};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos/dos_interface.h"
+#include "platform/dos/unique_fd.h"
 
 namespace pc::fshost {
 
@@ -57,7 +58,6 @@ Info entryInfo(const Listing& listing, size_t index, const std::filesystem::path
 class DirectoryCache {
  public:
   DirectoryCache();
-  ~DirectoryCache();
   DirectoryCache(const DirectoryCache&) = delete;
   DirectoryCache& operator=(const DirectoryCache&) = delete;
 
@@ -80,7 +80,7 @@ class DirectoryCache {
 
   std::unordered_map<std::string, Slot> slots_;
   std::unordered_multimap<int, std::string> watched_;  // watch -> directories
-  int notify_ = -1;
+  UniqueFd notify_;  // inotify; none when the host has none
   uint64_t drainedInCall_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/unique_fd.h"
 #include "platform/host/renderer.h"
 #include "platform/machine/clock.h"
 
@@ -34,8 +35,8 @@ class TerminalDevice {
   void restore();
 
  private:
-  explicit TerminalDevice(int fd, uint8_t erase) : fd_(fd), erase_(erase) {}
-  int fd_;
+  TerminalDevice(UniqueFd fd, uint8_t erase) : fd_(std::move(fd)), erase_(erase) {}
+  UniqueFd fd_;
   uint8_t erase_;
   bool closed_ = false;
 };
