@@ -148,7 +148,7 @@ ScanResult Scan(const Media& media) {
   cfg.consoleOut = [](std::string_view) {};
   pc::Dos dos(m, cfg);
   auto t0 = Clock::now();
-  r.exitCode = dos.run("D:\\KAVELO.EXE", "", registry.find("KAVELO.EXE"));
+  r.exitCode = dos.run("D:\\KAVELO.EXE", "", registry.find("KAVELO.EXE")).value();
   r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   return r;
 }

@@ -75,9 +75,9 @@ DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config)
   char startDrive = s.roots.empty() ? 'Z' : s.roots.begin()->first;
   setCurrentDriveOf(m, uint8_t(startDrive - 'A'));
   auto start = resolvePath(s, config.startDirectory);
-  if (start.error == 0 && start.r.exists && start.r.isDirectory) {
-    setCurrentDriveOf(m, uint8_t(start.r.drive - 'A'));
-    s.cwd[size_t(start.r.drive - 'A')] = start.r.dosPath.substr(3);
+  if (start && start->exists && start->isDirectory) {
+    setCurrentDriveOf(m, uint8_t(start->drive - 'A'));
+    s.cwd[size_t(start->drive - 'A')] = start->dosPath.substr(3);
   }
 
   registerHandleFunctions(s);
@@ -89,10 +89,8 @@ DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config)
 
 DosFiles::~DosFiles() = default;
 
-std::optional<DosFiles::Resolved> DosFiles::resolve(std::string_view dosPath) const {
-  auto res = resolvePath(*s_, dosPath);
-  if (res.error) return std::nullopt;
-  return res.r;
+Result<DosFiles::Resolved, uint16_t> DosFiles::resolve(std::string_view dosPath) const {
+  return resolvePath(*s_, dosPath);
 }
 
 std::string DosFiles::currentDirectory(char drive) const {

@@ -76,8 +76,8 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
     return bind(s, r, handle, index, deviceEntry(s.m.mem(), *dev, mode));
   }
   auto res = resolvePath(s, path);
-  if (res.error) return failWith(r, res.error);
-  const auto& rv = res.r;
+  if (!res) return failWith(r, res.error());
+  const auto& rv = *res;
   if (rv.exists && rv.isDirectory) return failWith(r, kAccessDenied);
   if (create == Create::New && rv.exists) return failWith(r, kFileExists);
   if (create == Create::No && !rv.exists) return failWith(r, kFileNotFound);
@@ -303,8 +303,8 @@ void extendedOpen(DosFiles::State& s, Regs& r) {
   bool exists = true;
   if (!deviceNamed(s, path)) {
     auto res = resolvePath(s, path);
-    if (res.error) return failWith(r, res.error);
-    exists = res.r.exists;
+    if (!res) return failWith(r, res.error());
+    exists = res->exists;
   }
   uint16_t taken = 0;
   if (exists && ifExists == 1) {

@@ -191,16 +191,16 @@ void findFirst(DosFiles::State& s, Regs& r) {
   else if (dir.back() == ':') dir += ".";
   else if (dir.size() > 1 && !(dir.size() == 3 && dir[1] == ':')) dir.pop_back();
   auto res = resolvePath(s, dir);
-  if (res.error || !res.r.exists || !res.r.isDirectory) return failWith(r, kPathNotFound);
+  if (!res || !res->exists || !res->isDirectory) return failWith(r, kPathNotFound);
   auto tmpl = dosnames::toTemplate(pattern);
   if (!tmpl) return failWith(r, kFileNotFound);
 
   Search q;
-  q.drive = res.r.drive;
+  q.drive = res->drive;
   q.tmpl = *tmpl;
   q.mask = uint8_t(r.cx);
   q.next = 0;
-  q.directory = directoryNumber(s, res.r.dosPath);
+  q.directory = directoryNumber(s, res->dosPath);
   FarPtr dta = dtaOf(s.m);
   std::optional<Found> found;
   if (pattern.find_first_of("*?") == std::string::npos) {
@@ -215,8 +215,8 @@ void findFirst(DosFiles::State& s, Regs& r) {
   }
   if (!found) {
     // The walk goes on over the listing taken here, as long as nothing changes files.
-    s.walk = DosFiles::State::Walk{q.directory, res.r, listingOf(s, res.r), s.contentGeneration};
-    found = nextMatch(s, q, res.r, s.walk->listing);
+    s.walk = DosFiles::State::Walk{q.directory, *res, listingOf(s, *res), s.contentGeneration};
+    found = nextMatch(s, q, *res, s.walk->listing);
   }
   storeSearch(s.m.mem(), dta, q);
   if (!found) return failWith(r, kFileNotFound);
@@ -229,8 +229,8 @@ void findNext(DosFiles::State& s, Regs& r) {
   if (!q || q->directory >= s.searchDirs.size()) return failWith(r, kNoMoreFiles);
   if (!s.walk || s.walk->directory != q->directory || s.walk->generation != s.contentGeneration) {
     auto res = resolvePath(s, s.searchDirs[q->directory]);
-    if (res.error || !res.r.exists || !res.r.isDirectory || res.r.drive != q->drive) return failWith(r, kNoMoreFiles);
-    s.walk = DosFiles::State::Walk{q->directory, res.r, listingOf(s, res.r), s.contentGeneration};
+    if (!res || !res->exists || !res->isDirectory || res->drive != q->drive) return failWith(r, kNoMoreFiles);
+    s.walk = DosFiles::State::Walk{q->directory, *res, listingOf(s, *res), s.contentGeneration};
   }
   auto walk = *s.walk;  // nextMatch may call DOS again (a device) and replace it
   auto found = nextMatch(s, *q, walk.dir, walk.listing);

@@ -87,11 +87,8 @@ struct HandleTable {
 HandleTable handleTableOf(const Machine& m, uint16_t psp);
 
 // --- paths ------------------------------------------------------------------------------------
-struct PathResult {
-  uint16_t error = 0;  // 0, or the DOS error for the path
-  DosFiles::Resolved r{};
-};
-PathResult resolvePath(const DosFiles::State& s, std::string_view path);
+// The path resolved, or the DOS error for it.
+Result<DosFiles::Resolved, uint16_t> resolvePath(const DosFiles::State& s, std::string_view path);
 bool driveValid(const DosFiles::State& s, char letter);
 // The device that the last part of a path names ("C:\DEV\NUL.TXT" -> NUL), if any.
 std::optional<FarPtr> deviceNamed(const DosFiles::State& s, std::string_view path);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos/unique_fd.h"
 
@@ -74,11 +75,11 @@ class LineEnds {
 
 }  // namespace
 
-std::optional<int> run(const std::filesystem::path& file, const std::vector<std::string>& args,
+Result<int, std::string> run(const std::filesystem::path& file, const std::vector<std::string>& args,
                        const std::filesystem::path& workingDirectory,
                        const std::function<void(std::string_view)>& output) {
   Pipe pipe;
-  if (!pipe.open()) return std::nullopt;
+  if (!pipe.open()) return failure(std::string("no pipe: ") + std::strerror(errno));
   SpawnActions actions;
   posix_spawn_file_actions_addopen(&actions.a, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions.a, pipe.writeEnd.get(), 1);
@@ -93,7 +94,8 @@ std::optional<int> run(const std::filesystem::path& file, const std::vector<std:
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), &actions.a, nullptr, argv.data(), environ) != 0) return std::nullopt;
+  if (int e = posix_spawn(&pid, path.c_str(), &actions.a, nullptr, argv.data(), environ); e != 0)
+    return failure("cannot start " + path + ": " + std::strerror(e));
   pipe.writeEnd.reset();
 
   LineEnds ends;
@@ -106,11 +108,11 @@ std::optional<int> run(const std::filesystem::path& file, const std::vector<std:
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::nullopt;
+    if (errno != EINTR) return failure(std::string("lost the process: ") + std::strerror(errno));
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return std::nullopt;
+  return failure(std::string("the process neither exited nor was killed"));
 }
 
 }  // namespace pc::hostproc

@@ -97,7 +97,7 @@ void ProcessKernel::registerProcessFunctions() {
     r.bx = kListOfListsOff;
   };
   f[0x5D] = [](Regs& r) {
-    if (r.al != 0x06) return fail(r, 1);
+    if (r.al != 0x06) return fail(r, doserr::kInvalidFunction);
     r.ds = kSdaSeg;
     r.si = 0;
     r.cx = kSdaInDosSize;
@@ -105,21 +105,21 @@ void ProcessKernel::registerProcessFunctions() {
   };
   f[0x48] = [this, &mem](Regs& r) {
     auto res = mcb::allocate(mem, kFirstMcbSeg, r.bx, dos.currentPsp());
-    if (auto* seg = std::get_if<uint16_t>(&res))
-      r.ax = *seg;
+    if (res)
+      r.ax = *res;
     else
-      failMemory(r, std::get<mcb::Failure>(res));
+      failMemory(r, res.error());
   };
   f[0x49] = [&mem](Regs& r) {
     auto res = mcb::release(mem, kFirstMcbSeg, r.es);
-    if (auto* e = std::get_if<mcb::Failure>(&res)) fail(r, e->error);
+    if (!res) fail(r, res.error().error);
   };
   f[0x4A] = [&mem](Regs& r) {
     auto res = mcb::resize(mem, kFirstMcbSeg, r.es, r.bx);
-    if (auto* e = std::get_if<mcb::Failure>(&res)) failMemory(r, *e);
+    if (!res) failMemory(r, res.error());
   };
   f[0x4B] = [this](Regs& r) {
-    if (r.al != 0x00) return fail(r, 1);
+    if (r.al != 0x00) return fail(r, doserr::kInvalidFunction);
     execFunction(*this, r);
   };
 }

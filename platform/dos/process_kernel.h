@@ -14,15 +14,6 @@
 
 namespace pc {
 
-// Carries a termination from the INT 21h call that asked for it up to the exec frame of the
-// terminated program. Only the kernel throws and catches it.
-struct TerminateUnwind {
-  uint16_t psp = 0;
-  uint8_t code = 0;
-  uint8_t type = 0;  // 0 normal, 1 Ctrl-C, 3 resident
-  uint16_t keepParagraphs = 0;
-};
-
 inline constexpr uint8_t kExitNormal = 0;
 inline constexpr uint8_t kExitCtrlC = 1;
 inline constexpr uint8_t kExitResident = 3;
@@ -74,19 +65,20 @@ class ProcessKernel {
 // AX=4B00h: DS:DX the path, ES:BX the parameter block.
 void execFunction(ProcessKernel& k, Regs& r);
 
-struct ExecResult {
-  uint16_t error = 0;  // DOS error code, 0 when the program ran
+// How a program that ran ended: its exit code and the kind of end (kExitNormal...).
+struct ProgramExit {
   uint8_t code = 0;
-  uint8_t type = 0;
+  uint8_t type = kExitNormal;
 };
 
-// Loads and runs a program as a child of the current PSP.
+// Loads and runs a program as a child of the current PSP; the DOS error code when it cannot
+// be loaded.
 //   path      the DOS path as given
 //   tail      the command tail text
 //   envSeg    0: a copy of the parent's environment
 //   fcb1/2    far pointers to FCBs to copy, null for empty ones
 //   forced    run this built-in program under `path` without looking for a file
-ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tail, uint16_t envSeg, FarPtr fcb1,
+Result<ProgramExit, uint16_t> execute(ProcessKernel& k, std::string_view path, std::string_view tail, uint16_t envSeg, FarPtr fcb1,
                    FarPtr fcb2, const ProgramInfo* forced);
 
 }  // namespace pc

@@ -58,14 +58,10 @@ std::optional<uint16_t> parseDosVersion(std::string_view text) {
   return uint16_t(*major | (*minor << 8));
 }
 
-ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
-  ParsedOptions r;
-  RunnerOptions& o = r.options;
+Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::string_view>& args) {
+  RunnerOptions o;
   size_t i = 0;
-  auto fail = [&](std::string message) {
-    r.error = std::move(message);
-    return r;
-  };
+  auto fail = [](std::string message) -> Result<RunnerOptions, std::string> { return failure(std::move(message)); };
   for (; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg == "--") {
@@ -151,7 +147,7 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
   }
   if (o.commandTail.size() > 126) return fail("the DOS command line is longer than 126 characters");
   if (!validDosPathChars(o.commandTail)) return fail("the DOS command line holds control characters");
-  return r;
+  return o;
 }
 
 std::string runnerHelp(std::string_view executable, std::string_view selfName) {

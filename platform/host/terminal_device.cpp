@@ -57,20 +57,17 @@ void restoreAtExit() { restoreSaved(); }
 
 }  // namespace
 
-std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& error, const char* path) {
+Result<std::unique_ptr<TerminalDevice>, std::string> TerminalDevice::open(const char* path) {
   if (saved.active) {
-    error = "the terminal is already in use";
-    return nullptr;
+    return failure(std::string("the terminal is already in use"));
   }
   UniqueFd fd(::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) {
-    error = std::string("cannot open ") + path + ": " + std::strerror(errno);
-    return nullptr;
+    return failure(std::string("cannot open ") + path + ": " + std::strerror(errno));
   }
   termios modes{};
   if (tcgetattr(fd.get(), &modes) != 0) {
-    error = std::string(path) + " is not a terminal: " + std::strerror(errno);
-    return nullptr;
+    return failure(std::string(path) + " is not a terminal: " + std::strerror(errno));
   }
   termios raw = modes;
   raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -95,10 +92,10 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& error, const c
   for (int i = 0; i < 6; ++i) sigaction(kFatalSignals[i], &handler, &saved.previous[i]);
   saved.active = 1;
   if (tcsetattr(fd.get(), TCSAFLUSH, &raw) != 0) {
-    error = std::string("cannot switch the terminal to raw mode: ") + std::strerror(errno);
+    std::string why = std::string("cannot switch the terminal to raw mode: ") + std::strerror(errno);
     restoreSaved();
     for (int i = 0; i < 6; ++i) sigaction(kFatalSignals[i], &saved.previous[i], nullptr);
-    return nullptr;
+    return failure(std::move(why));
   }
   uint8_t erase = modes.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
   return std::unique_ptr<TerminalDevice>(new TerminalDevice(std::move(fd), erase));

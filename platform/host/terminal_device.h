@@ -11,14 +11,15 @@
 #include "platform/dos/unique_fd.h"
 #include "platform/host/renderer.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/outcome.h"
 
 namespace pc {
 
 class TerminalDevice {
  public:
-  // Opens the terminal (the controlling one by default) and switches it to raw mode; nullptr
-  // (and a reason in `error`) when there is no usable terminal. Only one can be open at a time.
-  static std::unique_ptr<TerminalDevice> open(std::string& error, const char* path = "/dev/tty");
+  // Opens the terminal (the controlling one by default) and switches it to raw mode; why not
+  // when there is no usable terminal. Only one can be open at a time.
+  static Result<std::unique_ptr<TerminalDevice>, std::string> open(const char* path = "/dev/tty");
   ~TerminalDevice();
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;

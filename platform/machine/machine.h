@@ -6,27 +6,19 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/machine/clock.h"
 #include "platform/machine/hostcall.h"
 #include "platform/machine/memory.h"
+#include "platform/machine/outcome.h"
 #include "platform/machine/pic.h"
 #include "platform/machine/pit.h"
 #include "platform/machine/ports.h"
 #include "platform/machine/regs.h"
 
 namespace pc {
-
-// Thrown when the machine waits for input that will never come (the keys of a scripted run are
-// used up, or standard input ended) or for an interrupt that cannot happen. It ends the run;
-// no program code catches it.
-class RunEnded : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Whoever types on the machine from outside: the keyboard model with its key source.
 class IdleInput {

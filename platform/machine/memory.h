@@ -3,18 +3,12 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace pc {
+#include "platform/machine/outcome.h"
 
-// A fatal error of the simulated machine (a call to an address without code, an access past
-// the end of memory...). It ends the run with a clear message; it is never caught by programs.
-class MachineFault : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace pc {
 
 struct FarPtr {
   uint16_t off = 0;

@@ -99,7 +99,7 @@ class CdFixture : public ::testing::Test {
   // Runs a program of Z: with this command tail; its exit code. `console` holds its output.
   int run(const std::string& program, const std::string& tail) {
     console.clear();
-    return dos->run("Z:\\" + program, tail);
+    return dos->run("Z:\\" + program, tail).value();
   }
   int trovelle(const std::string& tail) { return run("TROVELLE.EXE", tail); }
   int cdread(const std::string& tail) { return run("CDREAD.COM", tail); }

@@ -113,7 +113,7 @@ class DosProgramTest : public ::testing::Test {
     cfg.consoleOut = [this](std::string_view s) { console += s; };
     pc::Dos dos(machine, cfg);
     console.clear();
-    return dos.run(programPath, tail, &programs.all().back());
+    return dos.run(programPath, tail, &programs.all().back()).value();
   }
 
   TempDrives drives;

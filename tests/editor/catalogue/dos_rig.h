@@ -97,7 +97,7 @@ struct DosRig {
     cfg.consoleOut = [this](std::string_view s) { console += s; };
     pc::Dos dos(m, cfg);
     screen.clear();
-    int code = dos.run(programPath, "", registry.find(info.fileName));
+    int code = dos.run(programPath, "", registry.find(info.fileName)).value();
     screen = ScreenRow(m, 0);
     for (int y = 1; y < 25; ++y) screen += "\n" + ScreenRow(m, y);
     return code;

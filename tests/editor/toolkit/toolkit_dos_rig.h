@@ -79,7 +79,7 @@ class ToolkitDosRig : public ::testing::Test {
     config.consoleOut = [this](std::string_view s) { console += s; };
     pc::Dos dos(m, config);
     for (size_t i = 0; i < kToolkitVectors.size(); ++i) before[i] = m.vector(kToolkitVectors[i]);
-    int rc = dos.run("Z:\\T.EXE", "");
+    int rc = dos.run("Z:\\T.EXE", "").value();
     for (size_t i = 0; i < kToolkitVectors.size(); ++i) after[i] = m.vector(kToolkitVectors[i]);
     screenText = pc::readTextScreen(m.mem());
     return rc;

@@ -48,7 +48,7 @@ class KaveloRun : public ::testing::Test {
     for (size_t i = 0; i < kToolkitVectors.size(); ++i) before[i] = m.vector(kToolkitVectors[i]);
     int rc;
     try {
-      rc = dos.run("C:\\KAVELO.EXE", tail, registry.find("KAVELO.EXE"));
+      rc = dos.run("C:\\KAVELO.EXE", tail, registry.find("KAVELO.EXE")).value();
     } catch (const pc::RunEnded&) {
       rc = kWaiting;
     }

@@ -129,7 +129,7 @@ TEST_F(ExecTest, ChildThatDoesNotFitGivesError8) {
 
 TEST_F(ExecTest, RunReturnsNegatedLoadErrorAndRunsForcedProgramUnderGivenPath) {
   boot();
-  EXPECT_EQ(dos->run("C:\\NOWHERE.EXE", ""), -2);
+  EXPECT_EQ(dos->run("C:\\NOWHERE.EXE", "").error(), doserr::kFileNotFound);
   EXPECT_EQ(dos->run("C:\\TOOLS\\OTHER.EXE", " x", programs.find("CHILD.EXE")), 42);
   EXPECT_NE(seen.env.find("C:\\TOOLS\\OTHER.EXE"), std::string::npos);
   EXPECT_EQ(seen.parentField, dos->rootPsp());

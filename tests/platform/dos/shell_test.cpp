@@ -20,7 +20,7 @@ class ShellTest : public DosFixture {
     });
   }
 
-  int shell(const std::string& line) { return dos->run("Z:\\COMMAND.COM", "/C " + line); }
+  int shell(const std::string& line) { return dos->run("Z:\\COMMAND.COM", "/C " + line).value(); }
 
   void writeScript(const std::string& name, const std::string& body) {
     auto path = c.path() / name;

@@ -7,7 +7,7 @@
 namespace pc {
 namespace {
 
-ParsedOptions parse(std::vector<std::string_view> args) { return parseRunnerOptions(args); }
+Result<RunnerOptions, std::string> parse(std::vector<std::string_view> args) { return parseRunnerOptions(args); }
 
 TEST(RunnerOptions, HostOptionsThenTheDosCommandLine) {
   std::string dir = std::filesystem::temp_directory_path().string();
@@ -16,8 +16,8 @@ TEST(RunnerOptions, HostOptionsThenTheDosCommandLine) {
                   "--env", "path=C:\\BIN", "--as=C:\\BIN\\KAVELO.EXE", "--dos-version", "3.30", "--screen",
                   "80x50", "--mono", "--then", "ECHO done", "--keys", "ab", "--keys", "{Enter}", "--dump", "out.txt",
                   "/LISTS", "--not-an-option", "x"});
-  ASSERT_EQ(p.error, "");
-  const RunnerOptions& o = p.options;
+  ASSERT_TRUE(p) << p.error();
+  const RunnerOptions& o = *p;
   ASSERT_EQ(o.drives.count('D'), 1u);
   EXPECT_EQ(o.drives.at('D'), std::filesystem::absolute(dir));
   EXPECT_EQ(o.startDirectory, "D:\\WORK");
@@ -36,15 +36,15 @@ TEST(RunnerOptions, HostOptionsThenTheDosCommandLine) {
 
 TEST(RunnerOptions, DoubleDashEndsTheHostOptions) {
   auto p = parse({"--mono", "--", "--help"});
-  ASSERT_EQ(p.error, "");
-  EXPECT_FALSE(p.options.help);
-  EXPECT_EQ(p.options.commandTail, "--help");
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_FALSE(p->help);
+  EXPECT_EQ(p->commandTail, "--help");
 }
 
 TEST(RunnerOptions, EmptyValueRemovesAVariable) {
   auto p = parse({"--env", "PATH="});
-  ASSERT_EQ(p.error, "");
-  EXPECT_EQ(p.options.environment, std::vector<std::string>{"COMSPEC=Z:\\COMMAND.COM"});
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_EQ(p->environment, std::vector<std::string>{"COMSPEC=Z:\\COMMAND.COM"});
 }
 
 TEST(RunnerOptions, DosVersions) {
@@ -73,7 +73,8 @@ TEST(RunnerOptions, ErrorsNameTheProblem) {
   };
   for (const auto& [args, needle] : cases) {
     auto p = parse(args);
-    EXPECT_NE(p.error.find(needle), std::string::npos) << needle << ": " << p.error;
+    std::string error = p ? "" : p.error();
+    EXPECT_NE(error.find(needle), std::string::npos) << needle << ": " << error;
   }
 }
 
