@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "editor/catalogue/catalogue.h"
+#include "editor/kavelo.h"
 #include "editor/runtime.h"
-#include "editor/ui/kavelo.h"
 
 namespace kavelo {
 
@@ -107,7 +107,7 @@ void FreeChildren(Kavelo& k, CatalogueNode* Node) {
   while (c) {
     CatalogueNode* next = c->Next;
     FreeNode(k, c);
-    ShowStandby(k);
+    StepStandby(k);
     c = next;
   }
   Node->Children = nullptr;

@@ -1,11 +1,11 @@
 // The reference list and the installer's package-list files.
 #include "editor/catalogue/references.h"
 
+#include "editor/kavelo.h"
 #include "editor/runtime.h"
 #include "editor/services/dos_file.h"
 #include "editor/services/dos_services.h"
 #include "editor/services/strings.h"
-#include "editor/ui/kavelo.h"
 
 namespace kavelo {
 
@@ -27,7 +27,7 @@ void LoadInstalledPackages(Kavelo& k) {
   FindRec f;
   for (FindFirst(k.svc, d + AddBackslash("PACKAGES") + "*.LST", faAnyFile, f); k.svc.DosError == 0;
        FindNext(k.svc, f)) {
-    ShowStandby(k);
+    StepStandby(k);
     if (!(f.Attr & faDirectory)) {
       const ShortStr name = f.Name;
       ReferenceEntry* e = NewEntry(k, "\\" + name.left(name.length() - 4));

@@ -1,17 +1,20 @@
 #include "editor/ui/editor_main.h"
 
 #include "editor/catalogue/scan.h"
+#include "editor/kavelo.h"
 #include "editor/runtime.h"
 #include "editor/toolkit/screen.h"
 #include "editor/ui/help.h"
-#include "editor/ui/kavelo.h"
 #include "editor/ui/options.h"
+#include "editor/ui/standby.h"
+#include "editor/ui/theme.h"
 
 namespace kavelo {
 
 void EditorMain(Kavelo& k) {
   k.standby.StandbyTicks = 0;
   k.standby.StartupBusy = true;
+  k.standby.Step = ShowStandby;
 
   CommandLine cl = ReadCommandLine(k);
   if (cl.Result == HelpRequested) ShowHelpAndExit(k);
