@@ -15,10 +15,10 @@ ReferenceEntry* NewEntry(Kavelo& k, const ShortStr& text) {
   std::optional<uint32_t> block = k.svc.heap.Reserve(kReferenceEntrySize);
   if (!block) Halt(k.m, 203);
   StrRef copy = NewStrRef(k.svc, text);  // may end the program: the host record comes after it
-  auto* e = new ReferenceEntry;
-  e->HeapAddress = *block;
-  e->Text = copy;
-  return e;
+  ReferenceEntry& e = k.cat.ReferenceEntries.emplace_back();
+  e.HeapAddress = *block;
+  e.Text = copy;
+  return &e;
 }
 
 void LoadInstalledPackages(Kavelo& k) {
@@ -47,8 +47,8 @@ void FreeReferenceList(Kavelo& k) {
     k.cat.ReferenceList = e->Next;
     FreeStrRef(k.svc, e->Text);
     k.svc.heap.Release(e->HeapAddress, kReferenceEntrySize);
-    delete e;
   }
+  k.cat.ReferenceEntries.clear();
 }
 
 void ReadReferenceList(Kavelo& k, const ShortStr& FileName, const ShortStr& Prefix) {
