@@ -25,9 +25,8 @@ void EditorMain(Kavelo& k) {
   LoadTheme(k);
   ScanMedia(k);
 
-  // The editor's start-up goes on here: the view, the start-up update selection, the main
-  // window, CommitStates and the main loop. Until they land the program ends here with exit
-  // code 0.
+  // The view, the start-up update selection, the main window, CommitStates and the main loop
+  // follow the scan; without them the program ends here with exit code 0.
 }
 
 }  // namespace kavelo
