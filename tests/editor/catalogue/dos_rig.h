@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/kavelo.h"
 #include "editor/toolkit/screen.h"
@@ -71,6 +72,8 @@ struct DosRig {
   std::string programPath = "C:\\KAVELO.EXE";
   pc::BiosConfig bios;
   std::map<char, fs::path> drives;  // drives mapped elsewhere than the tree
+  std::vector<pc::ProgramInfo> programs;  // more built-in programs (on Z:), for child runs
+  bool consoleToScreen = false;           // CON output through the BIOS, not into `console`
 
   DosRig() { tree.dir("C"); }
 
@@ -87,6 +90,7 @@ struct DosRig {
     info.paragraphs = 0x2000;
     info.create = [&body]() -> std::unique_ptr<pc::Program> { return std::make_unique<BodyProgram>(body); };
     registry.add(info);
+    for (const pc::ProgramInfo& p : programs) registry.add(p);
     pc::DosConfig cfg;
     for (char d = 'A'; d <= 'Y'; ++d)
       if (fs::is_directory(tree.drive(d))) cfg.drives[d] = tree.drive(d);
@@ -94,7 +98,7 @@ struct DosRig {
     cfg.startDirectory = startDirectory;
     cfg.environment = environment;
     cfg.programs = &registry;
-    cfg.consoleOut = [this](std::string_view s) { console += s; };
+    if (!consoleToScreen) cfg.consoleOut = [this](std::string_view s) { console += s; };
     pc::Dos dos(m, cfg);
     screen.clear();
     int code = dos.run(programPath, "", registry.find(info.fileName));
