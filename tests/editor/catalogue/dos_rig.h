@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -51,6 +52,11 @@ class HostTree {
     fs::path p = root_ / fs::path(std::string(rel));
     fs::create_directories(p);
     return p;
+  }
+  // A file's bytes; "" when it does not exist.
+  std::string read(std::string_view rel) const {
+    std::ifstream in(root_ / fs::path(std::string(rel)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // Hides a file or directory through its DOS attributes; false when the host file system
   // keeps no user extended attributes.

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,11 +21,6 @@ namespace {
 using Strings = std::vector<std::string>;
 
 constexpr char kBatchText[] = "@ECHO OFF\r\nC:\\DOS\\BIN\\VOLKIT.EXE %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n";
-
-std::string ReadHostFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 uint8_t CellAttr(Kavelo& k, int x, int y) { return k.m.mem().rb(0xB8000u + uint32_t((y * 80 + x) * 2 + 1)); }
 
@@ -66,7 +59,7 @@ struct ManagerRig : DosRig {
   std::vector<pc::FarPtr> childKeyboard;  // INT 09h as each run of COMMAND.COM found it
   Strings volkitCalls;                    // VOLKIT.EXE's arguments, one text per run
   Strings batchAtRun;                     // the batch file as each VOLKIT.EXE run found it
-  fs::path batchHostPath;                 // where the batch file is expected
+  std::string batchRel;                   // where the batch file is expected, under the tree
 
  private:
   // COMMAND.COM (recorded, then run for real) or VOLKIT.EXE (recorded; writes one line to CON).
@@ -83,7 +76,7 @@ struct ManagerRig : DosRig {
       std::string call;
       for (const std::string& w : pc::shell::words(tail)) call += (call.empty() ? "" : " ") + w;
       rig.volkitCalls.push_back(call);
-      rig.batchAtRun.push_back(ReadHostFile(rig.batchHostPath));
+      rig.batchAtRun.push_back(rig.tree.read(rig.batchRel));
       for (char c : "VOLKIT " + call + "\r\n") {
         pc::Regs r;
         r.ah = 0x02;
@@ -117,9 +110,9 @@ struct ActionCase {
 
 TEST(PackageActionFor, FollowsTheStateAndTheInstalledTest) {
   const std::vector<ActionCase> cases = {
-      {StateOff, true, true, false},     {StateOff, false, false, false},    {StateMixed, true, false, false},
-      {StateMixed, false, false, false}, {StateOn, true, false, false},      {StateOn, false, false, true},
-      {StateUpdate, true, true, true},   {StateUpdate, false, false, true},  {StateReplace, true, true, true},
+      {StateOff, true, true, false},      {StateOff, false, false, false},   {StateMixed, true, false, false},
+      {StateMixed, false, false, false},  {StateOn, true, false, false},     {StateOn, false, false, true},
+      {StateUpdate, true, true, true},    {StateUpdate, false, false, true}, {StateReplace, true, true, true},
       {StateReplace, false, false, true},
   };
   ManagerRig rig;
@@ -177,25 +170,26 @@ class RunPackageManagerTest : public ::testing::TestWithParam<TempCase> {};
 
 TEST_P(RunPackageManagerTest, RemovesAndInstallsInCatalogueOrderThroughTheBatchFile) {
   ManagerRig rig(GetParam().temp);
-  rig.batchHostPath = rig.tree.root() / GetParam().batchRel;
+  rig.batchRel = GetParam().batchRel;
   for (const char* name : {"EDIT", "KERNEL", "OLD", "MIXED"}) rig.Installed(name);
   pc::FarPtr bios09, mine09, after09;
   Strings colouredRows;
   const int code = rig.Run([&](Kavelo& k) {
     SaveRunVectors(k.svc);
     bios09 = k.m.vector(0x09);
-    mine09 = k.m.placeEntry(k.svc.Transfer + 0x0F00, [](pc::Regs&) {}, k.svc.Psp);
+    mine09 = k.m.placeEntry(
+        k.svc.Transfer + 0x0F00, [](pc::Regs&) {}, k.svc.Psp);
     SetIntVec(k.svc, 0x09, mine09);
     k.cat.MediaDir = "D:\\PACKAGES\\";
     CatalogueNode* base = AddGroup(k, "BASE");
-    AddPackage(k, base, "EDIT", StateUpdate);   // installed: remove, then install
-    AddPackage(k, base, "FIND", StateOn);       // install
-    AddPackage(k, base, "KERNEL", StateOn);     // installed: nothing
-    AddPackage(k, base, "MEM", StateOff);       // not installed: nothing
+    AddPackage(k, base, "EDIT", StateUpdate);  // installed: remove, then install
+    AddPackage(k, base, "FIND", StateOn);      // install
+    AddPackage(k, base, "KERNEL", StateOn);    // installed: nothing
+    AddPackage(k, base, "MEM", StateOff);      // not installed: nothing
     CatalogueNode* util = AddGroup(k, "UTIL");
-    AddPackage(k, util, "MIXED", StateMixed);   // nothing
-    AddPackage(k, util, "OLD", StateOff);       // installed: remove
-    AddPackage(k, util, "ZIP", StateReplace);   // not installed: install
+    AddPackage(k, util, "MIXED", StateMixed);  // nothing
+    AddPackage(k, util, "OLD", StateOff);      // installed: remove
+    AddPackage(k, util, "ZIP", StateReplace);  // not installed: install
     WriteText(k.tk, "the main window");
 
     RunPackageManager(k);
@@ -203,29 +197,31 @@ TEST_P(RunPackageManagerTest, RemovesAndInstallsInCatalogueOrderThroughTheBatchF
     after09 = k.m.vector(0x09);
     SetIntVec(k.svc, 0x09, bios09);
     for (int y = 0; y < 12; ++y)
-      colouredRows.push_back(RowAttr(k, y, 0x4F) ? "red" : RowAttr(k, y, 0x1F) ? "blue" : RowAttr(k, y, 0x07) ? "grey" : "?");
+      colouredRows.push_back(RowAttr(k, y, 0x4F)   ? "red"
+                             : RowAttr(k, y, 0x1F) ? "blue"
+                             : RowAttr(k, y, 0x07) ? "grey"
+                                                   : "?");
   });
   EXPECT_EQ(code, 0);
   const std::string run = std::string("/C ") + GetParam().batchDos;
   EXPECT_EQ(rig.interpreterTails, (Strings{run + " remove EDIT", run + " install D:\\PACKAGES\\BASE\\EDIT.zip",
                                            run + " install D:\\PACKAGES\\BASE\\FIND.zip", run + " remove OLD",
                                            run + " install D:\\PACKAGES\\UTIL\\ZIP.zip"}));
-  EXPECT_EQ(rig.volkitCalls, (Strings{"remove EDIT", "install D:\\PACKAGES\\BASE\\EDIT.zip",
-                                      "install D:\\PACKAGES\\BASE\\FIND.zip", "remove OLD",
-                                      "install D:\\PACKAGES\\UTIL\\ZIP.zip"}));
+  EXPECT_EQ(rig.volkitCalls,
+            (Strings{"remove EDIT", "install D:\\PACKAGES\\BASE\\EDIT.zip", "install D:\\PACKAGES\\BASE\\FIND.zip",
+                     "remove OLD", "install D:\\PACKAGES\\UTIL\\ZIP.zip"}));
   EXPECT_EQ(rig.batchAtRun, Strings(5, kBatchText));
-  EXPECT_FALSE(fs::exists(rig.batchHostPath));  // deleted at the end
+  EXPECT_FALSE(fs::exists(rig.tree.root() / rig.batchRel));  // deleted at the end
   // Each run gets the start-up keyboard vector; the program's own is back afterwards.
   EXPECT_EQ(rig.childKeyboard, std::vector<pc::FarPtr>(5, bios09));
   EXPECT_EQ(after09, mine09);
-  EXPECT_EQ(ScreenRows(rig.screen), (Strings{"remove EDIT", "VOLKIT remove EDIT", "install d:\\packages\\base\\edit.zip",
-                                             "VOLKIT install D:\\PACKAGES\\BASE\\EDIT.zip",
-                                             "install d:\\packages\\base\\find.zip",
-                                             "VOLKIT install D:\\PACKAGES\\BASE\\FIND.zip", "remove OLD",
-                                             "VOLKIT remove OLD", "install d:\\packages\\util\\zip.zip",
-                                             "VOLKIT install D:\\PACKAGES\\UTIL\\ZIP.zip"}));
-  EXPECT_EQ(colouredRows, (Strings{"red", "grey", "blue", "grey", "blue", "grey", "red", "grey", "blue", "grey",
-                                   "grey", "grey"}));
+  EXPECT_EQ(ScreenRows(rig.screen),
+            (Strings{"remove EDIT", "VOLKIT remove EDIT", "install d:\\packages\\base\\edit.zip",
+                     "VOLKIT install D:\\PACKAGES\\BASE\\EDIT.zip", "install d:\\packages\\base\\find.zip",
+                     "VOLKIT install D:\\PACKAGES\\BASE\\FIND.zip", "remove OLD", "VOLKIT remove OLD",
+                     "install d:\\packages\\util\\zip.zip", "VOLKIT install D:\\PACKAGES\\UTIL\\ZIP.zip"}));
+  EXPECT_EQ(colouredRows,
+            (Strings{"red", "grey", "blue", "grey", "blue", "grey", "red", "grey", "blue", "grey", "grey", "grey"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Temp, RunPackageManagerTest,
@@ -271,7 +267,7 @@ TEST(RunPackageManager, AnInterpreterThatCannotRunAbortsAndKeepsTheBatchFile) {
     });
     EXPECT_EQ(code, 100) << comspec;
     EXPECT_EQ(ScreenRows(rig.screen), (Strings{"install d:\\packages\\base\\find.zip", "Aborted."})) << comspec;
-    EXPECT_EQ(ReadHostFile(rig.tree.root() / "C/TEMP/VOLKIT.BAT"), kBatchText) << comspec;
+    EXPECT_EQ(rig.tree.read("C/TEMP/VOLKIT.BAT"), kBatchText) << comspec;
     EXPECT_TRUE(rig.volkitCalls.empty());
   }
 }

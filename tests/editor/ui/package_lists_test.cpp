@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,11 +13,6 @@
 
 namespace kavelo::testing {
 namespace {
-
-std::string ReadHostFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // base\command in the BASE list, util\edit in ALL, games\blocks in EXTRA, base\kernel in none.
 void ListsCatalogue(Kavelo& k) {
@@ -51,7 +44,8 @@ TEST_P(BuildListsTest, WritesTheRunModesFilesAfreshThenRestoresTheScreen) {
   DosRig rig;
   rig.startDirectory = "C:\\WORK";
   rig.tree.dir("C/WORK");
-  for (const auto& [path, content] : c.written) rig.tree.put(path, "; Ordane Installer Package List File\r\nold\\stale\r\n");
+  for (const auto& [path, content] : c.written)
+    rig.tree.put(path, "; Ordane Installer Package List File\r\nold\\stale\r\n");
   for (const auto& [path, content] : c.kept) rig.tree.put(path, content);
   rig.Run([&](Kavelo& k) {
     k.opt.RunMode = c.mode;
@@ -61,23 +55,24 @@ TEST_P(BuildListsTest, WritesTheRunModesFilesAfreshThenRestoresTheScreen) {
     WriteText(k.tk, "the main window");
     WriteBuildLists(k);
   });
-  for (const auto& [path, content] : c.written) EXPECT_EQ(ReadHostFile(rig.tree.root() / path), content) << path;
-  for (const auto& [path, content] : c.kept) EXPECT_EQ(ReadHostFile(rig.tree.root() / path), content) << path;
+  for (const auto& [path, content] : c.written) EXPECT_EQ(rig.tree.read(path), content) << path;
+  for (const auto& [path, content] : c.kept) EXPECT_EQ(rig.tree.read(path), content) << path;
   EXPECT_EQ(rig.screen, std::string(24, '\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, BuildListsTest,
-    ::testing::Values(BuildCase{"Lists",
-                                RunMode::Lists,
-                                "ZEL\\SETTINGS\\",
-                                {{"C/WORK/PKG_BASE.LST", kBase}, {"C/WORK/PKG_FULL.LST", kFull}, {"C/WORK/PKG_XTRA.LST", kXtra}},
-                                {{"C/WORK/ZEL/SETTINGS/PKG_BASE.LST", "settings\r\n"}}},
-                      BuildCase{"Config",
-                                RunMode::Config,
-                                "\\VARNOK\\SETUP\\",
-                                {{"C/VARNOK/SETUP/QZPLBASE.LST", kBase}, {"C/VARNOK/SETUP/QZPLFULL.LST", kFull}},
-                                {{"C/WORK/PKG_BASE.LST", "cwd\r\n"}}}),
+    ::testing::Values(
+        BuildCase{"Lists",
+                  RunMode::Lists,
+                  "ZEL\\SETTINGS\\",
+                  {{"C/WORK/PKG_BASE.LST", kBase}, {"C/WORK/PKG_FULL.LST", kFull}, {"C/WORK/PKG_XTRA.LST", kXtra}},
+                  {{"C/WORK/ZEL/SETTINGS/PKG_BASE.LST", "settings\r\n"}}},
+        BuildCase{"Config",
+                  RunMode::Config,
+                  "\\VARNOK\\SETUP\\",
+                  {{"C/VARNOK/SETUP/QZPLBASE.LST", kBase}, {"C/VARNOK/SETUP/QZPLFULL.LST", kFull}},
+                  {{"C/WORK/PKG_BASE.LST", "cwd\r\n"}}}),
     [](const ::testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
 
 TEST(WriteInstallerSelection, OnlyReferenceLinesInTempAndTheScreenKept) {
@@ -99,7 +94,7 @@ TEST(WriteInstallerSelection, OnlyReferenceLinesInTempAndTheScreenKept) {
       WriteText(k.tk, "the installer's screen");
       WriteInstallerSelection(k);
     });
-    EXPECT_EQ(ReadHostFile(rig.tree.root() / c.file), "base\\command\r\nutil\\find\r\n") << c.file;
+    EXPECT_EQ(rig.tree.read(c.file), "base\\command\r\nutil\\find\r\n") << c.file;
     EXPECT_EQ(rig.screen.substr(0, rig.screen.find('\n')), "the installer's screen");
   }
 }
