@@ -43,13 +43,12 @@ struct ManagerRig : DosRig {
     consoleToScreen = true;  // the package manager's output lands between the action lines
 
     pc::ProgramInfo shell = pc::commandInterpreterProgram();
-    auto realShell = shell.create;
-    shell.create = [this, realShell] { return std::make_unique<Watched>(*this, realShell(), true); };
+    shell.create = [this, real = shell.create] { return std::make_unique<WatchedShell>(*this, real()); };
     programs.push_back(shell);
     pc::ProgramInfo volkit;
     volkit.fileName = "VOLKIT.EXE";
     volkit.paragraphs = 0x100;
-    volkit.create = [this] { return std::make_unique<Watched>(*this, nullptr, false); };
+    volkit.create = [this] { return std::make_unique<TestVolkit>(*this); };
     programs.push_back(volkit);
   }
 
@@ -62,19 +61,25 @@ struct ManagerRig : DosRig {
   std::string batchRel;                   // where the batch file is expected, under the tree
 
  private:
-  // COMMAND.COM (recorded, then run for real) or VOLKIT.EXE (recorded; writes one line to CON).
-  struct Watched : pc::Program {
-    Watched(ManagerRig& r, std::unique_ptr<pc::Program> real, bool isShell)
-        : rig(r), inner(std::move(real)), shell(isShell) {}
+  // The platform's COMMAND.COM, its command line and keyboard vector recorded first.
+  struct WatchedShell : pc::Program {
+    WatchedShell(ManagerRig& r, std::unique_ptr<pc::Program> real) : rig(r), inner(std::move(real)) {}
     int main(pc::Machine& m, pc::Regs& entry) override {
-      std::string tail = pc::psp::readCommandTail(m.mem(), pc::FarPtr(entry.ds, 0x80));
-      if (shell) {
-        rig.interpreterTails.push_back(tail);
-        rig.childKeyboard.push_back(m.vector(0x09));
-        return inner->main(m, entry);
-      }
+      rig.interpreterTails.push_back(pc::psp::readCommandTail(m.mem(), pc::FarPtr(entry.ds, 0x80)));
+      rig.childKeyboard.push_back(m.vector(0x09));
+      return inner->main(m, entry);
+    }
+    ManagerRig& rig;
+    std::unique_ptr<pc::Program> inner;
+  };
+
+  // Records its arguments and the batch file that ran it, and writes one line to CON.
+  struct TestVolkit : pc::Program {
+    explicit TestVolkit(ManagerRig& r) : rig(r) {}
+    int main(pc::Machine& m, pc::Regs& entry) override {
       std::string call;
-      for (const std::string& w : pc::shell::words(tail)) call += (call.empty() ? "" : " ") + w;
+      for (const std::string& w : pc::shell::words(pc::psp::readCommandTail(m.mem(), pc::FarPtr(entry.ds, 0x80))))
+        call += (call.empty() ? "" : " ") + w;
       rig.volkitCalls.push_back(call);
       rig.batchAtRun.push_back(rig.tree.read(rig.batchRel));
       for (char c : "VOLKIT " + call + "\r\n") {
@@ -86,8 +91,6 @@ struct ManagerRig : DosRig {
       return 0;
     }
     ManagerRig& rig;
-    std::unique_ptr<pc::Program> inner;
-    bool shell;
   };
 };
 
