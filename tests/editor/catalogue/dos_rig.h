@@ -71,6 +71,7 @@ struct DosRig {
   std::string programPath = "C:\\KAVELO.EXE";
   pc::BiosConfig bios;
   std::map<char, fs::path> drives;  // drives mapped elsewhere than the tree
+  std::vector<pc::ProgramInfo> programs;  // built-in programs beside KAVELO (COMMAND.COM, ...)
 
   DosRig() { tree.dir("C"); }
 
@@ -87,6 +88,7 @@ struct DosRig {
     info.paragraphs = 0x2000;
     info.create = [&body]() -> std::unique_ptr<pc::Program> { return std::make_unique<BodyProgram>(body); };
     registry.add(info);
+    for (const pc::ProgramInfo& p : programs) registry.add(p);
     pc::DosConfig cfg;
     for (char d = 'A'; d <= 'Y'; ++d)
       if (fs::is_directory(tree.drive(d))) cfg.drives[d] = tree.drive(d);
