@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "editor/kavelo.h"
 #include "editor/toolkit/screen.h"
-#include "editor/ui/kavelo.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/fs_host.h"
