@@ -49,8 +49,11 @@ TEST(VolkitPaths, EntryNamesBecomeDosPathsOrAreRefused) {
   for (const PathCase& c : cases) {
     volkit::PackagePath p = volkit::packagePath(c.entry);
     EXPECT_EQ(p.path, c.path) << c.entry;
-    if (*c.refusal) EXPECT_NE(p.error.find(c.refusal), std::string::npos) << c.entry << ": " << p.error;
-    else EXPECT_EQ(p.error, "") << c.entry;
+    if (*c.refusal) {
+      EXPECT_NE(p.error.find(c.refusal), std::string::npos) << c.entry << ": " << p.error;
+    } else {
+      EXPECT_EQ(p.error, "") << c.entry;
+    }
     EXPECT_EQ(p.directory, c.directory) << c.entry;
   }
 }
