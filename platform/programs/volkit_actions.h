@@ -20,7 +20,8 @@ inline constexpr int kExitWriteFailed = 5;  // a file could not be written or re
 inline constexpr uint32_t kMaxArchiveBytes = 64u << 20;
 inline constexpr uint64_t kMaxPackageBytes = 256u << 20;  // unpacked, all files together
 
-// The DOS directory from %DOSDIR%, ending in "\"; empty when DOSDIR is not set.
+// The DOS directory from %DOSDIR%, ending in "\"; empty, with a message written, when DOSDIR
+// is not set.
 std::string dosDirectory(DosIo& dos);
 
 int install(DosIo& dos, std::string_view archivePath);

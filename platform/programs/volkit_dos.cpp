@@ -160,32 +160,18 @@ bool DosIo::close(uint16_t handle) {
   return !call(r).cf();
 }
 
-bool DosIo::deleteFile(std::string_view path) {
+bool DosIo::pathCall(uint8_t function, std::string_view path) {
   if (!putPath(path)) return false;
   Regs r;
-  r.ah = 0x41;
+  r.ah = function;
   r.ds = psp_;
   r.dx = kPath;
   return !call(r).cf();
 }
 
-bool DosIo::makeDirectory(std::string_view path) {
-  if (!putPath(path)) return false;
-  Regs r;
-  r.ah = 0x39;
-  r.ds = psp_;
-  r.dx = kPath;
-  return !call(r).cf();
-}
-
-bool DosIo::removeDirectory(std::string_view path) {
-  if (!putPath(path)) return false;
-  Regs r;
-  r.ah = 0x3A;
-  r.ds = psp_;
-  r.dx = kPath;
-  return !call(r).cf();
-}
+bool DosIo::deleteFile(std::string_view path) { return pathCall(0x41, path); }
+bool DosIo::makeDirectory(std::string_view path) { return pathCall(0x39, path); }
+bool DosIo::removeDirectory(std::string_view path) { return pathCall(0x3A, path); }
 
 std::string dosErrorText(uint16_t code) {
   switch (code) {

@@ -52,6 +52,8 @@ class DosIo {
  private:
   bool putPath(std::string_view path);
   Regs call(Regs r);
+  // A function that takes only an ASCIIZ path in DS:DX (41h, 39h, 3Ah).
+  bool pathCall(uint8_t function, std::string_view path);
 
   Machine& m_;
   uint16_t psp_;

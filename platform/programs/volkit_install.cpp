@@ -90,20 +90,17 @@ class Unpacker {
 
 std::string dosDirectory(DosIo& dos) {
   auto value = dos.env("DOSDIR");
-  if (!value) return {};
-  std::string dir = upperCase(*value);
+  std::string dir = value ? upperCase(*value) : std::string();
   while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\t')) dir.pop_back();
   dir.erase(0, std::min(dir.find_first_not_of(" \t"), dir.size()));
-  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  if (dir.empty()) dos.write("VOLKIT: DOSDIR is not set.\r\n");
+  else if (dir.back() != '\\') dir += '\\';
   return dir;
 }
 
 int install(DosIo& dos, std::string_view archivePath) {
   std::string root = dosDirectory(dos);
-  if (root.empty()) {
-    dos.write("VOLKIT: DOSDIR is not set.\r\n");
-    return kExitUsage;
-  }
+  if (root.empty()) return kExitUsage;
   std::string archiveName = fileNameOf(archivePath);
   std::string name = upperCase(archiveName.substr(0, archiveName.rfind('.')));
   if (!isPackageName(name)) {

@@ -42,10 +42,7 @@ size_t depth(const std::string& path) { return size_t(std::count(path.begin(), p
 
 int remove(DosIo& dos, std::string_view packageName) {
   std::string root = dosDirectory(dos);
-  if (root.empty()) {
-    dos.write("VOLKIT: DOSDIR is not set.\r\n");
-    return kExitUsage;
-  }
+  if (root.empty()) return kExitUsage;
   std::string name = upperCase(packageName);
   if (!isPackageName(name)) {
     dos.write("VOLKIT: \"" + printable(packageName) + "\" is not a package name.\r\n");

@@ -74,10 +74,10 @@ class VolkitTest : public DosFixture {
     fs::create_directories(media.path() / "PACKAGES/EDIT");
   }
 
-  void start(bool withDosdir = true) {
+  void start(const std::string& dosdir = "C:\\ORDANE") {
     DosConfig config;
     config.drives['D'] = media.path();
-    if (withDosdir) config.environment.push_back("DOSDIR=C:\\ORDANE");
+    if (!dosdir.empty()) config.environment.push_back("DOSDIR=" + dosdir);
     boot(std::move(config));
   }
 
@@ -221,24 +221,25 @@ TEST_F(VolkitTest, RemoveRefusesAListThatNamesFilesOutsideTheDosDirectory) {
 
 struct UsageCase {
   const char* args;
-  bool withDosdir;
+  const char* dosdir;
   const char* message;
 };
 
 TEST_F(VolkitTest, BadCommandLinesGiveUsageOrAMessageAndExitCode1) {
   const UsageCase cases[] = {
-      {"", true, "Usage: VOLKIT install"},
-      {"install", true, "Usage: VOLKIT install"},
-      {"update EDIT", true, "Usage: VOLKIT install"},
-      {"install D:\\A.ZIP D:\\B.ZIP", true, "Usage: VOLKIT install"},
-      {"remove ..\\EDIT", true, "VOLKIT: \"..\\EDIT\" is not a package name."},
-      {"install D:\\PACKAGES\\EDIT\\TOOLONGNAME.ZIP", true, "is not a package archive (NAME.ZIP)"},
-      {"remove EDIT", false, "VOLKIT: DOSDIR is not set."},
+      {"", "C:\\ORDANE", "Usage: VOLKIT install"},
+      {"install", "C:\\ORDANE", "Usage: VOLKIT install"},
+      {"update EDIT", "C:\\ORDANE", "Usage: VOLKIT install"},
+      {"install D:\\A.ZIP D:\\B.ZIP", "C:\\ORDANE", "Usage: VOLKIT install"},
+      {"remove ..\\EDIT", "C:\\ORDANE", "VOLKIT: \"..\\EDIT\" is not a package name."},
+      {"install D:\\PACKAGES\\EDIT\\TOOLONGNAME.ZIP", "C:\\ORDANE", "is not a package archive (NAME.ZIP)"},
+      {"remove EDIT", "", "VOLKIT: DOSDIR is not set."},
+      {"install D:\\PACKAGES\\EDIT\\EDIT.ZIP", "c:\\nowhere\\", "the DOS directory C:\\NOWHERE\\ does not exist."},
   };
   for (const UsageCase& u : cases) {
     SCOPED_TRACE(u.args);
     dos.reset();
-    start(u.withDosdir);
+    start(u.dosdir);
     EXPECT_EQ(volkit(u.args), 1);
     EXPECT_NE(console.find(u.message), std::string::npos) << console;
   }
