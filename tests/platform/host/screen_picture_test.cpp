@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
+
+#include <unistd.h>
 
 #include "platform/host/box_glyphs.h"
 #include "platform/host/console_font.h"
@@ -34,6 +37,43 @@ ConsoleFont pcFont() {
   auto font = loadConsoleFont(kConsoleFontPath, error);
   EXPECT_TRUE(font) << error;
   return font ? *font : ConsoleFont{};
+}
+
+// A PSF 2 font of two 10-pixel-wide glyphs: glyph 1 is "A" and "Ä", glyph 0 is "?".
+TEST(ConsoleFonts, Psf2GlyphsAndTheirUnicodeTableAndFilesThatAreNoFont) {
+  auto dir = std::filesystem::temp_directory_path() / ("psf_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string psf;
+  auto le32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) psf.push_back(char(v >> (8 * i)));
+  };
+  le32(0x864AB572);
+  for (uint32_t v : {0u, 32u, 1u, 2u, 2u * 3u, 3u, 10u}) le32(v);  // version, header, flags, count, bytes, h, w
+  psf += std::string(6, '\0');                                       // glyph 0: empty
+  psf += std::string("\xFF\xC0\x00\x00\x80\x40", 6);                 // glyph 1: a top row of 10, two dots
+  psf += "?\xFF" "A\xC3\x84\xFE" "A\xCC\x88\xFF";                     // Ä also as a sequence
+  std::ofstream(dir / "two.psf", std::ios::binary) << psf;
+  std::ofstream(dir / "text.psf") << "not a font";
+
+  std::string error;
+  auto font = loadConsoleFont(dir / "two.psf", error);
+  ASSERT_TRUE(font) << error;
+  EXPECT_EQ(font->width, 10);
+  EXPECT_EQ(font->height, 3);
+  EXPECT_EQ(font->glyphCount(), 2);
+  EXPECT_EQ(font->glyph(U'?'), 0);
+  EXPECT_EQ(font->glyph(U'A'), 1);
+  EXPECT_EQ(font->glyph(U'\u00C4'), 1);
+  EXPECT_EQ(font->glyph(U'\u0308'), std::nullopt) << "a sequence's characters are not glyphs of their own";
+  EXPECT_TRUE(font->pixel(1, 9, 0));
+  EXPECT_FALSE(font->pixel(1, 1, 1));
+  EXPECT_TRUE(font->pixel(1, 0, 2) && font->pixel(1, 9, 2));
+
+  EXPECT_FALSE(loadConsoleFont(dir / "text.psf", error));
+  EXPECT_NE(error.find("is not a console font"), std::string::npos) << error;
+  EXPECT_FALSE(loadConsoleFont(dir / "missing.psf", error));
+  EXPECT_NE(error.find("cannot read the console font"), std::string::npos) << error;
+  std::filesystem::remove_all(dir);
 }
 
 // Every line and block character, rasterised from its shapes, is the PC font's glyph in its
