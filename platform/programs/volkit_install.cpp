@@ -20,6 +20,8 @@ std::string parentOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+using Sink = std::function<bool(const uint8_t*, size_t)>;
+
 // What one install has made, to take back when it fails.
 class Unpacker {
  public:
@@ -40,9 +42,8 @@ class Unpacker {
     }
   }
 
-  // Creates the file and fills it from `fill`, which calls the given writer with the data.
-  bool writeFile(const std::string& path,
-                 const std::function<bool(const std::function<bool(const uint8_t*, size_t)>&)>& fill) {
+  // Creates the file and fills it from `fill`, which hands the data to the sink it is given.
+  bool writeFile(const std::string& path, const std::function<bool(const Sink&)>& fill) {
     if (!makeDirectories(parentOf(path))) return false;
     std::string full = root_ + path;
     auto handle = dos_.create(full);
@@ -98,106 +99,125 @@ std::string dosDirectory(DosIo& dos) {
   return dir;
 }
 
-int install(DosIo& dos, std::string_view archivePath) {
-  std::string root = dosDirectory(dos);
-  if (root.empty()) return kExitUsage;
-  std::string archiveName = fileNameOf(archivePath);
-  std::string name = upperCase(archiveName.substr(0, archiveName.rfind('.')));
-  if (!isPackageName(name)) {
-    dos.write("VOLKIT: " + printable(archivePath) + " is not a package archive (NAME.ZIP).\r\n");
-    return kExitUsage;
-  }
-  std::string list = root + "PACKAGES\\" + name + ".LST";
-  std::string metadata = "APPINFO\\" + name + ".LSM";
-  if (root.size() > 3 && !dos.isDirectory(root.substr(0, root.size() - 1))) {
-    dos.write("VOLKIT: the DOS directory " + root + " does not exist.\r\n");
-    return kExitUsage;
-  }
-  if (dos.isFile(list)) {
-    dos.write("VOLKIT: " + name + " is already installed (" + list + ").\r\n");
-    return kExitConflict;
-  }
+namespace {
 
-  std::string archive(archivePath);
-  auto bytes = dos.readFile(archive, kMaxArchiveBytes);
+struct Package {
+  std::string name, root, archive;
+  std::unique_ptr<Archive> zip;
+  std::vector<ArchiveEntry> entries;
+};
+
+// Reads the archive and checks all of it: its structure, every entry's name and data, and
+// that no file of the package is in the way. A message is written for the first fault.
+int check(DosIo& dos, Package& p) {
+  auto bytes = dos.readFile(p.archive, kMaxArchiveBytes);
   if (!bytes) {
     if (dos.error() == 8) {
-      dos.write("VOLKIT: " + archive + " is larger than " + std::to_string(kMaxArchiveBytes >> 20) + " MB.\r\n");
+      dos.write("VOLKIT: " + p.archive + " is larger than " + std::to_string(kMaxArchiveBytes >> 20) + " MB.\r\n");
       return kExitDamaged;
     }
-    dos.write("VOLKIT: cannot read " + archive + ": " + dosErrorText(dos.error()) + ".\r\n");
+    dos.write("VOLKIT: cannot read " + p.archive + ": " + dosErrorText(dos.error()) + ".\r\n");
     return kExitNotFound;
   }
   std::string error;
   auto damaged = [&](const std::string& why) {
-    dos.write("VOLKIT: " + archive + " is damaged: " + why + ". Nothing was installed.\r\n");
+    dos.write("VOLKIT: " + p.archive + " is damaged: " + why + ". Nothing was installed.\r\n");
     return kExitDamaged;
   };
-  auto zip = Archive::open(std::move(*bytes), error);
-  if (!zip) return damaged(error);
-  std::vector<ArchiveEntry> entries;
-  if (!zip->listEntries(entries, error)) {
-    dos.write("VOLKIT: " + archive + " is refused: " + error + ". Nothing was installed.\r\n");
+  p.zip = Archive::open(std::move(*bytes), error);
+  if (!p.zip) return damaged(error);
+  if (!p.zip->listEntries(p.entries, error)) {
+    dos.write("VOLKIT: " + p.archive + " is refused: " + error + ". Nothing was installed.\r\n");
     return kExitDamaged;
   }
   uint64_t total = 0;
   size_t files = 0;
-  for (const ArchiveEntry& e : entries) {
+  for (const ArchiveEntry& e : p.entries) {
     if (e.target.directory) continue;
     ++files;
     total += e.size;
-    if ((root + e.target.path).size() >= 128)
+    if ((p.root + e.target.path).size() >= 128)
       return damaged("entry \"" + printable(e.name) + "\" makes a path longer than DOS allows");
   }
   if (files == 0) return damaged("it holds no files");
-  if (total > kMaxPackageBytes) return damaged("its files add up to more than " + std::to_string(kMaxPackageBytes >> 20) + " MB");
-  for (const ArchiveEntry& e : entries)
-    if (!e.target.directory && !zip->read(e, [](const uint8_t*, size_t) { return true; }, error)) return damaged(error);
+  if (total > kMaxPackageBytes)
+    return damaged("its files add up to more than " + std::to_string(kMaxPackageBytes >> 20) + " MB");
+  for (const ArchiveEntry& e : p.entries)
+    if (!e.target.directory && !p.zip->read(e, [](const uint8_t*, size_t) { return true; }, error))
+      return damaged(error);
 
   // Nothing of another package, nor the user's own files, is overwritten; a metadata file
   // left from an earlier install of this package is.
-  for (const ArchiveEntry& e : entries) {
-    std::string full = root + e.target.path;
+  const std::string metadata = "APPINFO\\" + p.name + ".LSM";
+  for (const ArchiveEntry& e : p.entries) {
+    std::string full = p.root + e.target.path;
     bool inTheWay = e.target.directory ? dos.isFile(full) : dos.attributes(full).has_value();
     if (inTheWay && e.target.path != metadata) {
-      dos.write("VOLKIT: cannot install " + name + ": " + full + " is in the way. Nothing was installed.\r\n");
+      dos.write("VOLKIT: cannot install " + p.name + ": " + full + " is in the way. Nothing was installed.\r\n");
       return kExitConflict;
     }
   }
+  return kExitDone;
+}
 
-  dos.write("Installing " + name + " from " + archive + "\r\n");
-  Unpacker out(dos, root);
-  auto writeFailed = [&] {
+// Writes the package's files and then its list; takes everything back when a write fails.
+int unpack(DosIo& dos, Package& p) {
+  dos.write("Installing " + p.name + " from " + p.archive + "\r\n");
+  Unpacker out(dos, p.root);
+  std::string error, listText;
+  auto fail = [&] {
     out.takeBack();
-    dos.write("VOLKIT: cannot write " + out.failure() + ". Nothing of " + name + " was kept.\r\n");
+    if (!error.empty()) {  // data that changed since it was checked
+      dos.write("VOLKIT: " + p.archive + " is damaged: " + error + ". Nothing of " + p.name + " was kept.\r\n");
+      return kExitDamaged;
+    }
+    dos.write("VOLKIT: cannot write " + out.failure() + ". Nothing of " + p.name + " was kept.\r\n");
     return kExitWriteFailed;
   };
-  std::string listText;
-  for (const ArchiveEntry& e : entries) {
+  size_t files = 0;
+  for (const ArchiveEntry& e : p.entries) {
     if (e.target.directory) {
-      if (!out.makeDirectories(e.target.path)) return writeFailed();
+      if (!out.makeDirectories(e.target.path)) return fail();
       continue;
     }
-    error.clear();
-    bool ok = out.writeFile(e.target.path, [&](const std::function<bool(const uint8_t*, size_t)>& sink) {
-      return zip->read(e, sink, error);
-    });
-    if (!ok) {
-      if (!error.empty()) {  // the data changed since it was checked: cannot happen with a buffer
-        out.takeBack();
-        return damaged(error);
-      }
-      return writeFailed();
-    }
+    bool ok = out.writeFile(e.target.path, [&](const Sink& sink) { return p.zip->read(e, sink, error); });
+    if (!ok) return fail();
     dos.write("  " + e.target.path + "\r\n");
     listText += e.target.path + "\r\n";
+    ++files;
   }
-  bool listed = out.writeFile("PACKAGES\\" + name + ".LST", [&](const std::function<bool(const uint8_t*, size_t)>& sink) {
+  bool listed = out.writeFile("PACKAGES\\" + p.name + ".LST", [&](const Sink& sink) {
     return sink(reinterpret_cast<const uint8_t*>(listText.data()), listText.size());
   });
-  if (!listed) return writeFailed();
-  dos.write(name + " installed: " + std::to_string(files) + (files == 1 ? " file.\r\n" : " files.\r\n"));
+  if (!listed) return fail();
+  dos.write(p.name + " installed: " + std::to_string(files) + (files == 1 ? " file.\r\n" : " files.\r\n"));
   return kExitDone;
+}
+
+}  // namespace
+
+int install(DosIo& dos, std::string_view archivePath) {
+  Package p;
+  p.root = dosDirectory(dos);
+  if (p.root.empty()) return kExitUsage;
+  p.archive = std::string(archivePath);
+  std::string archiveName = fileNameOf(archivePath);
+  p.name = upperCase(archiveName.substr(0, archiveName.rfind('.')));
+  if (!isPackageName(p.name)) {
+    dos.write("VOLKIT: " + printable(archivePath) + " is not a package archive (NAME.ZIP).\r\n");
+    return kExitUsage;
+  }
+  if (p.root.size() > 3 && !dos.isDirectory(p.root.substr(0, p.root.size() - 1))) {
+    dos.write("VOLKIT: the DOS directory " + p.root + " does not exist.\r\n");
+    return kExitUsage;
+  }
+  std::string list = p.root + "PACKAGES\\" + p.name + ".LST";
+  if (dos.isFile(list)) {
+    dos.write("VOLKIT: " + p.name + " is already installed (" + list + ").\r\n");
+    return kExitConflict;
+  }
+  int checked = check(dos, p);
+  return checked != kExitDone ? checked : unpack(dos, p);
 }
 
 }  // namespace pc::volkit
