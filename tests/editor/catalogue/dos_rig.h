@@ -78,7 +78,7 @@ struct DosRig {
   std::string programPath = "C:\\KAVELO.EXE";
   pc::BiosConfig bios;
   std::map<char, fs::path> drives;  // drives mapped elsewhere than the tree
-  std::vector<pc::ProgramInfo> programs;  // more built-in programs (on Z:), for child runs
+  std::vector<pc::ProgramInfo> programs;  // built-in programs beside KAVELO (COMMAND.COM, ...)
   bool consoleToScreen = false;           // CON output through the BIOS, not into `console`
 
   DosRig() { tree.dir("C"); }
