@@ -91,12 +91,12 @@ Result<ProgramExit, uint16_t> execute(ProcessKernel& k, std::string_view path, s
     if (res->onProgramDrive) {
       if (!info) return failure(doserr::kFileNotFound);
     } else {
+      // A file that the host can execute runs as a host process, even under the name of a
+      // built-in program; any other file stands for the built-in program of its name.
       if (!res->exists) return failure(doserr::kFileNotFound);
       if (res->isDirectory) return failure(doserr::kAccessDenied);
-      if (!info) {
-        if (hostproc::isExecutable(res->host)) return runHostProcess(k, res->host, tail);
-        return failure(doserr::kBadFormat);
-      }
+      if (hostproc::isExecutable(res->host)) return runHostProcess(k, res->host, tail);
+      if (!info) return failure(doserr::kBadFormat);
     }
     programPath = res->dosPath;
   }
