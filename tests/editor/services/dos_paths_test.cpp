@@ -33,11 +33,11 @@ TEST(PathTextTest, BackslashesAndExtensions) {
 class DosPathsTest : public ServicesTest {
  protected:
   DosPathsTest() {
-    drives.file("C/WORK/LIST.TXT", "12345");
-    drives.file("C/WORK/B.ZIP", "");
-    drives.file("C/WORK/SUB/INNER.TXT", "x");
+    drives.put("C/WORK/LIST.TXT", "12345");
+    drives.put("C/WORK/B.ZIP", "");
+    drives.put("C/WORK/SUB/INNER.TXT", "x");
     drives.dir("C/DOS/BIN");
-    drives.file("D/PACKAGES/BASE/COMMAND.ZIP", "zip");
+    drives.put("D/PACKAGES/BASE/COMMAND.ZIP", "zip");
     startDirectory = "C:\\WORK";
   }
 };
@@ -143,8 +143,8 @@ TEST_F(DosPathsTest, FileAndDirExists) {
 }
 
 TEST_F(DosPathsTest, HiddenAndReadOnlyFilesExist) {
-  drives.file("C/RO.TXT", "r");
-  drives.file("C/HID.TXT", "h");
+  drives.put("C/RO.TXT", "r");
+  drives.put("C/HID.TXT", "h");
   bool hiddenKept = pc::fshost::supportsUserXattr(drives.drive('C'));
   Run([&](Services& svc) {
     auto setAttr = [&](const char* name, uint8_t attr) {

@@ -213,7 +213,7 @@ TEST_P(RunPackageManagerTest, RemovesAndInstallsInCatalogueOrderThroughTheBatchF
             (Strings{"remove EDIT", "install D:\\PACKAGES\\BASE\\EDIT.zip", "install D:\\PACKAGES\\BASE\\FIND.zip",
                      "remove OLD", "install D:\\PACKAGES\\UTIL\\ZIP.zip"}));
   EXPECT_EQ(rig.batchAtRun, Strings(5, kBatchText));
-  EXPECT_FALSE(fs::exists(rig.tree.root() / rig.batchRel));  // deleted at the end
+  EXPECT_FALSE(fs::exists(rig.tree.path() / rig.batchRel));  // deleted at the end
   // Each run gets the start-up keyboard vector; the program's own is back afterwards.
   EXPECT_EQ(rig.childKeyboard, std::vector<pc::FarPtr>(5, bios09));
   EXPECT_EQ(after09, mine09);
@@ -250,7 +250,7 @@ TEST(RunPackageManager, NoActionClearsTheScreenAndLeavesNoBatchFile) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(rig.screen, std::string(24, '\n'));
   EXPECT_TRUE(rig.interpreterTails.empty());
-  EXPECT_FALSE(fs::exists(rig.tree.root() / "C/TEMP/VOLKIT.BAT"));
+  EXPECT_FALSE(fs::exists(rig.tree.path() / "C/TEMP/VOLKIT.BAT"));
 }
 
 TEST(RunPackageManager, AnInterpreterThatCannotRunAbortsAndKeepsTheBatchFile) {

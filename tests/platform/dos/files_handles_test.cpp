@@ -156,12 +156,12 @@ class FilesInheritance : public FilesFixture {
  protected:
   void SetUp() override {
     writeFile("A.TXT", "shared");
-    addProgram("CHILD.EXE", [this](Machine&, Regs&, FnProgram&) {
+    addProgram("CHILD.EXE", [this](Machine&, Regs&, Program&) {
       childShared = read(shared, 3);
       childPrivate = read(priv, 3);
       return 0;  // ends with the handles still open: DOS closes them
     });
-    addProgram("PARENT.EXE", [this](Machine& mm, Regs& entry, FnProgram&) {
+    addProgram("PARENT.EXE", [this](Machine& mm, Regs& entry, Program&) {
       shared = open("A.TXT", 0x00);
       priv = open("A.TXT", 0xC0);
       Regs r = exec(mm, entry.ds, "Z:\\CHILD.EXE", "");

@@ -142,7 +142,7 @@ TEST_F(FsPaths, MakeRemoveDeleteRename) {
 }
 
 TEST_F(FsPaths, ProgramDriveIsReadOnly) {
-  addProgram("TOOL.EXE", [](Machine&, Regs&, FnProgram&) { return 0; });
+  addProgram("TOOL.EXE", [](Machine&, Regs&, Program&) { return 0; });
   int h = open("Z:\\tool.exe");
   ASSERT_GE(h, 0);
   EXPECT_EQ(read(h, 2), "MZ");

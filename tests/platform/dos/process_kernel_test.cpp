@@ -15,14 +15,14 @@ TEST_F(KernelTest, InDosCountsWhileAFunctionRunsAndIsClearInsideAChild) {
   boot();
   std::vector<int> seen;
   dos->setFunction(0xE0, [&](Regs&) { seen.push_back(dos->inDos()); });
-  addProgram("CHILD.EXE", [&](Machine& mm, Regs&, FnProgram&) {
+  addProgram("CHILD.EXE", [&](Machine& mm, Regs&, Program&) {
     seen.push_back(dos->inDos());
     Regs r;
     r.ah = 0xE0;
     mm.intr(0x21, r);
     return 0;
   });
-  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, Program&) {
     exec(mm, entry.ds, "Z:\\CHILD.EXE", "");
     seen.push_back(dos->inDos());
     return 0;

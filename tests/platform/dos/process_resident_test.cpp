@@ -17,7 +17,7 @@ class ResidentTest : public DosFixture {
  protected:
   void SetUp() override {
     // Hooks INT 60h with a handler in its own block that counts calls, then stays resident.
-    addProgram("TSR.EXE", [this, token = alive](Machine& mm, Regs& entry, FnProgram&) {
+    addProgram("TSR.EXE", [this, token = alive](Machine& mm, Regs& entry, Program&) {
       residentPsp = entry.ds;
       handler = mm.placeEntry(FarPtr(entry.cs, 0x40), [this](Regs& r) { r.ax = uint16_t(++calls); }, entry.ds);
       Regs set;
@@ -33,7 +33,7 @@ class ResidentTest : public DosFixture {
       return 1;
     });
     // Ends the resident program, as an unloader does, and continues at its own entry point.
-    addProgram("UNLOAD.EXE", [this](Machine& mm, Regs& entry, FnProgram&) {
+    addProgram("UNLOAD.EXE", [this](Machine& mm, Regs& entry, Program&) {
       uint16_t me = entry.ds;
       unloaderPsp = me;
       Memory& mem = mm.mem();
