@@ -29,8 +29,10 @@ void placeDriver(Machine& m, uint16_t seg, uint16_t psp) {
   mem.ww(base + kHdrInterrupt, kInterruptEntry);
   for (uint16_t i = 0; i < 8; ++i) mem.wb(base + uint16_t(kHdrName + i), uint8_t(kDeviceName[i]));
   mem.ww(base + kVarPsp, psp);
-  m.placeEntry(base + kStrategyEntry, [&m](Regs& r) { strategyRoutine(m, r); }, psp);
-  m.placeEntry(base + kInterruptEntry, [&m](Regs& r) { interruptRoutine(m, r); }, psp);
+  m.placeEntry(
+      base + kStrategyEntry, [&m](Regs& r) { strategyRoutine(m, r); }, psp);
+  m.placeEntry(
+      base + kInterruptEntry, [&m](Regs& r) { interruptRoutine(m, r); }, psp);
 }
 
 void strategyRoutine(Machine& m, Regs& r) { m.mem().wfar(FarPtr(r.cs, kVarRequest), FarPtr(r.es, r.bx)); }
@@ -43,22 +45,14 @@ uint8_t ioctlInput(Machine& m, uint16_t seg, FarPtr request, FarPtr unit) {
   FarPtr block = mem.rfar(request + kReqTransfer);
   FarPtr answer = block + 1;
   switch (mem.rb(block)) {
-    case kIoctlHeaderAddress:
-      mem.wfar(answer, FarPtr(seg, 0));
-      return 0;
-    case kIoctlDriveBytes:
-      mem.wb(answer, 0);
-      return 0;
-    case kIoctlDeviceStatus:
-      mem.wd(answer, 0);
-      return 0;
+    case kIoctlHeaderAddress: mem.wfar(answer, FarPtr(seg, 0)); return 0;
+    case kIoctlDriveBytes: mem.wb(answer, 0); return 0;
+    case kIoctlDeviceStatus: mem.wd(answer, 0); return 0;
     case kIoctlSectorSize:
       mem.wb(answer, 0);  // cooked
       mem.ww(answer + 1, kSectorSize);
       return 0;
-    case kIoctlVolumeSize:
-      mem.wd(answer, mem.rd(unit + kUnitVolumeSize));
-      return 0;
+    case kIoctlVolumeSize: mem.wd(answer, mem.rd(unit + kUnitVolumeSize)); return 0;
     case kIoctlMediaChanged:
       mem.wb(answer, 1);  // not changed
       return 0;
@@ -68,15 +62,14 @@ uint8_t ioctlInput(Machine& m, uint16_t seg, FarPtr request, FarPtr unit) {
       mem.wd(answer + 2, mem.rd(unit + kUnitLeadOut));
       return 0;
     case kIoctlAudioTrackInfo:
-      mem.wb(answer, 0);                 // track number
-      mem.wd(answer + 1, 0x00000200u);   // frame 0, second 2, minute 0
-      mem.wb(answer + 5, 0x60);          // data track, digital copy permitted
+      mem.wb(answer, 0);                // track number
+      mem.wd(answer + 1, 0x00000200u);  // frame 0, second 2, minute 0
+      mem.wb(answer + 5, 0x60);         // data track, digital copy permitted
       return 0;
     case kIoctlAudioStatus:
       for (uint16_t i = 0; i < 10; ++i) mem.wb(answer + i, 0);
       return 0;
-    default:
-      return kErrUnknownCommand;
+    default: return kErrUnknownCommand;
   }
 }
 

@@ -18,12 +18,12 @@ inline constexpr uint16_t kDeviceAttribute =
 inline constexpr char kDeviceName[9] = "TROV-ELL";
 
 // Driver variables behind the header.
-inline constexpr uint16_t kVarRequest = 0x16;      // far pointer to the current request header
-inline constexpr uint16_t kVarSda = 0x1A;          // far pointer to DOS's swappable data area
-inline constexpr uint16_t kVarPsp = 0x1E;          // the driver's own PSP segment
-inline constexpr uint16_t kVarUnitCount = 0x20;    // units, for the unit check
-inline constexpr uint16_t kVarSdaWords = 0x22;     // words of the area to save while DOS is busy
-inline constexpr uint16_t kVarSaveBuffer = 0x24;   // offset of the save buffer
+inline constexpr uint16_t kVarRequest = 0x16;     // far pointer to the current request header
+inline constexpr uint16_t kVarSda = 0x1A;         // far pointer to DOS's swappable data area
+inline constexpr uint16_t kVarPsp = 0x1E;         // the driver's own PSP segment
+inline constexpr uint16_t kVarUnitCount = 0x20;   // units, for the unit check
+inline constexpr uint16_t kVarSdaWords = 0x22;    // words of the area to save while DOS is busy
+inline constexpr uint16_t kVarSaveBuffer = 0x24;  // offset of the save buffer
 
 // The routines: one entry stub each.
 inline constexpr uint16_t kStrategyEntry = 0x26;

@@ -56,8 +56,8 @@ int unloadDriver(Trovelle& t) {
   }
 
   mem.wfar(previous + kHdrNext, mem.rfar(device + kHdrNext));
-  FarPtr continuation =
-      t.m.placeEntry(FarPtr(t.psp, kContinuationEntry), [&t](Regs&) { continueAfterUnload(t); }, t.psp);
+  FarPtr continuation = t.m.placeEntry(
+      FarPtr(t.psp, kContinuationEntry), [&t](Regs&) { continueAfterUnload(t); }, t.psp);
   mem.ww(FarPtr(residentPsp, pc::psp::kParent), t.psp);
   mem.wfar(FarPtr(residentPsp, pc::psp::kTerminate), continuation);
   r = Regs();

@@ -60,7 +60,7 @@ inline constexpr uint16_t kVersion = 0x40;        // word, what 30h reports to t
 inline constexpr uint16_t kDosCall = 0x50;        // CD 21 CB
 inline constexpr uint16_t kFcb1 = 0x5C;
 inline constexpr uint16_t kFcb2 = 0x6C;
-inline constexpr uint16_t kCommandTail = 0x80;    // count byte, text, CR
+inline constexpr uint16_t kCommandTail = 0x80;  // count byte, text, CR
 inline constexpr uint16_t kCommandText = 0x81;
 inline constexpr uint16_t kHandleTableSize = 20;
 inline constexpr uint16_t kParagraphs = 0x10;
@@ -130,13 +130,13 @@ inline constexpr uint16_t kAttrClock = 0x0008;
 inline constexpr uint16_t kAttrSpecial = 0x0010;
 
 // Request header: length, unit, command, status word, then the fields of the command.
-inline constexpr uint16_t kReqLength = 0x00;     // byte
-inline constexpr uint16_t kReqUnit = 0x01;       // byte
-inline constexpr uint16_t kReqCommand = 0x02;    // byte
-inline constexpr uint16_t kReqStatus = 0x03;     // word
-inline constexpr uint16_t kReqMedia = 0x0D;      // byte: media descriptor; the character read by peek
-inline constexpr uint16_t kReqTransfer = 0x0E;   // far pointer: buffer or IOCTL control block
-inline constexpr uint16_t kReqCount = 0x12;      // word: bytes, or sectors for READ LONG
+inline constexpr uint16_t kReqLength = 0x00;       // byte
+inline constexpr uint16_t kReqUnit = 0x01;         // byte
+inline constexpr uint16_t kReqCommand = 0x02;      // byte
+inline constexpr uint16_t kReqStatus = 0x03;       // word
+inline constexpr uint16_t kReqMedia = 0x0D;        // byte: media descriptor; the character read by peek
+inline constexpr uint16_t kReqTransfer = 0x0E;     // far pointer: buffer or IOCTL control block
+inline constexpr uint16_t kReqCount = 0x12;        // word: bytes, or sectors for READ LONG
 inline constexpr uint16_t kReqStartSector = 0x14;  // 32 bits for READ LONG
 inline constexpr uint8_t kReqReadWriteSize = 0x16;
 // READ LONG's own fields.

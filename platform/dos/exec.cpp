@@ -48,7 +48,8 @@ void restoreVectors(Machine& m, const psp::Vectors& v) {
   m.setVector(0x24, v.criticalError);
 }
 
-Result<ProgramExit, uint16_t> runHostProcess(ProcessKernel& k, const std::filesystem::path& file, std::string_view tail) {
+Result<ProgramExit, uint16_t> runHostProcess(ProcessKernel& k, const std::filesystem::path& file,
+                                             std::string_view tail) {
   DosFiles& files = k.dos.files();
   std::filesystem::path cwd;
   char drive = char('A' + k.dos.currentDrive());
@@ -71,8 +72,8 @@ void ProcessKernel::releaseProcess(uint16_t psp) {
   m.hostCalls().removeOwner(psp);
 }
 
-Result<ProgramExit, uint16_t> execute(ProcessKernel& k, std::string_view path, std::string_view tail, uint16_t envSeg, FarPtr fcb1,
-                   FarPtr fcb2, const ProgramInfo* forced) {
+Result<ProgramExit, uint16_t> execute(ProcessKernel& k, std::string_view path, std::string_view tail, uint16_t envSeg,
+                                      FarPtr fcb1, FarPtr fcb2, const ProgramInfo* forced) {
   Memory& mem = k.m.mem();
   DosFiles& files = k.dos.files();
   const ProgramRegistry* registry = k.config.programs;
@@ -157,7 +158,8 @@ Result<ProgramExit, uint16_t> execute(ProcessKernel& k, std::string_view path, s
   auto mainResult = std::make_shared<int>(0);
   Program* prog = program.get();
   FarPtr entry(uint16_t(child + 0x10), 0);
-  k.m.placeEntry(entry, [prog, mainResult, &m = k.m](Regs& r) { *mainResult = prog->main(m, r); }, child);
+  k.m.placeEntry(
+      entry, [prog, mainResult, &m = k.m](Regs& r) { *mainResult = prog->main(m, r); }, child);
 
   k.running.push_back(ProcessKernel::Frame{child, parent, prog});
   struct PopFrame {
@@ -190,7 +192,10 @@ Result<ProgramExit, uint16_t> execute(ProcessKernel& k, std::string_view path, s
     }
   }
   k.setInDos(callerInDos);
-  if (parentIf) k.m.sti(); else k.m.cli();
+  if (parentIf)
+    k.m.sti();
+  else
+    k.m.cli();
 
   restoreVectors(k.m, psp::savedVectors(mem, child));
   if (end.type == kExitResident) {
@@ -232,8 +237,7 @@ void ProcessKernel::terminate(Regs& r, uint8_t code, uint8_t type, uint16_t keep
   Memory& mem = m.mem();
   uint16_t cur = dos.currentPsp();
   auto frame = std::find_if(running.rbegin(), running.rend(), [cur](const Frame& f) { return f.psp == cur; });
-  bool otherProcess = frame == running.rend() && cur != rootPsp && psp::looksLikePsp(mem, cur) &&
-                      type != kExitResident;
+  bool otherProcess = frame == running.rend() && cur != rootPsp && psp::looksLikePsp(mem, cur) && type != kExitResident;
   if (frame == running.rend() && !otherProcess) {
     // No process to end under that PSP: the running program ends.
     if (running.empty()) return;

@@ -45,8 +45,7 @@ DosFiles::State::State(Dos& d, Machine& mm, const DosConfig& c)
       devices(mm, dosdev::ConsoleHooks{[this](std::string_view b) { consoleOut(*this, b); },
                                        [this](bool wait) { return consoleKey(*this, wait); }}) {}
 
-DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config)
-    : s_(std::make_unique<State>(dos, m, config)) {
+DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config) : s_(std::make_unique<State>(dos, m, config)) {
   State& s = *s_;
   for (const auto& [letter, dir] : config.drives) {
     char d = dosnames::upper(std::string(1, letter))[0];

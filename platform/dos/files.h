@@ -31,10 +31,10 @@ class DosFiles {
   void closeAllHandles(uint16_t psp);
 
   struct Resolved {
-    char drive;                     // 'C'
-    std::string dosPath;            // canonical upper-case "C:\DIR\FILE.EXT"
-    std::filesystem::path host;     // the host file or directory (empty on Z:)
-    bool onProgramDrive = false;    // Z:, the read-only drive of the built-in programs
+    char drive;                   // 'C'
+    std::string dosPath;          // canonical upper-case "C:\DIR\FILE.EXT"
+    std::filesystem::path host;   // the host file or directory (empty on Z:)
+    bool onProgramDrive = false;  // Z:, the read-only drive of the built-in programs
     bool exists = false;
     bool isDirectory = false;
   };

@@ -27,8 +27,7 @@ std::optional<char> driveByNumber(const DosFiles::State& s, uint8_t n) {
 bool isCurrentDirectorySomewhere(const DosFiles::State& s, const std::string& dosPath) {
   for (size_t i = 0; i < 26; ++i) {
     std::string cur = std::string(1, char('A' + i)) + ":\\" + s.cwd[i];
-    if (!s.cwd[i].empty() && (cur == dosPath || cur.compare(0, dosPath.size() + 1, dosPath + "\\") == 0))
-      return true;
+    if (!s.cwd[i].empty() && (cur == dosPath || cur.compare(0, dosPath.size() + 1, dosPath + "\\") == 0)) return true;
   }
   return false;
 }

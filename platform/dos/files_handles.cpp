@@ -54,8 +54,7 @@ void bind(DosFiles::State& s, Regs& r, int handle, int index, OpenFile f) {
 enum class Create { No, Truncate, New };
 
 // Open (3Dh), create (3Ch) and create new (5Bh).
-void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode, Create create,
-              uint8_t attributes) {
+void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode, Create create, uint8_t attributes) {
   uint8_t access = mode & 7;
   if (access > 2) return failWith(r, kInvalidAccess);
   int handle = freeHandle(s);
@@ -81,8 +80,7 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   if (rv.exists && rv.isDirectory) return failWith(r, kAccessDenied);
   if (create == Create::New && rv.exists) return failWith(r, kFileExists);
   if (create == Create::No && !rv.exists) return failWith(r, kFileNotFound);
-  if (create != Create::No && (attributes & (dosattr::kLabel | dosattr::kDirectory)))
-    return failWith(r, kAccessDenied);
+  if (create != Create::No && (attributes & (dosattr::kLabel | dosattr::kDirectory))) return failWith(r, kAccessDenied);
 
   OpenFile f;
   f.mode = mode;
@@ -102,8 +100,10 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   bool writes = create != Create::No || access != 0;
   if (rv.exists && writes && (attr & dosattr::kReadOnly)) return failWith(r, kAccessDenied);
   int flags = O_CLOEXEC | O_NOCTTY;
-  if (create != Create::No) flags |= O_RDWR | O_CREAT | (create == Create::New ? O_EXCL : O_TRUNC);
-  else flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  if (create != Create::No)
+    flags |= O_RDWR | O_CREAT | (create == Create::New ? O_EXCL : O_TRUNC);
+  else
+    flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
   // The name was checked to stay inside the drive; a symbolic link put in its place since then
   // is not followed (one that was there and checked is).
   struct stat lst;
@@ -352,12 +352,9 @@ void createTemporary(DosFiles::State& s, Regs& r) {
 
 void registerHandleFunctions(DosFiles::State& s) {
   Dos& dos = s.dos;
-  dos.setFunction(0x3C, [&s](Regs& r) {
-    openPath(s, r, dosPathAt(s.m, r.ds, r.dx), 2, Create::Truncate, uint8_t(r.cx));
-  });
-  dos.setFunction(0x5B, [&s](Regs& r) {
-    openPath(s, r, dosPathAt(s.m, r.ds, r.dx), 2, Create::New, uint8_t(r.cx));
-  });
+  dos.setFunction(0x3C,
+                  [&s](Regs& r) { openPath(s, r, dosPathAt(s.m, r.ds, r.dx), 2, Create::Truncate, uint8_t(r.cx)); });
+  dos.setFunction(0x5B, [&s](Regs& r) { openPath(s, r, dosPathAt(s.m, r.ds, r.dx), 2, Create::New, uint8_t(r.cx)); });
   dos.setFunction(0x3D, [&s](Regs& r) { openPath(s, r, dosPathAt(s.m, r.ds, r.dx), r.al, Create::No, 0); });
   dos.setFunction(0x6C, [&s](Regs& r) {
     if (r.al != 0) return failWith(r, kInvalidFunction);

@@ -187,9 +187,12 @@ void findFirst(DosFiles::State& s, Regs& r) {
   if (pattern.empty()) return failWith(r, kFileNotFound);
   // The directory: "C:" and "" mean the current one, "C:\" and "\" the root.
   std::string dir = dirPart;
-  if (dir.empty()) dir = ".";
-  else if (dir.back() == ':') dir += ".";
-  else if (dir.size() > 1 && !(dir.size() == 3 && dir[1] == ':')) dir.pop_back();
+  if (dir.empty())
+    dir = ".";
+  else if (dir.back() == ':')
+    dir += ".";
+  else if (dir.size() > 1 && !(dir.size() == 3 && dir[1] == ':'))
+    dir.pop_back();
   auto res = resolvePath(s, dir);
   if (!res || !res->exists || !res->isDirectory) return failWith(r, kPathNotFound);
   auto tmpl = dosnames::toTemplate(pattern);

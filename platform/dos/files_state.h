@@ -28,9 +28,9 @@ struct OpenFile {
   int refs = 0;
   uint8_t mode = 0;  // access bits 0-2, sharing 4-6, no-inherit 7
   bool isDevice = false;
-  FarPtr device;     // its header
-  uint16_t info = 0; // IOCTL device information word
-  UniqueFd fd;       // host file; none for devices and files of Z:
+  FarPtr device;      // its header
+  uint16_t info = 0;  // IOCTL device information word
+  UniqueFd fd;        // host file; none for devices and files of Z:
   uint32_t pos = 0;
   uint8_t attributes = 0;
   std::array<char, 11> fcbName{};
@@ -53,11 +53,11 @@ struct DosFiles::State {
   std::array<std::string, 26> cwd;              // per drive, "" at the root, else "DIR\SUB"
   std::array<OpenFile, kSftEntries> sft;        // fixed: device code may call DOS re-entrantly
   dosdev::DeviceChain devices;
-  std::string conInput;          // the rest of the last line typed at CON
-  int conPendingScan = -1;       // second byte of an extended key read through CON
-  uint32_t tempCounter = 0;       // names of 5Ah's temporary files
+  std::string conInput;                 // the rest of the last line typed at CON
+  int conPendingScan = -1;              // second byte of an extended key read through CON
+  uint32_t tempCounter = 0;             // names of 5Ah's temporary files
   std::vector<std::string> searchDirs;  // directories searched, by the number kept in the DTA
-  struct Walk {                          // the directory of the latest search and its listing
+  struct Walk {                         // the directory of the latest search and its listing
     uint16_t directory = 0;
     DosFiles::Resolved dir;
     std::shared_ptr<const fshost::Listing> listing;
@@ -104,7 +104,7 @@ inline constexpr uint16_t kProgramFileDate = ((1994 - 1980) << 9) | (5 << 5) | 3
 int sftIndexOf(const DosFiles::State& s, uint16_t handle);  // -1 when the handle is not open
 void syncSftEntry(DosFiles::State& s, size_t index);        // mirror of an entry in memory
 void syncSftPosition(DosFiles::State& s, size_t index);     // only its position (reads, seeks)
-void releaseSftEntry(DosFiles::State& s, size_t index);    // one reference less
+void releaseSftEntry(DosFiles::State& s, size_t index);     // one reference less
 uint32_t openFileSize(const OpenFile& f);
 // A file table entry for a device opened with `mode`: its information word and name from its
 // header.

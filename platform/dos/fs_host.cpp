@@ -218,8 +218,8 @@ bool setAttributes(const std::filesystem::path& p, uint8_t attributes) {
   if (::stat(p.c_str(), &st) != 0) return false;
   char text[8];
   std::snprintf(text, sizeof text, "0x%X", unsigned(attributes & kStoredBits));
-  if (::setxattr(p.c_str(), kXattr, text, std::char_traits<char>::length(text), 0) != 0 &&
-      errno != ENOTSUP && errno != EPERM)
+  if (::setxattr(p.c_str(), kXattr, text, std::char_traits<char>::length(text), 0) != 0 && errno != ENOTSUP &&
+      errno != EPERM)
     return false;
   if (S_ISDIR(st.st_mode)) return true;
   mode_t mode = st.st_mode & 07777;

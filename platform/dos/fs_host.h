@@ -20,9 +20,9 @@
 namespace pc::fshost {
 
 struct Entry {
-  std::string name;   // upper-case 8.3, as DOS shows it
-  std::string host;   // the host name
-  bool mayBeLink = true;  // a symbolic link, or of a type the listing did not tell
+  std::string name;          // upper-case 8.3, as DOS shows it
+  std::string host;          // the host name
+  bool mayBeLink = true;     // a symbolic link, or of a type the listing did not tell
   bool isDirectory = false;  // as the listing told; meaningful when not mayBeLink
 };
 
@@ -80,7 +80,7 @@ class DirectoryCache {
 
   std::unordered_map<std::string, Slot> slots_;
   std::unordered_multimap<int, std::string> watched_;  // watch -> directories
-  UniqueFd notify_;  // inotify; none when the host has none
+  UniqueFd notify_;                                    // inotify; none when the host has none
   uint64_t drainedInCall_ = 0;
 };
 

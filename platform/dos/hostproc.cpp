@@ -76,8 +76,8 @@ class LineEnds {
 }  // namespace
 
 Result<int, std::string> run(const std::filesystem::path& file, const std::vector<std::string>& args,
-                       const std::filesystem::path& workingDirectory,
-                       const std::function<void(std::string_view)>& output) {
+                             const std::filesystem::path& workingDirectory,
+                             const std::function<void(std::string_view)>& output) {
   Pipe pipe;
   if (!pipe.open()) return failure(std::string("no pipe: ") + std::strerror(errno));
   SpawnActions actions;

@@ -23,7 +23,7 @@ std::vector<std::string> splitWords(std::string_view tail);
 // takes them), in `workingDirectory` when it is not empty. The exit status (for a process
 // ended by a signal, 128 + the signal number), or why the process could not start.
 Result<int, std::string> run(const std::filesystem::path& file, const std::vector<std::string>& args,
-                       const std::filesystem::path& workingDirectory,
-                       const std::function<void(std::string_view)>& output);
+                             const std::filesystem::path& workingDirectory,
+                             const std::function<void(std::string_view)>& output);
 
 }  // namespace pc::hostproc

@@ -18,8 +18,8 @@ struct Vectors {
 
 // Writes a fresh PSP at `seg` (256 bytes): its fields (dos_interface.h), an empty handle table,
 // empty FCBs and an empty command tail.
-void build(Memory& mem, uint16_t seg, uint16_t memoryTop, uint16_t parent, uint16_t environment,
-           const Vectors& saved, uint16_t version);
+void build(Memory& mem, uint16_t seg, uint16_t memoryTop, uint16_t parent, uint16_t environment, const Vectors& saved,
+           uint16_t version);
 // Whether `seg` holds a PSP (it starts with INT 20h).
 bool looksLikePsp(const Memory& mem, uint16_t seg);
 Vectors savedVectors(const Memory& mem, uint16_t seg);

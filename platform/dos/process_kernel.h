@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/layout.h"
 #include "platform/dos/files.h"
+#include "platform/dos/layout.h"
 
 namespace pc {
 
@@ -47,9 +47,7 @@ class ProcessKernel {
   uint32_t sda(uint16_t off) const { return (uint32_t(doslayout::kSdaSeg) << 4) + off; }
   uint8_t inDos() const { return m.mem().rb(sda(sda::kInDos)); }
   void setInDos(uint8_t v) { m.mem().wb(sda(sda::kInDos), v); }
-  void setReturnCode(uint8_t code, uint8_t type) {
-    m.mem().ww(sda(sda::kReturnCode), uint16_t(code | (type << 8)));
-  }
+  void setReturnCode(uint8_t code, uint8_t type) { m.mem().ww(sda(sda::kReturnCode), uint16_t(code | (type << 8))); }
 
   void dispatch(Regs& r);
   void registerProcessFunctions();
@@ -78,7 +76,7 @@ struct ProgramExit {
 //   envSeg    0: a copy of the parent's environment
 //   fcb1/2    far pointers to FCBs to copy, null for empty ones
 //   forced    run this built-in program under `path` without looking for a file
-Result<ProgramExit, uint16_t> execute(ProcessKernel& k, std::string_view path, std::string_view tail, uint16_t envSeg, FarPtr fcb1,
-                   FarPtr fcb2, const ProgramInfo* forced);
+Result<ProgramExit, uint16_t> execute(ProcessKernel& k, std::string_view path, std::string_view tail, uint16_t envSeg,
+                                      FarPtr fcb1, FarPtr fcb2, const ProgramInfo* forced);
 
 }  // namespace pc

@@ -4,8 +4,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -79,7 +79,8 @@ RunResult runPrograms(Dos& dos, const RunnerOptions& o, const ProgramRegistry& r
   for (const std::string& line : o.then) {
     auto shell = dos.run("Z:\\COMMAND.COM", "/C " + line);
     afterEach();
-    if (!shell) return {kStatusCannotStart, "cannot start Z:\\COMMAND.COM (DOS error " + std::to_string(shell.error()) + ")"};
+    if (!shell)
+      return {kStatusCannotStart, "cannot start Z:\\COMMAND.COM (DOS error " + std::to_string(shell.error()) + ")"};
     r.status = *shell;
   }
   return r;
@@ -118,9 +119,12 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     Machine m(interactive ? ClockMode::RealTime : ClockMode::Stepped);
     std::unique_ptr<TerminalSession> session;
     std::unique_ptr<KeySource> keys;
-    if (interactive) session = std::make_unique<TerminalSession>(m, *tty);
-    else if (o.keys) keys = std::make_unique<ScriptedKeys>(*o.keys);
-    else keys = std::make_unique<StreamKeys>(STDIN_FILENO);
+    if (interactive)
+      session = std::make_unique<TerminalSession>(m, *tty);
+    else if (o.keys)
+      keys = std::make_unique<ScriptedKeys>(*o.keys);
+    else
+      keys = std::make_unique<StreamKeys>(STDIN_FILENO);
     Bios bios(m, BiosConfig{o.columns, o.rows, o.mono});
     bios.keyboard().setSource(session ? static_cast<KeySource*>(session.get()) : keys.get());
 
@@ -159,8 +163,8 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
   }
   // A terminal too small for the DOS screen showed only a notice: the screen's text follows it,
   // so that the program's output is not lost.
-  bool terminalTooSmall = tty && finalScreen && (tty->size().columns < finalScreen->columns ||
-                                                 tty->size().rows < finalScreen->rows);
+  bool terminalTooSmall =
+      tty && finalScreen && (tty->size().columns < finalScreen->columns || tty->size().rows < finalScreen->rows);
   if (tty) tty->restore();
   tty.reset();
 

@@ -35,8 +35,8 @@ bool validDosPathChars(std::string_view p) {
 
 // "X:\..." with a drive letter; the rest is DOS's to judge.
 bool isDrivePath(std::string_view p) {
-  return p.size() >= 3 && std::isalpha((unsigned char)p[0]) && p[1] == ':' && p[2] == '\\' &&
-         p.size() <= 67 && validDosPathChars(p);
+  return p.size() >= 3 && std::isalpha((unsigned char)p[0]) && p[1] == ':' && p[2] == '\\' && p.size() <= 67 &&
+         validDosPathChars(p);
 }
 
 void setVariable(std::vector<std::string>& env, std::string_view assignment) {
@@ -87,9 +87,9 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       (name == "--help" ? o.help : o.mono) = true;
       continue;
     }
-    static constexpr std::string_view kWithValue[] = {"--drive", "--cd", "--env", "--as", "--dos-version",
-                                                     "--screen", "--then", "--keys", "--dump", "--dump-attrs",
-                                                     "--shot"};
+    static constexpr std::string_view kWithValue[] = {"--drive",       "--cd",         "--env",  "--as",
+                                                      "--dos-version", "--screen",     "--then", "--keys",
+                                                      "--dump",        "--dump-attrs", "--shot"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue))
       return fail("unknown option " + std::string(name));
     if (!takeValue()) return fail("option " + std::string(name) + " needs a value");
@@ -111,7 +111,8 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
         return fail("--env wants NAME=VALUE, not \"" + std::string(value) + "\"");
       setVariable(o.environment, utf8ToCp437(value));
     } else if (name == "--as") {
-      if (!isDrivePath(value)) return fail("--as wants a DOS path such as C:\\BIN\\NAME.EXE, not \"" + std::string(value) + "\"");
+      if (!isDrivePath(value))
+        return fail("--as wants a DOS path such as C:\\BIN\\NAME.EXE, not \"" + std::string(value) + "\"");
       o.asPath = upper(value);
     } else if (name == "--dos-version") {
       auto v = parseDosVersion(value);
@@ -139,7 +140,8 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       o.dumpAttrsFile = value;
     } else if (name == "--shot") {
       std::string ext = upper(std::filesystem::path(value).extension().string());
-      if (ext != ".SVG" && ext != ".PNG") return fail("--shot wants FILE.svg or FILE.png, not \"" + std::string(value) + "\"");
+      if (ext != ".SVG" && ext != ".PNG")
+        return fail("--shot wants FILE.svg or FILE.png, not \"" + std::string(value) + "\"");
       o.shotFile = value;
     }
   }
@@ -157,49 +159,53 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
 
 std::string runnerHelp(std::string_view executable, std::string_view selfName) {
   std::string exe(executable);
-  std::string text =
-      "Usage: " + exe + " [HOST OPTIONS] [DOS COMMAND LINE]\n"
-      "Runs " + std::string(selfName) + " on a simulated PC with DOS. The host options come first; the\n"
-      "first argument that does not start with -- begins the DOS command line, whose words are\n"
-      "passed to the program as its command tail, joined by blanks.\n"
-      "\n"
-      "Host options:\n"
-      "  --drive X=DIR        map DOS drive X: (A to Y) to the host directory DIR; repeatable.\n"
-      "                       C: is the current directory unless mapped. Z: holds the\n"
-      "                       built-in programs (COMMAND.COM and this program).\n"
-      "  --cd X:\\PATH         start drive and directory (default C:\\)\n"
-      "  --env NAME=VALUE     set an environment variable; repeatable; NAME= removes one.\n"
-      "                       Default: COMSPEC=Z:\\COMMAND.COM and PATH=Z:\\\n"
-      "  --as X:\\PATH\\NAME.EXE the DOS path the program runs under (default Z:\\" + std::string(selfName) + ")\n"
-      "  --dos-version X.YY   the DOS version reported (default 6.22; FFFF for the FFFFh answer)\n"
-      "  --screen COLSxROWS   screen size: 40x25, 80x25, 80x43, 80x50, 132x25, 132x43, 132x50\n"
-      "  --mono               monochrome adapter (mode 7, 80 columns)\n"
-      "  --then 'LINE'        after the program, run LINE as COMMAND.COM /C would; repeatable\n"
-      "  --keys 'KEYS'        type these keys (notation below) instead of reading a keyboard;\n"
-      "                       the run is then scripted, as when not on a terminal\n"
-      "  --dump FILE          write the final text screen to FILE as UTF-8, one line per row,\n"
-      "                       trailing blanks removed\n"
-      "  --dump-attrs FILE    write the final screen's attributes to FILE: one line per row,\n"
-      "                       two hexadecimal digits (the attribute byte) per cell\n"
-      "  --shot FILE.svg|FILE.png  write the final screen as a picture: VGA colours and code\n"
-      "                       page 437 glyphs, 9x16 pixels a cell\n"
-      "  --help               this text\n"
-      "  --                   ends the host options; the DOS command line follows\n"
-      "\n" +
-      std::string(kKeyNotationHelp) +
-      "\n"
-      "On a terminal (standard input and output both terminals, no --keys) the PC's screen is\n"
-      "drawn in the terminal, which must be at least as large as the DOS screen and understand\n"
-      "ANSI/xterm sequences with 16 colours and UTF-8; keys typed there reach the PC. Ctrl-C is\n"
-      "the PC's key; Ctrl-\\ ends the host at once.\n"
-      "Otherwise time is simulated, DOS console output goes to standard output as UTF-8,\n"
-      "standard input (without --keys) is typed on the keyboard, and what programs drew\n"
-      "straight into video memory is printed at the end.\n"
-      "\n"
-      "Exit status: the exit code of the last program run; 2 for a bad host command line;\n"
-      "3 when the keys or the input ran out while a program waited for a key; 4 for a fault\n"
-      "of the simulated machine; 5 when the program could not be started; 6 when a --dump,\n"
-      "--dump-attrs or --shot file could not be written.\n";
+  std::string text = "Usage: " + exe +
+                     " [HOST OPTIONS] [DOS COMMAND LINE]\n"
+                     "Runs " +
+                     std::string(selfName) +
+                     " on a simulated PC with DOS. The host options come first; the\n"
+                     "first argument that does not start with -- begins the DOS command line, whose words are\n"
+                     "passed to the program as its command tail, joined by blanks.\n"
+                     "\n"
+                     "Host options:\n"
+                     "  --drive X=DIR        map DOS drive X: (A to Y) to the host directory DIR; repeatable.\n"
+                     "                       C: is the current directory unless mapped. Z: holds the\n"
+                     "                       built-in programs (COMMAND.COM and this program).\n"
+                     "  --cd X:\\PATH         start drive and directory (default C:\\)\n"
+                     "  --env NAME=VALUE     set an environment variable; repeatable; NAME= removes one.\n"
+                     "                       Default: COMSPEC=Z:\\COMMAND.COM and PATH=Z:\\\n"
+                     "  --as X:\\PATH\\NAME.EXE the DOS path the program runs under (default Z:\\" +
+                     std::string(selfName) +
+                     ")\n"
+                     "  --dos-version X.YY   the DOS version reported (default 6.22; FFFF for the FFFFh answer)\n"
+                     "  --screen COLSxROWS   screen size: 40x25, 80x25, 80x43, 80x50, 132x25, 132x43, 132x50\n"
+                     "  --mono               monochrome adapter (mode 7, 80 columns)\n"
+                     "  --then 'LINE'        after the program, run LINE as COMMAND.COM /C would; repeatable\n"
+                     "  --keys 'KEYS'        type these keys (notation below) instead of reading a keyboard;\n"
+                     "                       the run is then scripted, as when not on a terminal\n"
+                     "  --dump FILE          write the final text screen to FILE as UTF-8, one line per row,\n"
+                     "                       trailing blanks removed\n"
+                     "  --dump-attrs FILE    write the final screen's attributes to FILE: one line per row,\n"
+                     "                       two hexadecimal digits (the attribute byte) per cell\n"
+                     "  --shot FILE.svg|FILE.png  write the final screen as a picture: VGA colours and code\n"
+                     "                       page 437 glyphs, 9x16 pixels a cell\n"
+                     "  --help               this text\n"
+                     "  --                   ends the host options; the DOS command line follows\n"
+                     "\n" +
+                     std::string(kKeyNotationHelp) +
+                     "\n"
+                     "On a terminal (standard input and output both terminals, no --keys) the PC's screen is\n"
+                     "drawn in the terminal, which must be at least as large as the DOS screen and understand\n"
+                     "ANSI/xterm sequences with 16 colours and UTF-8; keys typed there reach the PC. Ctrl-C is\n"
+                     "the PC's key; Ctrl-\\ ends the host at once.\n"
+                     "Otherwise time is simulated, DOS console output goes to standard output as UTF-8,\n"
+                     "standard input (without --keys) is typed on the keyboard, and what programs drew\n"
+                     "straight into video memory is printed at the end.\n"
+                     "\n"
+                     "Exit status: the exit code of the last program run; 2 for a bad host command line;\n"
+                     "3 when the keys or the input ran out while a program waited for a key; 4 for a fault\n"
+                     "of the simulated machine; 5 when the program could not be started; 6 when a --dump,\n"
+                     "--dump-attrs or --shot file could not be written.\n";
   return text;
 }
 

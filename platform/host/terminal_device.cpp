@@ -46,7 +46,7 @@ void restoreSaved() {
 void onFatalSignal(int sig) {
   restoreSaved();
   // Let the signal do what it would have done: default action, raised again on return.
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(sig, &dfl, nullptr);
@@ -86,7 +86,7 @@ Result<std::unique_ptr<TerminalDevice>, std::string> TerminalDevice::open(const 
   }
   saved.fd = fd.get();
   saved.modes = modes;
-  struct sigaction handler{};
+  struct sigaction handler {};
   handler.sa_handler = onFatalSignal;
   sigemptyset(&handler.sa_mask);
   for (int i = 0; i < 6; ++i) sigaction(kFatalSignals[i], &handler, &saved.previous[i]);

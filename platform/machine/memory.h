@@ -70,9 +70,7 @@ class Memory {
 
   // Blocks by linear address; the whole range must lie inside memory.
   std::span<uint8_t> span(uint32_t lin, uint32_t len) { return {bytes_.data() + check(lin, len), len}; }
-  std::span<const uint8_t> span(uint32_t lin, uint32_t len) const {
-    return {bytes_.data() + check(lin, len), len};
-  }
+  std::span<const uint8_t> span(uint32_t lin, uint32_t len) const { return {bytes_.data() + check(lin, len), len}; }
   void read(uint32_t lin, std::span<uint8_t> out) const;
   void write(uint32_t lin, std::span<const uint8_t> in);
   void fill(uint32_t lin, uint32_t len, uint8_t v);

@@ -45,8 +45,10 @@ class Result {
   friend bool operator==(const Result& r, const T& value) { return r.ok() && r.value() == value; }
   template <typename Stream>
   friend Stream& operator<<(Stream& out, const Result& r) {
-    if (r.ok()) out << r.value();
-    else out << "error " << r.error();
+    if (r.ok())
+      out << r.value();
+    else
+      out << "error " << r.error();
     return out;
   }
 

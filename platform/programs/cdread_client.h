@@ -29,7 +29,7 @@ struct Client {
 
   Machine& m;
   uint16_t psp;
-  FarPtr device;         // the driver's header
+  FarPtr device;  // the driver's header
   uint8_t unit = 0;
   uint16_t status = 0;   // of the last request that failed
   bool stalled = false;  // the driver answered done but read no sectors

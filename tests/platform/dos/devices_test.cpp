@@ -174,8 +174,8 @@ TEST_F(Devices, ConsoleWritesToTheSinkAndReadsALine) {
   EXPECT_EQ(console, "hi\r\n");
   console.clear();
   typeLine("ab\bc");
-  EXPECT_EQ(read(0, 2), "ac");       // the line was edited with backspace
-  EXPECT_EQ(read(0, 10), "\r\n");    // the rest of the same line
+  EXPECT_EQ(read(0, 2), "ac");         // the line was edited with backspace
+  EXPECT_EQ(read(0, 10), "\r\n");      // the rest of the same line
   EXPECT_EQ(console, "ab\b \bc\r\n");  // echoed as typed
 }
 

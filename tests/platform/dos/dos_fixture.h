@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/bios/bios.h"
-#include "platform/dos/dos_call.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_call.h"
 #include "platform/machine/machine.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/test_program.h"
@@ -43,8 +43,7 @@ class DosFixture : public ::testing::Test {
   static Regs call21(Machine& m, Regs r) { return dosCall(m, r); }
 
   // AX=4B00h from the running program, with its scratch at PSP:200h.
-  static Regs exec(Machine& m, uint16_t psp, const std::string& path, const std::string& tail,
-                   uint16_t envSeg = 0) {
+  static Regs exec(Machine& m, uint16_t psp, const std::string& path, const std::string& tail, uint16_t envSeg = 0) {
     Memory& mem = m.mem();
     mem.writez(FarPtr(psp, 0x200), path);
     mem.wb(FarPtr(psp, 0x280), uint8_t(tail.size()));

@@ -50,7 +50,8 @@ TEST(HostProcess, OnlyExecutableRegularFilesQualify) {
 TEST(HostProcess, FileThatCannotStartGivesNoStatus) {
   TempDir dir;
   auto path = dir.path() / "noshebang";
-  std::ofstream(path) << "\x7f" "ELF garbage";
+  std::ofstream(path) << "\x7f"
+                         "ELF garbage";
   ::chmod(path.c_str(), 0755);
   EXPECT_FALSE(hostproc::run(path, {}, {}, nullptr));
 }

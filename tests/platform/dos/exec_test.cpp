@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, ExecErrorTest,
                                            LoadError{"C:\\DATA.TXT", 11}));
 
 TEST_F(ExecTest, ChildThatDoesNotFitGivesError8) {
-  addProgram("HUGE.EXE", [](Machine&, Regs&, Program&) { return 0; }, 0xF000);
+  addProgram(
+      "HUGE.EXE", [](Machine&, Regs&, Program&) { return 0; }, 0xF000);
   childPath = "Z:\\HUGE.EXE";
   boot();
   ASSERT_EQ(dos->run("Z:\\PARENT.EXE", ""), 0);

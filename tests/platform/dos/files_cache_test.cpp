@@ -16,7 +16,9 @@ class FilesCacheTest : public FilesFixture {
  protected:
   // Makes a host directory look long unchanged, so that its listing is kept.
   void age(const std::filesystem::path& p) {
-    struct utimbuf t{1000000000, 1000000000};
+    struct utimbuf t {
+      1000000000, 1000000000
+    };
     ASSERT_EQ(::utime(p.c_str(), &t), 0);
   }
   bool found(std::string_view pattern) {

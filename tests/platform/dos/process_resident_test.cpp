@@ -19,7 +19,8 @@ class ResidentTest : public DosFixture {
     // Hooks INT 60h with a handler in its own block that counts calls, then stays resident.
     addProgram("TSR.EXE", [this, token = alive](Machine& mm, Regs& entry, Program&) {
       residentPsp = entry.ds;
-      handler = mm.placeEntry(FarPtr(entry.cs, 0x40), [this](Regs& r) { r.ax = uint16_t(++calls); }, entry.ds);
+      handler = mm.placeEntry(
+          FarPtr(entry.cs, 0x40), [this](Regs& r) { r.ax = uint16_t(++calls); }, entry.ds);
       Regs set;
       set.ax = 0x2500 | kVec;
       set.ds = handler.seg;
@@ -40,16 +41,19 @@ class ResidentTest : public DosFixture {
       Regs restore;
       restore.ax = 0x2500 | kVec;
       mm.intr(0x21, restore);  // 0000:0000, what the vector held before
-      FarPtr continuation = mm.placeEntry(FarPtr(entry.cs, 0x40), [this, me, &mm](Regs&) {
-        Regs q;
-        q.ah = 0x62;
-        mm.intr(0x21, q);
-        pspInContinuation = q.bx;
-        residentBlockOwner = mcb::read(mm.mem(), uint16_t(residentPsp - 1)).owner;
-        Regs end;
-        end.ax = 0x4C07;
-        mm.intr(0x21, end);
-      }, me);
+      FarPtr continuation = mm.placeEntry(
+          FarPtr(entry.cs, 0x40),
+          [this, me, &mm](Regs&) {
+            Regs q;
+            q.ah = 0x62;
+            mm.intr(0x21, q);
+            pspInContinuation = q.bx;
+            residentBlockOwner = mcb::read(mm.mem(), uint16_t(residentPsp - 1)).owner;
+            Regs end;
+            end.ax = 0x4C07;
+            mm.intr(0x21, end);
+          },
+          me);
       mem.wfar(FarPtr(residentPsp, 0x0A), continuation);
       mem.ww(FarPtr(residentPsp, 0x16), me);
       Regs set;

@@ -55,8 +55,8 @@ TEST_F(TerminateTest, DeepTerminateRunsExitChainFirstThenUnwindsToParent) {
   });
   boot();
   EXPECT_EQ(dos->run("Z:\\TOP.EXE", ""), 0);
-  std::vector<std::string> expected = {"second handler, code 5", "first handler, code 5", "unwound", "unwound",
-                                       "unwound", "unwound"};
+  std::vector<std::string> expected = {
+      "second handler, code 5", "first handler, code 5", "unwound", "unwound", "unwound", "unwound"};
   EXPECT_EQ(log, expected);
   EXPECT_LT(childFree, parentFree);
   EXPECT_EQ(dos->inDos(), 0);
@@ -115,7 +115,8 @@ TEST_F(TerminateTest, Int20AndDefaultCtrlCEndTheProgram) {
 TEST_F(TerminateTest, VectorsTwentyTwoToTwentyFourAreRestoredFromThePsp) {
   FarPtr before;
   addProgram("HOOK.EXE", [&](Machine& mm, Regs& entry, Program&) {
-    FarPtr handler = mm.placeEntry(FarPtr(entry.cs, 0x20), [](Regs&) {}, entry.ds);
+    FarPtr handler = mm.placeEntry(
+        FarPtr(entry.cs, 0x20), [](Regs&) {}, entry.ds);
     Regs r;
     r.ax = 0x2523;
     r.ds = handler.seg;

@@ -12,10 +12,31 @@ Result<RunnerOptions, std::string> parse(std::vector<std::string_view> args) { r
 TEST(RunnerOptions, HostOptionsThenTheDosCommandLine) {
   std::string dir = std::filesystem::temp_directory_path().string();
   std::string drive = "d=" + dir;
-  auto p = parse({"--drive", drive, "--cd", "d:\\work", "--env", "TEMP=C:\\TMP",
-                  "--env", "path=C:\\BIN", "--as=C:\\BIN\\KAVELO.EXE", "--dos-version", "3.30", "--screen",
-                  "80x50", "--mono", "--then", "ECHO done", "--keys", "ab", "--keys", "{Enter}", "--dump", "out.txt",
-                  "/LISTS", "--not-an-option", "x"});
+  auto p = parse({"--drive",
+                  drive,
+                  "--cd",
+                  "d:\\work",
+                  "--env",
+                  "TEMP=C:\\TMP",
+                  "--env",
+                  "path=C:\\BIN",
+                  "--as=C:\\BIN\\KAVELO.EXE",
+                  "--dos-version",
+                  "3.30",
+                  "--screen",
+                  "80x50",
+                  "--mono",
+                  "--then",
+                  "ECHO done",
+                  "--keys",
+                  "ab",
+                  "--keys",
+                  "{Enter}",
+                  "--dump",
+                  "out.txt",
+                  "/LISTS",
+                  "--not-an-option",
+                  "x"});
   ASSERT_TRUE(p) << p.error();
   const RunnerOptions& o = *p;
   ASSERT_EQ(o.drives.count('D'), 1u);
@@ -51,7 +72,8 @@ TEST(RunnerOptions, DosVersions) {
   EXPECT_EQ(parseDosVersion("6.22"), 0x1606);
   EXPECT_EQ(parseDosVersion("4.00"), 0x0004);
   EXPECT_EQ(parseDosVersion("ffff"), 0xFFFF);
-  for (const char* bad : {"6", "6.2", "6.222", "x.yy", "0.50", "-1.00", ""}) EXPECT_EQ(parseDosVersion(bad), std::nullopt) << bad;
+  for (const char* bad : {"6", "6.2", "6.222", "x.yy", "0.50", "-1.00", ""})
+    EXPECT_EQ(parseDosVersion(bad), std::nullopt) << bad;
 }
 
 TEST(RunnerOptions, ErrorsNameTheProblem) {

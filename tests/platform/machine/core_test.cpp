@@ -151,8 +151,7 @@ TEST(PortBusTest, LaterAttachmentWinsAndDetachUncovers) {
     uint8_t attached, afterTrapDetached;
   };
   const Case cases[] = {
-      {0x32F, 0xFF, 0xFF}, {0x330, 0x11, 0x11}, {0x331, 0x22, 0x11},
-      {0x332, 0xFF, 0xFF}, {0x389, 0x33, 0x33},
+      {0x32F, 0xFF, 0xFF}, {0x330, 0x11, 0x11}, {0x331, 0x22, 0x11}, {0x332, 0xFF, 0xFF}, {0x389, 0x33, 0x33},
   };
   for (const Case& c : cases) EXPECT_EQ(bus.in(c.port), c.attached) << std::hex << c.port;
   bus.out(0x331, 0x3F);
@@ -181,8 +180,8 @@ TEST(HostCallsTest, RemovedOwnersCodeIsGoneAndNumbersAreNeverReused) {
     uint32_t id;
     bool live;
   };
-  for (Case c : {Case{bios, true}, Case{a1, false}, Case{b, true}, Case{a2, false}, Case{0, false},
-                 Case{a2 + 1, false}})
+  for (Case c :
+       {Case{bios, true}, Case{a1, false}, Case{b, true}, Case{a2, false}, Case{0, false}, Case{a2 + 1, false}})
     EXPECT_EQ(calls.find(c.id) != nullptr, c.live) << c.id;
   EXPECT_EQ(calls.liveCount(), 2u);
   uint32_t next = calls.add([](Regs&) {}, 0x1000);  // a new program in the same block
@@ -192,11 +191,14 @@ TEST(HostCallsTest, RemovedOwnersCodeIsGoneAndNumbersAreNeverReused) {
   // Through the machine: a stub left behind by an ended program faults, one of a live
   // program runs.
   Machine m;
-  FarPtr ended = m.placeEntry(FarPtr(0x1000, 0x10), [](Regs&) {}, 0x1000);
+  FarPtr ended = m.placeEntry(
+      FarPtr(0x1000, 0x10), [](Regs&) {}, 0x1000);
   int ran = 0;
-  FarPtr live = m.placeEntry(FarPtr(0x2000, 0x10), [&](Regs&) { ++ran; }, 0x2000);
+  FarPtr live = m.placeEntry(
+      FarPtr(0x2000, 0x10), [&](Regs&) { ++ran; }, 0x2000);
   m.hostCalls().removeOwner(0x1000);
-  m.placeEntry(FarPtr(0x1000, 0x20), [&](Regs&) { ran += 10; }, 0x1000);
+  m.placeEntry(
+      FarPtr(0x1000, 0x20), [&](Regs&) { ran += 10; }, 0x1000);
   Regs r;
   EXPECT_THROW(m.farCall(ended, r), MachineFault);
   m.farCall(live, r);
