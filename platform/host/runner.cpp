@@ -16,6 +16,8 @@
 #include "platform/dos/files.h"
 #include "platform/host/cp437.h"
 #include "platform/host/key_sources.h"
+#include "platform/host/midi_outputs.h"
+#include "platform/host/pc_hardware.h"
 #include "platform/host/runner_options.h"
 #include "platform/host/screen_text.h"
 #include "platform/host/terminal_device.h"
@@ -102,6 +104,12 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     o.drives['C'] = std::filesystem::current_path(ec);
   }
 
+  MidiOutputs midi(o.midi);
+  if (!midi.error().empty()) {
+    std::fprintf(stderr, "%s: %s\n", exe.c_str(), midi.error().c_str());
+    return kStatusUsage;
+  }
+
   std::unique_ptr<TerminalDevice> tty;
   if (!o.keys && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::string why;
@@ -118,7 +126,8 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     if (interactive) session = std::make_unique<TerminalSession>(m, *tty);
     else if (o.keys) keys = std::make_unique<ScriptedKeys>(*o.keys);
     else keys = std::make_unique<StreamKeys>(STDIN_FILENO);
-    Bios bios(m, BiosConfig{o.columns, o.rows, o.mono});
+    m.setWatchdog(o.watchdog);
+    Bios bios(m, BiosConfig{o.columns, o.rows, o.mono, o.hardware.biosComPorts()});
     bios.keyboard().setSource(session ? static_cast<KeySource*>(session.get()) : keys.get());
 
     DosConfig config;
@@ -134,6 +143,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
       if (tty) tty->restore();
       return kStatusUsage;
     }
+    PcHardware hardware(m, midi.sink(), o.hardware);
     ScreenPrinter printScreen(m.mem());
     if (!interactive) printScreen();  // the blank screen of the start: nothing is printed
     std::function<void()> afterEach = [&] {
@@ -143,6 +153,8 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
       result = runPrograms(dos, o, registry, selfName, afterEach);
     } catch (const RunEnded& e) {
       result = {kStatusInputEnded, std::string("the run ended: ") + e.what()};
+    } catch (const MachineHung& e) {
+      result = {kStatusHung, std::string("the run ended: ") + e.what()};
     } catch (const MachineFault& e) {
       result = {kStatusMachineFault, std::string("machine fault: ") + e.what()};
     }
@@ -168,6 +180,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     if (!o.dumpAttrsFile.empty() && !writeFile(o.dumpAttrsFile, screenAttributes(*finalScreen)))
       std::fprintf(stderr, "%s: cannot write %s\n", exe.c_str(), o.dumpAttrsFile.c_str());
   }
+  for (const std::string& e : midi.finish()) std::fprintf(stderr, "%s: %s\n", exe.c_str(), e.c_str());
   std::fflush(stdout);
   if (result.note.starts_with("machine fault") || result.note.starts_with("internal error"))
     std::fprintf(stderr, "%s\n", result.note.c_str());
