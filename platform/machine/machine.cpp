@@ -180,11 +180,19 @@ FarPtr Machine::placeEntry(FarPtr at, HostFn fn, uint16_t owner) {
   return at;
 }
 
+namespace {
+// The ports that interrupt handlers touch on every tick.
+bool housekeepingPort(uint16_t port) {
+  return port == 0x20 || port == 0x21 || port == 0xA0 || port == 0xA1 || port == 0x70 || port == 0x71;
+}
+}  // namespace
+
 // A port access is a nesting level of its own: a trap handler runs inside it.
 template <class Access>
-auto Machine::access(Access&& a) {
+auto Machine::access(uint16_t port, Access&& a) {
   boundary();
   clock_.portAccess();
+  if (!housekeepingPort(port)) exhaustedSince_ = -1;
   ++level_;
   struct Leave {
     Machine& m;
@@ -194,24 +202,24 @@ auto Machine::access(Access&& a) {
 }
 
 uint8_t Machine::in(uint16_t port) {
-  uint8_t v = access([&] { return ports_.in(port); });
+  uint8_t v = access(port, [&] { return ports_.in(port); });
   watch(port, v);
   return v;
 }
 
 uint8_t Machine::inUntrapped(uint16_t port) {
-  uint8_t v = access([&] { return ports_.inDevice(port); });
+  uint8_t v = access(port, [&] { return ports_.inDevice(port); });
   watch(port, v);
   return v;
 }
 
 void Machine::out(uint16_t port, uint8_t value) {
-  access([&] { ports_.out(port, value); });
+  access(port, [&] { ports_.out(port, value); });
   deliverPending();  // an unmask or an EOI lets a waiting request in right after the OUT
 }
 
 void Machine::outUntrapped(uint16_t port, uint8_t value) {
-  access([&] { ports_.outDevice(port, value); });
+  access(port, [&] { ports_.outDevice(port, value); });
   deliverPending();
 }
 

@@ -70,7 +70,10 @@ class Machine {
   void removeTimedDevice(TimedDevice* d) { std::erase(timed_, d); }
   void setIdleInput(IdleInput* input) { input_ = input; }
   // How long (virtual time, stepped mode) the machine may idle with its input used up before
-  // the run ends.
+  // the run ends. A program that goes on working with a device meanwhile (an access to any
+  // port but the interrupt controllers' and the CMOS clock's, which interrupt handlers touch
+  // on every tick) is not waiting for input: each such access starts the period again, so a
+  // music player that idles between its notes plays to the end.
   void setExhaustedGrace(Nanos g) { grace_ = g; }
   // The watchdog (stepped mode only): a program that reads one port and gets the same value
   // for this long of virtual time, without idling in between, throws MachineHung. Each
@@ -168,7 +171,7 @@ class Machine {
   Nanos nextEvent() const;
   void watch(uint16_t port, uint8_t value);
   template <class Access>
-  auto access(Access&& a);
+  auto access(uint16_t port, Access&& a);
   void leaveLevel();
 
   // One watch per nesting level of port accesses and hardware interrupts.

@@ -128,3 +128,39 @@ TEST(Timer, AReprogrammedRateRunsFromTheMomentOfTheWrite) {
 
 }  // namespace
 }  // namespace pc
+
+namespace pc {
+namespace {
+
+TEST(ExhaustedInput, DeviceWorkBetweenIdlesIsNotAWaitForInput) {
+  // Timer interrupts every millisecond, whose handler only sends EOI; no input at all.
+  struct Case {
+    const char* what;
+    uint16_t port;  // read between idles; 0: none
+    bool ends;
+  };
+  const Case cases[] = {{"idling only", 0, true}, {"CMOS reads", 0x71, true}, {"a device's status", 0x331, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.setExhaustedGrace(10 * kMillisecond);
+    m.placeEntry(FarPtr(0xF000, 0x10), [&](Regs&) { m.out(0x20, 0x20); });
+    m.setVector(0x08, FarPtr(0xF000, 0x10));
+    m.out(0x43, 0x36);
+    m.out(0x40, 0xA9);
+    m.out(0x40, 0x04);
+    bool ended = false;
+    try {
+      while (m.clock().now() < 100 * kMillisecond) {
+        if (c.port) m.in(c.port);
+        m.idle();
+      }
+    } catch (const RunEnded&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.ends);
+  }
+}
+
+}  // namespace
+}  // namespace pc
