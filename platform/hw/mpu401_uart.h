@@ -22,7 +22,7 @@ namespace pc {
 
 class Mpu401Uart : public PortDevice {
  public:
-  static constexpr int kFifoBytes = 16;
+  static constexpr int kFifoBytes = 64;
 
   Mpu401Uart(Machine& m, MidiSink& midi, uint16_t port = 0x330);
   ~Mpu401Uart() override;
