@@ -11,6 +11,7 @@
 #include "platform/midi/smf_writer.h"
 #include "tests/platform/dos/dos_fixture.h"
 #include "tests/platform/programs/fake_mpu.h"
+#include "tests/songs/song_compare.h"
 #include "tests/songs/test_songs.h"
 
 namespace pc::test {
@@ -113,28 +114,6 @@ TEST_F(MpuplayTest, IntelligentModeScalesTicksToTheNearestTimebase) {
   EXPECT_EQ(played, atClocks(parse(songs::singleTrackSong()), 96));
 }
 
-// The file's channel and System Exclusive events in playing order (by time; at one time in
-// track order) with their times from the first of them.
-std::vector<Event> inPlayingOrder(const StandardMidiFile& f, std::vector<Nanos>* tickTimes = nullptr) {
-  TempoMap tempo(f);
-  struct Item {
-    uint32_t tick;
-    size_t order;
-    const SmfEvent* e;
-  };
-  std::vector<Item> items;
-  for (const auto& track : f.tracks)
-    for (const SmfEvent& e : track)
-      if (e.kind == SmfEventKind::Channel || e.kind == SmfEventKind::SysEx) items.push_back({e.tick, items.size(), &e});
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.tick < b.tick; });
-  std::vector<Event> out;
-  for (const Item& i : items) {
-    out.push_back({uint64_t(tempo.timeOf(i.tick) - tempo.timeOf(items.front().tick)), i.e->bytes});
-    if (tickTimes) tickTimes->push_back(Nanos(tempo.tempoAt(i.tick)) * kMicrosecond / f.ticksPerQuarter);
-  }
-  return out;
-}
-
 TEST_F(MpuplayTest, UartModePlaysEveryEventOnTimeThroughTheHardwareMpu) {
   for (auto& [name, bytes] : {std::pair{"SONG.MID", songs::bandSong()}, std::pair{"SONG0.MID", songs::singleTrackSong()}}) {
     SCOPED_TRACE(name);
@@ -145,16 +124,7 @@ TEST_F(MpuplayTest, UartModePlaysEveryEventOnTimeThroughTheHardwareMpu) {
     EXPECT_NE(console.find("UART mode, port 330h"), std::string::npos) << console;
     EXPECT_FALSE(mpu.uartMode());  // left again at the end
     // Read back through a Standard MIDI File, as --midi-out writes it.
-    StandardMidiFile out = parse(standardMidiFile(recording));
-    std::vector<Nanos> tick;
-    std::vector<Event> expected = inPlayingOrder(parse(bytes), &tick);
-    std::vector<Event> got = inPlayingOrder(out);
-    ASSERT_EQ(got.size(), expected.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(got[i].bytes, expected[i].bytes);
-      EXPECT_LE(std::abs(Nanos(got[i].when) - Nanos(expected[i].when)), tick[i]);
-    }
+    EXPECT_EQ(songs::compareEventByEvent(parse(bytes), parse(standardMidiFile(recording))), "");
   }
 }
 
