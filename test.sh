@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite, then again under AddressSanitizer and
-# UndefinedBehaviorSanitizer in a second build tree.
+# Checks the layering of the includes, builds everything and runs the whole test suite, then
+# again under AddressSanitizer and UndefinedBehaviorSanitizer in a second build tree.
 set -euo pipefail
 cd "$(dirname "$0")"
+scripts/check-layering.sh
 scripts/deps.sh
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

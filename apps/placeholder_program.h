@@ -1,5 +1,5 @@
-// A stand-in for a deliverable that is not built yet: it prints its name through DOS and ends
-// with exit code 0.
+// A stand-in for a program of the distribution that has no code yet: it prints its name
+// through DOS and ends with exit code 0.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // The built-in programs of each executable, as DOS finds them on drive Z:: the platform's
-// command interpreter and the executable's own program (the three deliverables share no code,
+// command interpreter and the executable's own program (the three programs share no code,
 // so each executable carries only its own).
 #pragma once
 

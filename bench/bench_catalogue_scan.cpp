@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "editor/catalogue/scan.h"
+#include "editor/kavelo.h"
 #include "editor/services/services.h"
 #include "editor/toolkit/screen.h"
-#include "editor/ui/kavelo.h"
+#include "editor/ui/standby.h"
+#include "editor/ui/theme.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 
@@ -115,6 +117,7 @@ struct ScanProgram : pc::Program {
     kavelo::AttachServices(k.svc, entry.ds, pc::FarPtr(uint16_t(entry.ds + 0x20), 0));
     kavelo::InitScreen(k.tk);
     k.opt.RunMode = kavelo::RunMode::Manager;
+    k.standby.Step = kavelo::ShowStandby;  // as the editor's start-up does
     kavelo::LoadTheme(k);
     kavelo::ScanMedia(k);
     for (auto* g = k.cat.GroupList; g; g = g->Next) {

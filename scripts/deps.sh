@@ -4,8 +4,8 @@
 # output in the tests.
 set -euo pipefail
 need=()
-for pkg in cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev genisoimage xorriso \
-  libfluidsynth-dev timgm6mb-soundfont sox timidity; do
+for pkg in cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev genisoimage xorriso libzip-dev \
+  zip libpng-dev zlib1g-dev console-data libfluidsynth-dev timgm6mb-soundfont sox timidity; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if ((${#need[@]})); then

@@ -1,11 +1,14 @@
 // The package catalogue: groups, packages and description lines, all of them CatalogueNode
 // records in doubly linked lists, with the catalogue's cursors and the routines every other
-// catalogue part uses. Nodes live on the host heap; KAVELO's fixed heap budget (Services::heap)
-// decides whether each of them fits, as the 16-bit program's heap would.
+// catalogue part uses. The catalogue owns its nodes and reference entries as host objects; the
+// links between them only point. KAVELO's fixed heap budget (Services::heap) decides whether
+// each of them fits, as the 16-bit program's heap would.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
+#include "editor/object_store.h"
 #include "editor/services/strref.h"
 #include "editor/shortstr.h"
 
@@ -33,6 +36,7 @@ struct CatalogueNode {
   bool Locked = false;
   bool VersionsChecked = false;
   uint32_t HeapAddress = 0;  // the node's block in the heap budget
+  uint32_t Slot = 0;         // its place in Catalogue::Nodes
 };
 
 // The size of the node in the 16-bit program: three far pointers, the name field, two state
@@ -48,13 +52,6 @@ struct ReferenceEntry {
 };
 
 struct Catalogue {
-  Catalogue() = default;
-  Catalogue(const Catalogue&) = delete;
-  Catalogue& operator=(const Catalogue&) = delete;
-  // Frees the host objects of every node and reference entry left at the end of the run (their
-  // texts belong to the services, which release what is left themselves).
-  ~Catalogue();
-
   CatalogueNode* GroupList = nullptr;
   CatalogueNode* GroupListTail = nullptr;
   CatalogueNode* InstalledGroup = nullptr;
@@ -63,6 +60,11 @@ struct Catalogue {
   ReferenceEntry* ReferenceList = nullptr;
   ShortStr MediaDir;
   ShortStr PackageInfoDir;
+
+  // The owners of the host objects: every node made by NewNode until FreeNode, every entry of
+  // the reference list until FreeReferenceList. Their texts belong to the services.
+  ObjectStore<CatalogueNode> Nodes;
+  std::deque<ReferenceEntry> ReferenceEntries;
 };
 
 // A new unlinked node with the creation values; ends the program with 203 when the heap has no

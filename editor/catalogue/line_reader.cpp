@@ -1,13 +1,13 @@
 // The catalogue's line reader: 246-byte pieces read byte-wise, with a seek back to just after
 // the line's terminator, so that no buffer beyond one text is needed.
 #include "editor/catalogue/catalogue.h"
+#include "editor/kavelo.h"
 #include "editor/services/dos_file.h"
-#include "editor/ui/kavelo.h"
 
 namespace kavelo {
 
 int16_t ReadFileLine(Kavelo& k, DosFile& F, ShortStr& Line) {
-  ShowStandby(k);
+  StepStandby(k);
   const int32_t start = FilePos(k.svc, F);
   char buf[kLinePiece];
   int got = BlockRead(k.svc, F, buf, kLinePiece);

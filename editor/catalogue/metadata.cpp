@@ -6,10 +6,10 @@
 #include <cctype>
 
 #include "editor/catalogue/group_index.h"
+#include "editor/kavelo.h"
 #include "editor/services/dos_file.h"
 #include "editor/services/dos_services.h"
 #include "editor/services/strings.h"
-#include "editor/ui/kavelo.h"
 
 namespace kavelo {
 

@@ -3,21 +3,12 @@
 #include <algorithm>
 
 #include "editor/catalogue/catalogue.h"
+#include "editor/kavelo.h"
 #include "editor/runtime.h"
-#include "editor/ui/kavelo.h"
 
 namespace kavelo {
 
 namespace {
-
-void FreeList(CatalogueNode* n) {
-  while (n) {
-    CatalogueNode* next = n->Next;
-    FreeList(n->Children);
-    delete n;
-    n = next;
-  }
-}
 
 bool HasBlank(const ShortStr& t, int count) {
   for (int i = 1; i <= std::min(count, t.length()); ++i)
@@ -40,19 +31,10 @@ CatalogueNode* AppendLineAfter(Kavelo& k, CatalogueNode* ln) {
 
 }  // namespace
 
-Catalogue::~Catalogue() {
-  FreeList(GroupList);
-  while (ReferenceList) {
-    ReferenceEntry* next = ReferenceList->Next;
-    delete ReferenceList;
-    ReferenceList = next;
-  }
-}
-
 CatalogueNode* NewNode(Kavelo& k, const ShortStr& Name, uint8_t State) {
   std::optional<uint32_t> block = k.svc.heap.Reserve(kNodeRecordSize);
   if (!block) Halt(k.m, 203);
-  auto* n = new CatalogueNode;
+  CatalogueNode* n = k.cat.Nodes.Make();
   n->Name = Name.left(kNodeNameMax);
   n->State = State;
   n->HeapAddress = *block;
@@ -64,7 +46,7 @@ void FreeNode(Kavelo& k, CatalogueNode* node) {
   FreeStrRef(k.svc, node->InstalledVersion);
   FreeStrRef(k.svc, node->MediaVersion);
   k.svc.heap.Release(node->HeapAddress, kNodeRecordSize);
-  delete node;
+  k.cat.Nodes.Free(node);
 }
 
 void SetNodeText(Kavelo& k, StrRef& ref, const ShortStr& text) {
@@ -107,7 +89,7 @@ void FreeChildren(Kavelo& k, CatalogueNode* Node) {
   while (c) {
     CatalogueNode* next = c->Next;
     FreeNode(k, c);
-    ShowStandby(k);
+    StepStandby(k);
     c = next;
   }
   Node->Children = nullptr;

@@ -1,11 +1,11 @@
 // The reference list and the installer's package-list files.
 #include "editor/catalogue/references.h"
 
+#include "editor/kavelo.h"
 #include "editor/runtime.h"
 #include "editor/services/dos_file.h"
 #include "editor/services/dos_services.h"
 #include "editor/services/strings.h"
-#include "editor/ui/kavelo.h"
 
 namespace kavelo {
 
@@ -15,10 +15,10 @@ ReferenceEntry* NewEntry(Kavelo& k, const ShortStr& text) {
   std::optional<uint32_t> block = k.svc.heap.Reserve(kReferenceEntrySize);
   if (!block) Halt(k.m, 203);
   StrRef copy = NewStrRef(k.svc, text);  // may end the program: the host record comes after it
-  auto* e = new ReferenceEntry;
-  e->HeapAddress = *block;
-  e->Text = copy;
-  return e;
+  ReferenceEntry& e = k.cat.ReferenceEntries.emplace_back();
+  e.HeapAddress = *block;
+  e.Text = copy;
+  return &e;
 }
 
 void LoadInstalledPackages(Kavelo& k) {
@@ -27,7 +27,7 @@ void LoadInstalledPackages(Kavelo& k) {
   FindRec f;
   for (FindFirst(k.svc, d + AddBackslash("PACKAGES") + "*.LST", faAnyFile, f); k.svc.DosError == 0;
        FindNext(k.svc, f)) {
-    ShowStandby(k);
+    StepStandby(k);
     if (!(f.Attr & faDirectory)) {
       const ShortStr name = f.Name;
       ReferenceEntry* e = NewEntry(k, "\\" + name.left(name.length() - 4));
@@ -47,8 +47,8 @@ void FreeReferenceList(Kavelo& k) {
     k.cat.ReferenceList = e->Next;
     FreeStrRef(k.svc, e->Text);
     k.svc.heap.Release(e->HeapAddress, kReferenceEntrySize);
-    delete e;
   }
+  k.cat.ReferenceEntries.clear();
 }
 
 void ReadReferenceList(Kavelo& k, const ShortStr& FileName, const ShortStr& Prefix) {

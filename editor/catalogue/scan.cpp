@@ -4,12 +4,12 @@
 #include "editor/catalogue/group_index.h"
 #include "editor/catalogue/metadata.h"
 #include "editor/catalogue/references.h"
+#include "editor/kavelo.h"
 #include "editor/runtime.h"
 #include "editor/services/dos_file.h"
 #include "editor/services/dos_services.h"
 #include "editor/services/strings.h"
 #include "editor/toolkit/screen.h"
-#include "editor/ui/kavelo.h"
 
 namespace kavelo {
 
@@ -40,7 +40,7 @@ void FindMedia(Kavelo& k) {
   if (tryDir(root) || tryDir(root + "PACKAGES") || tryDir(root + "VARNOK\\PACKAGES") || tryDir(cur)) return;
   for (char drive = 'C'; drive <= 'Z'; ++drive) {
     const ShortStr x = ShortStr(drive) + ":";
-    ShowStandby(k);
+    StepStandby(k);
     if (!hint.empty() && tryDir(x + hint)) return;
     if (tryDir(x + "\\") || tryDir(x + "\\PACKAGES") || tryDir(x + "\\VARNOK\\PACKAGES")) return;
   }
@@ -58,7 +58,7 @@ void FindPackageInfoDir(Kavelo& k) {
 void AddGroups(Kavelo& k) {
   FindRec f;
   for (FindFirst(k.svc, k.cat.MediaDir + "*.*", faAnyFile, f); k.svc.DosError == 0; FindNext(k.svc, f)) {
-    ShowStandby(k);
+    StepStandby(k);
     const ShortStr name = f.Name;
     if ((f.Attr & faDirectory) && name != "." && name != "..")
       AppendNode(k.cat.GroupList, k.cat.GroupListTail, NewNode(k, name, 0));
@@ -73,12 +73,12 @@ void AddPackages(Kavelo& k, CatalogueNode* g) {
   AddSetupSourcePackage(k, g, "UTIL", "TAMBRIL");
   head = tail = g->Children;
   if (!g->Name.empty()) {
-    ShowStandby(k);
+    StepStandby(k);
     const ShortStr groupKey = UpperCase(AddBackslash(g->Name));
     FindRec f;
     for (FindFirst(k.svc, k.cat.MediaDir + AddBackslash(g->Name) + "*.ZIP", faAnyFile, f); k.svc.DosError == 0;
          FindNext(k.svc, f)) {
-      ShowStandby(k);
+      StepStandby(k);
       const ShortStr name = f.Name;
       if (!(f.Attr & (faHidden | faSysFile | faDirectory))) {
         CatalogueNode* p = NewNode(k, name.left(name.length() - 4), 0);
@@ -101,7 +101,7 @@ void SortAndPrune(Kavelo& k) {
   CatalogueNode* g = c.GroupList;
   while (g) {
     CatalogueNode* next = g->Next;
-    ShowStandby(k);
+    StepStandby(k);
     if (g->Children) {
       CatalogueNode* head = g->Children;
       CatalogueNode* tail = head;
@@ -122,7 +122,7 @@ void LoadMetadata(Kavelo& k) {
   for (c.CurrentGroup = c.GroupList; c.CurrentGroup; c.CurrentGroup = c.CurrentGroup->Next) {
     ReadGroupIndex(k, c.CurrentGroup);
     for (c.CurrentPackage = c.CurrentGroup->Children; c.CurrentPackage; c.CurrentPackage = c.CurrentPackage->Next) {
-      ShowStandby(k);
+      StepStandby(k);
       if (!c.CurrentPackage->Children) LoadPackageDetails(k, false);
     }
     UpdateGroupState(k);
@@ -170,7 +170,7 @@ void AddInstalledOnlyPackages(Kavelo& k, CatalogueNode* IG) {
   if (!IG) return;
   IG->State = StateOn;
   for (ReferenceEntry* e = k.cat.ReferenceList; e; e = e->Next) {
-    ShowStandby(k);
+    StepStandby(k);
     const ShortStr text = StrRefText(e->Text);
     // The entry is '\NAME': compare the name behind the backslash, without building texts.
     const std::string_view name = text.view().substr(text.empty() ? 0 : 1);

@@ -90,7 +90,7 @@ ShortStr dirWithBackslash(Services& svc, uint8_t drive, char letter) {
   return AddBackslash(dir);
 }
 
-// Step 6 of the expansion: upper case, "." and ".." resolved part by part.
+// The last step of ExpandPath, on the full path: upper case, "." and ".." resolved part by part.
 ShortStr resolveParts(const ShortStr& S) {
   ShortStr rest = UpperCase(S), result;
   while (!rest.empty()) {

@@ -6,13 +6,7 @@ namespace kavelo {
 
 Services::Services(pc::Machine& machine, uint32_t heapBudget) : m(machine), heap(heapBudget) {}
 
-Services::~Services() {
-  while (liveStrings) {
-    StrBlock* next = liveStrings->next;
-    delete liveStrings;
-    liveStrings = next;
-  }
-}
+Services::~Services() = default;  // here, where StrBlock is complete
 
 void AttachServices(Services& svc, uint16_t psp, pc::FarPtr transfer) {
   svc.Psp = psp;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "editor/object_store.h"
 #include "editor/services/heap.h"
 #include "platform/machine/machine.h"
 
@@ -24,7 +25,7 @@ inline constexpr uint16_t kXferBufferBytes = kTransferBytes - kXferBuffer;
 
 struct Services {
   explicit Services(pc::Machine& machine, uint32_t heapBudget = Heap::kDefaultBudget);
-  ~Services();  // frees the host copies of the StrRefs still alive
+  ~Services();
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
 
@@ -34,7 +35,7 @@ struct Services {
   Heap heap;
   uint16_t DosError = 0;
   std::array<pc::FarPtr, 20> RunVectorTable{};  // recorded values of RunVectors, same order
-  StrBlock* liveStrings = nullptr;             // every StrRef block not yet freed
+  ObjectStore<StrBlock> strings;               // owns the host copy of every StrRef not yet freed
 };
 
 // Tells the services where the program's memory block is: its PSP and the transfer area.

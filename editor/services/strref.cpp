@@ -11,9 +11,9 @@ StrRef NewStrRef(Services& svc, const ShortStr& S) {
   if (svc.heap.MaxAvail() < bytes) Halt(svc.m, 8);
   auto address = svc.heap.Reserve(bytes);
   if (!address) Halt(svc.m, 8);
-  auto* b = new StrBlock{*address, nullptr, svc.liveStrings, S};
-  if (svc.liveStrings) svc.liveStrings->prev = b;
-  svc.liveStrings = b;
+  StrBlock* b = svc.strings.Make();
+  b->address = *address;
+  b->text = S;
   return StrRef{b};
 }
 
@@ -26,10 +26,7 @@ void FreeStrRef(Services& svc, StrRef& P) {
   P.block = nullptr;
   if (!b) return;
   svc.heap.Release(b->address, uint32_t(b->text.length()) + 1);
-  if (b->prev) b->prev->next = b->next;
-  else svc.liveStrings = b->next;
-  if (b->next) b->next->prev = b->prev;
-  delete b;
+  svc.strings.Free(b);
 }
 
 }  // namespace kavelo

@@ -1,10 +1,10 @@
 #include "editor/ui/help.h"
 
+#include "editor/kavelo.h"
 #include "editor/runtime.h"
 #include "editor/services/dos_services.h"
 #include "editor/services/strings.h"
 #include "editor/toolkit/screen.h"
-#include "editor/ui/kavelo.h"
 #include "editor/ui/pager.h"
 
 namespace kavelo {

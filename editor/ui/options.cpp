@@ -1,8 +1,8 @@
 #include "editor/ui/options.h"
 
+#include "editor/kavelo.h"
 #include "editor/services/dos_services.h"
 #include "editor/services/strings.h"
-#include "editor/ui/kavelo.h"
 
 namespace kavelo {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "editor/kavelo.h"
 #include "editor/services/strings.h"
 #include "editor/toolkit/events.h"
 #include "editor/toolkit/screen.h"
-#include "editor/ui/kavelo.h"
 
 namespace kavelo {
 

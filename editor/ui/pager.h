@@ -5,18 +5,11 @@
 
 #include <cstdint>
 
-#include "editor/shortstr.h"
+#include "editor/editor_state.h"
 
 namespace kavelo {
 
 struct Kavelo;
-
-struct Pager {
-  int16_t PagerOffset = 0;  // index of the first line shown in a scrolling view
-  int16_t PagerLine = 0;    // index of the next line to place
-  bool PagerMore = false;   // the last line placed fell below the window
-  bool PagerPaged = false;  // paged console output instead of a scrolling view
-};
 
 void ResetPager(Kavelo& k);
 // Places T as one or more lines of at most the window's width - 1 characters.

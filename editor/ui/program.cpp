@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "editor/kavelo.h"
 #include "editor/runtime.h"
 #include "editor/services/dos_services.h"
 #include "editor/toolkit/startup.h"
 #include "editor/ui/editor_main.h"
-#include "editor/ui/kavelo.h"
 
 namespace kavelo {
 

@@ -1,8 +1,8 @@
 // The standby indicator and the screen restore.
 #include "editor/ui/standby.h"
 
+#include "editor/kavelo.h"
 #include "editor/toolkit/screen.h"
-#include "editor/ui/kavelo.h"
 
 namespace kavelo {
 

@@ -2,20 +2,13 @@
 // and the screen restore before the program leaves the main window for good.
 #pragma once
 
-#include <cstdint>
+#include "editor/editor_state.h"
 
 namespace kavelo {
 
 struct Kavelo;
 
-struct Standby {
-  bool StartupBusy = false;
-  int32_t StandbyTicks = 0;
-  uint32_t StandbyLastTick = 0;
-  uint16_t SavedCursorShape = 0x0607;
-};
-
-// One step of the indicator.
+// One step of the indicator; the catalogue's loops reach it through Standby::Step.
 void ShowStandby(Kavelo& k);
 // Starts counting ticks afresh from the current tick.
 void ResetStandby(Kavelo& k);

@@ -1,9 +1,9 @@
 // The theme: the two built-in sets and the installer's environment overrides.
 #include "editor/ui/theme.h"
 
+#include "editor/kavelo.h"
 #include "editor/services/dos_services.h"
 #include "editor/services/strings.h"
-#include "editor/ui/kavelo.h"
 
 namespace kavelo {
 

@@ -178,8 +178,8 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
     }
     static constexpr std::string_view kWithValue[] = {
         "--drive",  "--cd",     "--env",       "--as",       "--dos-version", "--screen",    "--then",
-        "--keys",   "--dump",   "--dump-attrs", "--memmgr",  "--sb",          "--mpu-hw",    "--com",
-        "--midi-out", "--midi-raw", "--midi-log", "--midi-wav", "--soundfont", "--watchdog"};
+        "--keys",   "--dump",   "--dump-attrs", "--shot",    "--memmgr",      "--sb",        "--mpu-hw",
+        "--com",    "--midi-out", "--midi-raw", "--midi-log", "--midi-wav",   "--soundfont", "--watchdog"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue))
       return fail("unknown option " + std::string(name));
     if (!takeValue()) return fail("option " + std::string(name) + " needs a value");
@@ -227,6 +227,10 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
       o.dumpFile = value;
     } else if (name == "--dump-attrs") {
       o.dumpAttrsFile = value;
+    } else if (name == "--shot") {
+      std::string ext = upper(std::filesystem::path(value).extension().string());
+      if (ext != ".SVG" && ext != ".PNG") return fail("--shot wants FILE.svg or FILE.png, not \"" + std::string(value) + "\"");
+      o.shotFile = value;
     } else if (name == "--memmgr") {
       auto c = parseMemoryManager(value);
       if (!c) return fail("--memmgr wants qemm[:X.YY], emm386[:X.YY], emm386-noems[:X.YY] or none, not \"" + std::string(value) + "\"");
@@ -293,6 +297,8 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName) {
       "                       trailing blanks removed\n"
       "  --dump-attrs FILE    write the final screen's attributes to FILE: one line per row,\n"
       "                       two hexadecimal digits (the attribute byte) per cell\n"
+      "  --shot FILE.svg|FILE.png  write the final screen as a picture: VGA colours and code\n"
+      "                       page 437 glyphs, 9x16 pixels a cell\n"
       "\n"
       "Hardware of the PC:\n"
       "  --memmgr KIND[:X.YY] the memory manager: qemm (QEMM386$, default version 8.03),\n"
@@ -330,8 +336,9 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName) {
       "\n"
       "Exit status: the exit code of the last program run; 2 for a bad host command line;\n"
       "3 when the keys or the input ran out while a program waited for a key; 4 for a fault\n"
-      "of the simulated machine; 5 when the program could not be started; 6 when the watchdog\n"
-      "ended a program that waited on a device that never became ready.\n";
+      "of the simulated machine; 5 when the program could not be started; 6 when a --dump,\n"
+      "--dump-attrs, --shot or --midi-* file could not be written; 7 when the watchdog ended\n"
+      "a program that waited on a device that never became ready.\n";
   return text;
 }
 

@@ -29,6 +29,7 @@ struct RunnerOptions {
   HardwareConfig hardware;
   MidiOutputOptions midi;
   Nanos watchdog = Machine::kDefaultWatchdog;
+  std::string shotFile;  // .svg or .png
   bool help = false;
   std::string commandTail;
 };

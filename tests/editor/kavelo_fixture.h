@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/ui/kavelo.h"
+#include "editor/kavelo.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"

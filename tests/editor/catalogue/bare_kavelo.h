@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/catalogue/catalogue.h"
-#include "editor/ui/kavelo.h"
+#include "editor/kavelo.h"
 #include "platform/machine/machine.h"
 
 namespace kavelo::testing {

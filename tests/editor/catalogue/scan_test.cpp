@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/catalogue/scan.h"
+#include "editor/ui/theme.h"
 #include "tests/editor/catalogue/bare_kavelo.h"
 #include "tests/editor/catalogue/dos_rig.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/kavelo.h"
 #include "editor/toolkit/screen.h"
 #include "editor/ui/help.h"
-#include "editor/ui/kavelo.h"
 #include "platform/bios/bios.h"
 
 namespace kavelo::testing {

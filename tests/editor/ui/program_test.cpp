@@ -27,7 +27,9 @@ TEST_F(Program, CommandLineResultsDecideTheExitCode) {
   };
   for (const Case& c : cases) {
     int rc = run(c.tail, {80, 50});
-    if (c.code >= 0) EXPECT_EQ(rc, c.code) << c.tail;
+    if (c.code >= 0) {
+      EXPECT_EQ(rc, c.code) << c.tail;
+    }
     EXPECT_EQ(screenHas("invalid parameter"), c.invalid) << c.tail;
     EXPECT_EQ(after, before) << c.tail;
   }

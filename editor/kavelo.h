@@ -1,15 +1,13 @@
 // All of KAVELO's program-wide state, one object per program run, so that tests make fresh
-// instances. The subsystems' routines take it (or, for the toolkit and the services, their own
-// part of it) as their first argument.
+// instances. The catalogue's and the editor's routines take it as their first argument; the
+// toolkit's and the services' routines take their own part of it. It holds the editor's records
+// but needs nothing of the editor's code, so the catalogue can take it too.
 #pragma once
 
 #include "editor/catalogue/catalogue.h"
+#include "editor/editor_state.h"
 #include "editor/services/services.h"
 #include "editor/toolkit/toolkit.h"
-#include "editor/ui/options.h"
-#include "editor/ui/pager.h"
-#include "editor/ui/standby.h"
-#include "editor/ui/theme.h"
 #include "platform/dos/program.h"
 
 namespace kavelo {
@@ -28,17 +26,22 @@ struct Kavelo {
 
   pc::Machine& m;
   pc::Program& program;  // the running program: its exit chain
-  Services svc;          // heap, DosError, run vectors (subsystem 4)
-  Toolkit tk;            // screen, keyboard, text device, line editor (subsystem 3)
+  Services svc;          // heap, DosError, run vectors
+  Toolkit tk;            // screen, keyboard, text device, line editor
   EditorOptions opt;     // command line and run mode
   Theme theme;
   Standby standby;
   Pager pager;
-  Catalogue cat;         // subsystem 1
+  Catalogue cat;         // groups, packages, description lines, reference list
 };
 
 inline void AttachProgramMemory(Kavelo& k, uint16_t psp) {
   AttachServices(k.svc, psp, pc::FarPtr(uint16_t(psp + kTransferParagraphs), 0));
+}
+
+// One step of the standby indicator, for the catalogue's long loops.
+inline void StepStandby(Kavelo& k) {
+  if (k.standby.Step) k.standby.Step(k);
 }
 
 }  // namespace kavelo
