@@ -13,7 +13,9 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
 }
 
-void putVarLen(std::vector<uint8_t>& out, uint32_t v) {
+}  // namespace
+
+void appendVariableLength(std::vector<uint8_t>& out, uint32_t v) {
   uint8_t groups[5];
   int n = 0;
   do {
@@ -23,11 +25,9 @@ void putVarLen(std::vector<uint8_t>& out, uint32_t v) {
   while (n--) out.push_back(uint8_t(groups[n] | (n ? 0x80 : 0)));
 }
 
-}  // namespace
-
 std::vector<uint8_t> standardMidiFile(const MidiRecording& recording) {
   std::vector<uint8_t> track;
-  putVarLen(track, 0);
+  appendVariableLength(track, 0);
   const uint8_t tempo[] = {0xFF, 0x51, 0x03, uint8_t(kSmfTempo >> 16), uint8_t(kSmfTempo >> 8), uint8_t(kSmfTempo)};
   track.insert(track.end(), std::begin(tempo), std::end(tempo));
   const auto& messages = recording.messages();
@@ -35,7 +35,7 @@ std::vector<uint8_t> standardMidiFile(const MidiRecording& recording) {
   uint64_t lastTick = 0;
   for (const RecordedMessage& m : messages) {
     uint64_t tick = uint64_t((m.time - origin + kSmfTickTime / 2) / kSmfTickTime);
-    putVarLen(track, uint32_t(std::min<uint64_t>(tick - lastTick, 0x0FFFFFFF)));
+    appendVariableLength(track, uint32_t(std::min<uint64_t>(tick - lastTick, 0x0FFFFFFF)));
     lastTick = tick;
     auto bytes = recording.bytes(m);
     switch (m.kind) {
@@ -46,14 +46,14 @@ std::vector<uint8_t> standardMidiFile(const MidiRecording& recording) {
       case MidiKind::UnterminatedSysEx: {
         bool addEnd = m.kind == MidiKind::UnterminatedSysEx;
         track.push_back(0xF0);
-        putVarLen(track, uint32_t(bytes.size() - 1 + addEnd));
+        appendVariableLength(track, uint32_t(bytes.size() - 1 + addEnd));
         track.insert(track.end(), bytes.begin() + 1, bytes.end());
         if (addEnd) track.push_back(0xF7);
         break;
       }
       default:
         track.push_back(0xF7);
-        putVarLen(track, uint32_t(bytes.size()));
+        appendVariableLength(track, uint32_t(bytes.size()));
         track.insert(track.end(), bytes.begin(), bytes.end());
     }
   }

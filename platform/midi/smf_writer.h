@@ -20,6 +20,9 @@ inline constexpr uint32_t kSmfTempo = 500000;
 inline constexpr Nanos kSmfTickTime = Nanos(kSmfTempo) * kMicrosecond / kSmfDivision;  // 100 us
 
 std::vector<uint8_t> standardMidiFile(const MidiRecording& recording);
+// A number as the file stores delta times and lengths: seven bits a byte, most significant
+// first, bit 7 set on all bytes but the last.
+void appendVariableLength(std::vector<uint8_t>& out, uint32_t value);
 // False (with `error`) when the file cannot be written.
 bool writeStandardMidiFile(const std::string& path, const MidiRecording& recording, std::string& error);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/process.h"
 #include "platform/midi/smf_reader.h"
 #include "platform/programs/mpuplay_player.h"
 #include "platform/shell/dos_calls.h"
@@ -70,17 +71,6 @@ std::optional<Arguments> parseArguments(const std::string& tail) {
   return a;
 }
 
-std::string commandTail(const Memory& mem, uint16_t psp) {
-  uint8_t count = std::min<uint8_t>(mem.rb(FarPtr(psp, 0x80)), 127);
-  std::string s;
-  for (uint16_t i = 0; i < count; ++i) {
-    char ch = char(mem.rb(FarPtr(psp, uint16_t(0x81 + i))));
-    if (ch == '\r') break;
-    s.push_back(ch);
-  }
-  return s;
-}
-
 std::string describe(const StandardMidiFile& f) {
   std::string s = "format " + std::to_string(f.format) + ", " + std::to_string(f.tracks.size()) +
                   (f.tracks.size() == 1 ? " track, " : " tracks, ");
@@ -93,7 +83,7 @@ class MpuplayProgram : public Program {
   int main(Machine& m, Regs& entry) override {
     uint16_t psp = entry.ds;
     shell::DosCalls dos{m, psp};
-    auto args = parseArguments(commandTail(m.mem(), psp));
+    auto args = parseArguments(psp::readCommandTail(m.mem(), FarPtr(psp, psp::kCommandTail)));
     if (!args) {
       dos.write(kUsage);
       return kExitUsage;

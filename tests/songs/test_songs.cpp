@@ -2,19 +2,9 @@
 
 #include <algorithm>
 
-namespace songs {
+#include "platform/midi/smf_writer.h"
 
-namespace {
-void putVarLen(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t groups[5];
-  int n = 0;
-  do {
-    groups[n++] = uint8_t(v & 0x7F);
-    v >>= 7;
-  } while (v);
-  while (n--) out.push_back(uint8_t(groups[n] | (n ? 0x80 : 0)));
-}
-}  // namespace
+namespace songs {
 
 void TrackWriter::channel(uint32_t tick, std::initializer_list<uint8_t> message) { events_.push_back({tick, message}); }
 
@@ -41,7 +31,7 @@ std::vector<uint8_t> TrackWriter::finish(uint32_t endTick) {
   uint32_t last = 0;
   uint8_t running = 0;
   for (const Event& e : events_) {
-    putVarLen(bytes, e.tick - last);
+    pc::appendVariableLength(bytes, e.tick - last);
     last = e.tick;
     bool channelMessage = e.bytes[0] < 0xF0;
     auto from = e.bytes.begin() + (channelMessage && e.bytes[0] == running ? 1 : 0);
