@@ -87,6 +87,14 @@ class RunEnded : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The stepped machine's watchdog saw a program wait on a device that never becomes ready: it
+// read the same value from the same port, over and over, for the watchdog period of virtual
+// time. It ends the run; no program code catches it.
+class MachineHung : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The end of a program (INT 21h 4Ch, 31h, INT 20h, 27h, a return from its main): carried from
 // the call that asked for it, through the program's own code, up to the exec that started the
 // program. Only DOS throws and catches it.
