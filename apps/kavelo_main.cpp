@@ -4,6 +4,7 @@
 #include "apps/registry.h"
 #include "editor/ui/program.h"
 #include "platform/host/runner.h"
+#include "platform/programs/volkit.h"
 
 // KAVELO_HEAP (bytes) sets KAVELO's heap budget for tests; the program keeps it within its limits.
 static uint32_t heapBudget() {
@@ -18,5 +19,6 @@ static uint32_t heapBudget() {
 int main(int argc, char** argv) {
   pc::ProgramRegistry programs = ordane::platformPrograms();
   programs.add(kavelo::programInfo(heapBudget()));
+  programs.add(pc::volkitProgram());  // the package manager, for a %DOSDIR%\BIN\VOLKIT.EXE placeholder
   return pc::runHost(argc, argv, programs, "KAVELO.EXE");
 }

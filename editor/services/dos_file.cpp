@@ -73,6 +73,14 @@ bool CreateFile(Services& svc, DosFile& F, const ShortStr& Path) {
   return openWith(svc, F, Path, r);
 }
 
+bool AppendFile(Services& svc, DosFile& F, const ShortStr& Path) {
+  pc::Regs r;
+  r.ax = 0x3D01;
+  if (!openWith(svc, F, Path, r)) return false;
+  seekTo(svc, F, 2, 0);
+  return true;
+}
+
 int BlockRead(Services& svc, DosFile& F, void* Buf, int Count) {
   if (!F.IsOpen || Count <= 0) return 0;
   auto* out = static_cast<uint8_t*>(Buf);

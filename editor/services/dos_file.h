@@ -26,6 +26,9 @@ struct DosFile {
 bool OpenFile(Services& svc, DosFile& F, const ShortStr& Path);
 // Creates the file, or empties an existing one, for writing (AH=3Ch); false when DOS refuses.
 bool CreateFile(Services& svc, DosFile& F, const ShortStr& Path);
+// Opens an existing file for writing after its last byte (AX=3D01h, then a seek to the end);
+// false when DOS refuses.
+bool AppendFile(Services& svc, DosFile& F, const ShortStr& Path);
 // Up to Count bytes into Buf; the number read, 0 at the end of the file or on an error.
 int BlockRead(Services& svc, DosFile& F, void* Buf, int Count);
 // The number of bytes written, 0 on an error.

@@ -95,12 +95,12 @@ ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tai
     if (res->onProgramDrive) {
       if (!info) return ExecResult{kErrFileNotFound};
     } else {
+      // A file that the host can execute runs as a host process, even under the name of a
+      // built-in program; any other file stands for the built-in program of its name.
       if (!res->exists) return ExecResult{kErrFileNotFound};
       if (res->isDirectory) return ExecResult{kErrAccessDenied};
-      if (!info) {
-        if (hostproc::isExecutable(res->host)) return runHostProcess(k, res->host, tail);
-        return ExecResult{kErrBadFormat};
-      }
+      if (hostproc::isExecutable(res->host)) return runHostProcess(k, res->host, tail);
+      if (!info) return ExecResult{kErrBadFormat};
     }
     programPath = res->dosPath;
   }

@@ -67,28 +67,9 @@ CursorLook cursorLook(const TextScreen& screen) {
   return (end - start + 1) * 2 >= end + 1 ? CursorLook::Block : CursorLook::Underline;
 }
 
-Renderer::Style Renderer::styleOf(uint8_t attr, bool mono) {
-  Style s;
-  s.blink = attr & 0x80;
-  if (!mono) {
-    s.fg = attr & 0x0F;
-    s.bg = (attr >> 4) & 0x07;
-    return s;
-  }
-  // The monochrome adapter knows normal, bright, underlined, reverse and invisible.
-  switch (attr & 0x77) {
-    case 0x00: s.fg = 0; s.bg = 0; break;
-    case 0x70: s.fg = 0; s.bg = 7; break;
-    default:
-      s.fg = (attr & 0x08) ? 15 : 7;
-      s.underline = (attr & 0x07) == 0x01;
-  }
-  return s;
-}
-
 void Renderer::forget() { valid_ = false; }
 
-void Renderer::setStyle(Style s) {
+void Renderer::setStyle(CellStyle s) {
   if (styleKnown_ && s == style_) return;
   std::string params;
   auto add = [&](int p) {
@@ -117,7 +98,7 @@ bool Renderer::rewriteGap(const TextScreen& screen, int x, int y, size_t moveCos
   std::string gap;
   for (int gx = x_; gx < x; ++gx) {
     uint16_t cell = screen.cell(gx, y);
-    if (!(styleOf(uint8_t(cell >> 8), screen.mono) == style_)) return false;
+    if (!(cellStyle(uint8_t(cell >> 8), screen.mono) == style_)) return false;
     gap += glyph(uint8_t(cell));
     if (gap.size() >= moveCost) return false;
   }
@@ -190,7 +171,7 @@ void Renderer::draw(const TextScreen& screen, TerminalSize terminal) {
             y_ = y;
           }
         }
-        setStyle(styleOf(uint8_t(cell >> 8), screen.mono));
+        setStyle(cellStyle(uint8_t(cell >> 8), screen.mono));
         frame_ += glyph(uint8_t(cell));
         sent_[i] = cell;
         if (++x_ >= terminal.columns) x_ = -1;  // waiting to wrap

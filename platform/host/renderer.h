@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bios/bios.h"
+#include "platform/host/cell_style.h"
 
 namespace pc {
 
@@ -36,15 +37,9 @@ class Renderer {
   void forget();
 
  private:
-  struct Style {
-    uint8_t fg = 7, bg = 0;
-    bool blink = false, underline = false;
-    bool operator==(const Style&) const = default;
-  };
-  static Style styleOf(uint8_t attr, bool mono);
   void drawTooSmall(const TextScreen& screen, TerminalSize terminal);
   void moveTo(int x, int y);
-  void setStyle(Style s);
+  void setStyle(CellStyle s);
   void setCursor(const TextScreen& screen);
   // The cells from the cursor up to x on its row, when writing them again is shorter than a
   // cursor move: they are unchanged and in the current style.
@@ -60,7 +55,7 @@ class Renderer {
   TerminalSize tooSmallFor_;
   TerminalSize terminal_{0, 0};  // the size the page was sent for; a resize redraws it
   int x_ = -1, y_ = -1;  // the terminal's cursor; -1 when not known
-  Style style_;
+  CellStyle style_;
   bool styleKnown_ = false;
   CursorLook look_ = CursorLook::Block;
   bool lookKnown_ = false;

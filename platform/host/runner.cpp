@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "platform/host/cp437.h"
 #include "platform/host/key_sources.h"
 #include "platform/host/runner_options.h"
+#include "platform/host/screen_picture.h"
 #include "platform/host/screen_text.h"
 #include "platform/host/terminal_device.h"
 #include "platform/host/terminal_session.h"
@@ -161,19 +165,33 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
   if (tty) tty->restore();
   tty.reset();
 
-  if (finalScreen) {
-    if (terminalTooSmall) writeStdout("\x1b[2J\x1b[H" + screenTextUsed(*finalScreen));  // over the notice
-    if (!o.dumpFile.empty() && !writeFile(o.dumpFile, screenText(*finalScreen)))
-      std::fprintf(stderr, "%s: cannot write %s\n", exe.c_str(), o.dumpFile.c_str());
-    if (!o.dumpAttrsFile.empty() && !writeFile(o.dumpAttrsFile, screenAttributes(*finalScreen)))
-      std::fprintf(stderr, "%s: cannot write %s\n", exe.c_str(), o.dumpAttrsFile.c_str());
-  }
+  bool outputFailed = false;
+  auto output = [&](const std::string& file, const std::function<std::optional<std::string>(std::string&)>& make) {
+    if (file.empty()) return;
+    std::string why;
+    std::optional<std::string> data = finalScreen ? make(why) : std::nullopt;
+    if (!finalScreen) why = "the run left no screen";
+    errno = 0;
+    if (data && !writeFile(file, *data)) why = errno ? std::strerror(errno) : "write error";
+    if (data && why.empty()) return;
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", exe.c_str(), file.c_str(), why.c_str());
+    outputFailed = true;
+  };
+  if (finalScreen && terminalTooSmall) writeStdout("\x1b[2J\x1b[H" + screenTextUsed(*finalScreen));  // over the notice
   std::fflush(stdout);
+  output(o.dumpFile, [&](std::string&) { return screenText(*finalScreen); });
+  output(o.dumpAttrsFile, [&](std::string&) { return screenAttributes(*finalScreen); });
+  output(o.shotFile, [&](std::string& why) -> std::optional<std::string> {
+    std::string ext = std::filesystem::path(o.shotFile).extension().string();
+    for (char& c : ext) c = char(std::tolower((unsigned char)c));
+    if (ext == ".svg") return screenSvg(*finalScreen);
+    return screenPng(*finalScreen, why);
+  });
   if (result.note.starts_with("machine fault") || result.note.starts_with("internal error"))
     std::fprintf(stderr, "%s\n", result.note.c_str());
   else if (!result.note.empty())
     std::fprintf(stderr, "%s: %s\n", exe.c_str(), result.note.c_str());
-  return result.status;
+  return outputFailed ? kStatusOutputFailed : result.status;
 }
 
 }  // namespace pc

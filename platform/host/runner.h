@@ -14,6 +14,7 @@ inline constexpr int kStatusUsage = 2;
 inline constexpr int kStatusInputEnded = 3;
 inline constexpr int kStatusMachineFault = 4;
 inline constexpr int kStatusCannotStart = 5;
+inline constexpr int kStatusOutputFailed = 6;  // a --dump, --dump-attrs or --shot file
 
 // `selfName` is the file name of the executable's own program in the registry, "KAVELO.EXE".
 int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_view selfName);

@@ -92,7 +92,8 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
       continue;
     }
     static constexpr std::string_view kWithValue[] = {"--drive", "--cd", "--env", "--as", "--dos-version",
-                                                     "--screen", "--then", "--keys", "--dump", "--dump-attrs"};
+                                                     "--screen", "--then", "--keys", "--dump", "--dump-attrs",
+                                                     "--shot"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue))
       return fail("unknown option " + std::string(name));
     if (!takeValue()) return fail("option " + std::string(name) + " needs a value");
@@ -140,6 +141,10 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
       o.dumpFile = value;
     } else if (name == "--dump-attrs") {
       o.dumpAttrsFile = value;
+    } else if (name == "--shot") {
+      std::string ext = upper(std::filesystem::path(value).extension().string());
+      if (ext != ".SVG" && ext != ".PNG") return fail("--shot wants FILE.svg or FILE.png, not \"" + std::string(value) + "\"");
+      o.shotFile = value;
     }
   }
   if (!validScreenSize(o.columns, o.rows, o.mono))
@@ -180,6 +185,8 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName) {
       "                       trailing blanks removed\n"
       "  --dump-attrs FILE    write the final screen's attributes to FILE: one line per row,\n"
       "                       two hexadecimal digits (the attribute byte) per cell\n"
+      "  --shot FILE.svg|FILE.png  write the final screen as a picture: VGA colours and code\n"
+      "                       page 437 glyphs, 9x16 pixels a cell\n"
       "  --help               this text\n"
       "  --                   ends the host options; the DOS command line follows\n"
       "\n" +
@@ -195,7 +202,8 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName) {
       "\n"
       "Exit status: the exit code of the last program run; 2 for a bad host command line;\n"
       "3 when the keys or the input ran out while a program waited for a key; 4 for a fault\n"
-      "of the simulated machine; 5 when the program could not be started.\n";
+      "of the simulated machine; 5 when the program could not be started; 6 when a --dump,\n"
+      "--dump-attrs or --shot file could not be written.\n";
   return text;
 }
 

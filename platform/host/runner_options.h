@@ -24,6 +24,7 @@ struct RunnerOptions {
   std::vector<std::string> then;
   std::optional<std::vector<KeyStroke>> keys;
   std::string dumpFile, dumpAttrsFile;
+  std::string shotFile;  // .svg or .png
   bool help = false;
   std::string commandTail;
 };

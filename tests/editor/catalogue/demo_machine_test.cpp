@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "editor/catalogue/metadata.h"
 #include "editor/catalogue/scan.h"
+#include "editor/services/dos_services.h"
+#include "platform/programs/volkit.h"
+#include "platform/shell/command.h"
 #include "tests/editor/catalogue/bare_kavelo.h"
 #include "tests/editor/catalogue/dos_rig.h"
 
@@ -43,6 +47,42 @@ TEST(DemoMachine, ScansAsABelievableDistribution) {
                              "UTIL : FIND=2 XCOPY=0 ZIPTOOL=0"}));
   EXPECT_EQ(editTitle, "Text editor (0.9, 0.8 installed)");
   EXPECT_EQ(kavelo, "locked");
+}
+
+// What the package manager writes is what the catalogue reads: a package it installs counts as
+// installed with the version of its metadata and shows its list; one it removes is gone.
+TEST(DemoMachine, PackagesThatVolkitInstallsAndRemovesScanThatWay) {
+  DosRig rig;
+  fs::copy(DemoMachine() / "C", rig.tree.drive('C'), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  rig.drives['D'] = DemoMachine() / "D";
+  rig.programs = {pc::commandInterpreterProgram(), pc::volkitProgram()};
+  rig.startDirectory = "D:\\";
+  rig.Env("DOSDIR=C:\\ORDANE");
+  rig.Env("TEMP=C:\\TEMP");
+  std::string pico, files;
+  bool oldShellListed = false;
+  int code = rig.Run([&](Kavelo& k) {
+    RunProgram(k.svc, "Z:\\COMMAND.COM", "/C C:\\ORDANE\\BIN\\VOLKIT.EXE install D:\\PACKAGES\\EDIT\\PICO.zip");
+    EXPECT_EQ(k.svc.DosError, 0);
+    RunProgram(k.svc, "Z:\\COMMAND.COM", "/C C:\\ORDANE\\BIN\\VOLKIT.EXE remove OLDSHELL");
+    ScanMedia(k);
+    for (CatalogueNode* g = k.cat.GroupList; g; g = g->Next)
+      for (CatalogueNode* p = g->Children; p; p = p->Next) {
+        if (p->Name == "OLDSHELL") oldShellListed = true;
+        if (p->Name != "PICO") continue;
+        pico = std::to_string(p->State) + " " + StrRefText(p->InstalledVersion).str();
+        k.cat.CurrentGroup = g;
+        k.cat.CurrentPackage = p;
+        FreeChildren(k, p);
+        AppendFileList(k, "C:\\ORDANE\\PACKAGES\\PICO.LST");
+        for (CatalogueNode* line = p->Children; line; line = line->Next) files += StrRefText(line->Text).str() + "|";
+      }
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(rig.console.find("PICO installed: 3 files."), std::string::npos) << rig.console;
+  EXPECT_EQ(pico, "2 1.3");
+  EXPECT_NE(files.find("|bin\\pico.exe|doc\\pico\\readme.txt|appinfo\\pico.lsm|"), std::string::npos) << files;
+  EXPECT_FALSE(oldShellListed);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/kavelo.h"
 #include "editor/toolkit/screen.h"
@@ -51,6 +53,11 @@ class HostTree {
     fs::create_directories(p);
     return p;
   }
+  // A file's bytes; "" when it does not exist.
+  std::string read(std::string_view rel) const {
+    std::ifstream in(root_ / fs::path(std::string(rel)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   // Hides a file or directory through its DOS attributes; false when the host file system
   // keeps no user extended attributes.
   bool hide(std::string_view rel) {
@@ -71,6 +78,8 @@ struct DosRig {
   std::string programPath = "C:\\KAVELO.EXE";
   pc::BiosConfig bios;
   std::map<char, fs::path> drives;  // drives mapped elsewhere than the tree
+  std::vector<pc::ProgramInfo> programs;  // built-in programs beside KAVELO (COMMAND.COM, ...)
+  bool consoleToScreen = false;           // CON output through the BIOS, not into `console`
 
   DosRig() { tree.dir("C"); }
 
@@ -87,6 +96,7 @@ struct DosRig {
     info.paragraphs = 0x2000;
     info.create = [&body]() -> std::unique_ptr<pc::Program> { return std::make_unique<BodyProgram>(body); };
     registry.add(info);
+    for (const pc::ProgramInfo& p : programs) registry.add(p);
     pc::DosConfig cfg;
     for (char d = 'A'; d <= 'Y'; ++d)
       if (fs::is_directory(tree.drive(d))) cfg.drives[d] = tree.drive(d);
@@ -94,7 +104,7 @@ struct DosRig {
     cfg.startDirectory = startDirectory;
     cfg.environment = environment;
     cfg.programs = &registry;
-    cfg.consoleOut = [this](std::string_view s) { console += s; };
+    if (!consoleToScreen) cfg.consoleOut = [this](std::string_view s) { console += s; };
     pc::Dos dos(m, cfg);
     screen.clear();
     int code = dos.run(programPath, "", registry.find(info.fileName));

@@ -65,6 +65,20 @@ TEST_F(DosFileTest, CreateWriteAndErase) {
   EXPECT_FALSE(fs::exists(drives.drive('C') / "OUT.BAT"));
 }
 
+TEST_F(DosFileTest, AppendWritesAfterTheLastByteOfAnExistingFileOnly) {
+  drives.file("C/LIST.TXT", "one\r\n");
+  Run([](Services& svc) {
+    DosFile f;
+    ASSERT_TRUE(AppendFile(svc, f, "C:\\LIST.TXT"));
+    WriteTextLine(svc, f, "two");
+    CloseFile(svc, f);
+    EXPECT_FALSE(AppendFile(svc, f, "C:\\NEW.TXT"));
+    EXPECT_FALSE(f.IsOpen);
+  });
+  EXPECT_EQ(drives.read("C/LIST.TXT"), "one\r\ntwo\r\n");
+  EXPECT_FALSE(fs::exists(drives.drive('C') / "NEW.TXT"));
+}
+
 TEST_F(DosFileTest, ReadTextLineEndsLinesAtCrLfCrOrLfAndTheFileAtCtrlZ) {
   std::string longLine(300, 'L');
   drives.file("C/HINT.DAT", "one\r\ntwo\nthree\rfour\r\n\r\n" + longLine + "\nlast\x1Ahidden");

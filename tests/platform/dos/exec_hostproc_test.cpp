@@ -72,5 +72,26 @@ TEST_F(HostExecTest, ExecOfHostScriptShowsOutputOnConsoleAndReturnsStatus) {
   EXPECT_NE(console.find("tool one two\r\n"), std::string::npos) << console;
 }
 
+// A file that is not executable on the host stands for the built-in program of its name; one
+// that is executable runs itself, so a user's own program keeps precedence.
+TEST_F(HostExecTest, PlaceholderRunsTheBuiltInOfItsNameAndAnExecutableFileRunsItself) {
+  std::filesystem::create_directories(c.path() / "bin");
+  writeFile("bin/tool.exe", "placeholder");
+  addProgram("TOOL.EXE", [](Machine&, Regs&, FnProgram&) { return 33; });
+  std::vector<uint16_t> codes;
+  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+    Regs r = exec(mm, entry.ds, "C:\\BIN\\TOOL.EXE", "");
+    EXPECT_FALSE(r.cf()) << r.ax;
+    codes.push_back(uint16_t(exitCodeWord(mm) & 0xFF));
+    return 0;
+  });
+  boot();
+  dos->run("Z:\\TOP.EXE", "");
+  writeScript(c, "bin/tool.exe", "echo host tool; exit 44\n");
+  dos->run("Z:\\TOP.EXE", "");
+  EXPECT_EQ(codes, (std::vector<uint16_t>{33, 44}));
+  EXPECT_EQ(console, "host tool\r\n");
+}
+
 }  // namespace
 }  // namespace pc::test

@@ -47,6 +47,19 @@ TEST_F(ShellTest, HostScriptThroughBatchFileGetsNineArgumentsAndItsStatusComesBa
   EXPECT_EQ(console, "tool:a b c d e f g h i\r\n");
 }
 
+// Command lines built from names on the media reach a host program as words, each one as it
+// stands: nothing on the way is a host shell.
+TEST_F(ShellTest, ShellMetacharactersInNamesReachAHostProgramAsPlainWords) {
+  writeScript("tool.sh", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n");
+  writeFile("run.bat", "@ECHO OFF\r\nC:\\TOOL.SH %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n");
+  boot();
+  const std::string name = "D:\\P\\A&B;touch${IFS}PWNED;$(touch${IFS}PWNED2)`id`'Q'\"|>X<*?.zip";
+  EXPECT_EQ(shell("C:\\RUN.BAT install " + name), 0);
+  EXPECT_EQ(console, "[install]\r\n[" + name + "]\r\n");
+  EXPECT_FALSE(std::filesystem::exists(c.path() / "PWNED"));
+  EXPECT_FALSE(std::filesystem::exists(c.path() / "PWNED2"));
+}
+
 TEST_F(ShellTest, BatchEchoesCommandsWithPromptUntilEchoOff) {
   std::filesystem::create_directories(c.path() / "work");
   writeFile("work/go.bat", "ARGS %0 x%%\r\n@ARGS quiet\r\nECHO OFF\r\nARGS after\r\n:label\r\n");

@@ -102,6 +102,28 @@ TEST_F(RunnerTest, ScriptedKeysAndDumps) {
   EXPECT_EQ(attributes.find('\n'), 160u);
 }
 
+TEST_F(RunnerTest, ShotsAreWrittenAsSvgOrPngAndAFileThatCannotBeWrittenGivesStatus6) {
+  auto svg = dir / "screen.svg", png = dir / "SCREEN.PNG";
+  RunOutput ok = run({"--drive", "C=" + dir.string(), "--keys", "q", "--shot", svg.string()});
+  EXPECT_EQ(ok.status, 'q') << ok.err;
+  EXPECT_TRUE(readFile(svg).starts_with("<svg ")) << readFile(svg).substr(0, 40);
+  EXPECT_NE(readFile(svg).find(">H</text>"), std::string::npos);
+  ok = run({"--drive", "C=" + dir.string(), "--keys", "q", "--shot", png.string()});
+  EXPECT_EQ(ok.status, 'q') << ok.err;
+  EXPECT_TRUE(readFile(png).starts_with("\x89PNG\r\n\x1a\n"));
+
+  for (const char* option : {"--dump", "--dump-attrs", "--shot"}) {
+    auto missing = dir / "no-such-dir" / "screen.svg";
+    RunOutput bad = run({"--drive", "C=" + dir.string(), "--keys", "q", option, missing.string()});
+    EXPECT_EQ(bad.status, kStatusOutputFailed) << option;
+    EXPECT_NE(bad.err.find("cannot write " + missing.string() + ": No such file or directory"), std::string::npos)
+        << bad.err;
+  }
+  RunOutput gif = run({"--drive", "C=" + dir.string(), "--keys", "q", "--shot", (dir / "x.gif").string()});
+  EXPECT_EQ(gif.status, kStatusUsage);
+  EXPECT_NE(gif.err.find("--shot wants FILE.svg or FILE.png"), std::string::npos) << gif.err;
+}
+
 TEST_F(RunnerTest, ThenRunsCommandLinesAndTheLastExitCodeCounts) {
   RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "ab", "--then", "PROBE.EXE AGAIN"});
   EXPECT_EQ(r.status, 'b') << r.err;

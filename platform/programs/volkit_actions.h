@@ -1,0 +1,30 @@
+// What VOLKIT does: install a package from its archive, remove an installed one. Both print
+// what they do on standard output and give one of the exit codes below.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/programs/volkit_dos.h"
+
+namespace pc::volkit {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitUsage = 1;        // a bad command line, no DOSDIR
+inline constexpr int kExitNotFound = 2;     // no such archive, or the package is not installed
+inline constexpr int kExitDamaged = 3;      // a damaged archive or list, a refused entry
+inline constexpr int kExitConflict = 4;     // already installed, or its files are in the way
+inline constexpr int kExitWriteFailed = 5;  // a file could not be written or removed
+
+// Archives are read whole into memory; larger ones are refused.
+inline constexpr uint32_t kMaxArchiveBytes = 64u << 20;
+inline constexpr uint64_t kMaxPackageBytes = 256u << 20;  // unpacked, all files together
+
+// The DOS directory from %DOSDIR%, ending in "\"; empty, with a message written, when DOSDIR
+// is not set.
+std::string dosDirectory(DosIo& dos);
+
+int install(DosIo& dos, std::string_view archivePath);
+int remove(DosIo& dos, std::string_view packageName);
+
+}  // namespace pc::volkit

@@ -1,0 +1,192 @@
+#include "platform/programs/volkit_dos.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos/process.h"
+
+namespace pc::volkit {
+
+namespace {
+constexpr uint16_t kErrNoMemory = 8;
+constexpr uint16_t kErrBadPath = 3;
+}  // namespace
+
+Regs DosIo::call(Regs r) {
+  m_.intr(0x21, r);
+  error_ = r.cf() ? r.ax : 0;
+  return r;
+}
+
+bool DosIo::putPath(std::string_view path) {
+  if (path.empty() || path.size() >= 128 || path.find('\0') != std::string_view::npos) {
+    error_ = kErrBadPath;
+    return false;
+  }
+  m_.mem().writez(FarPtr(psp_, kPath), path);
+  return true;
+}
+
+void DosIo::write(std::string_view text) {
+  while (!text.empty()) {
+    size_t n = std::min<size_t>(text.size(), kTransferSize);
+    auto buffer = m_.mem().span(FarPtr(psp_, kTransfer).linear(), uint32_t(n));
+    std::memcpy(buffer.data(), text.data(), n);
+    Regs r;
+    r.ah = 0x40;
+    r.bx = 1;
+    r.cx = uint16_t(n);
+    r.ds = psp_;
+    r.dx = kTransfer;
+    if (call(r).cf()) return;
+    text.remove_prefix(n);
+  }
+}
+
+std::string DosIo::commandTail() const { return psp::readCommandTail(m_.mem(), FarPtr(psp_, psp::kCommandTail)); }
+
+std::optional<std::string> DosIo::env(std::string_view name) const {
+  uint16_t seg = m_.mem().rw(FarPtr(psp_, psp::kEnvironment));
+  if (seg == 0) return std::nullopt;
+  auto strings = env::readStrings(m_.mem(), seg);
+  if (!strings) return std::nullopt;
+  for (const std::string& s : *strings)
+    if (s.size() > name.size() && s[name.size()] == '=' && s.compare(0, name.size(), name) == 0)
+      return s.substr(name.size() + 1);
+  return std::nullopt;
+}
+
+std::optional<uint16_t> DosIo::attributes(std::string_view path) {
+  if (!putPath(path)) return std::nullopt;
+  Regs r;
+  r.ax = 0x4300;
+  r.ds = psp_;
+  r.dx = kPath;
+  r = call(r);
+  if (r.cf()) return std::nullopt;
+  return r.cx;
+}
+
+bool DosIo::isFile(std::string_view path) {
+  auto a = attributes(path);
+  return a && !(*a & kAttrDirectory);
+}
+
+bool DosIo::isDirectory(std::string_view path) {
+  auto a = attributes(path);
+  return a && (*a & kAttrDirectory);
+}
+
+std::optional<std::vector<uint8_t>> DosIo::readFile(std::string_view path, uint32_t limit) {
+  if (!putPath(path)) return std::nullopt;
+  Regs r;
+  r.ax = 0x3D00;  // read only
+  r.ds = psp_;
+  r.dx = kPath;
+  r = call(r);
+  if (r.cf()) return std::nullopt;
+  uint16_t handle = r.ax;
+  std::vector<uint8_t> data;
+  bool ok = true;
+  while (true) {
+    Regs rd;
+    rd.ah = 0x3F;
+    rd.bx = handle;
+    rd.cx = kTransferSize;
+    rd.ds = psp_;
+    rd.dx = kTransfer;
+    rd = call(rd);
+    if (rd.cf()) {
+      ok = false;
+      break;
+    }
+    if (rd.ax == 0) break;
+    if (data.size() + rd.ax > limit) {
+      ok = false;
+      break;
+    }
+    auto piece = m_.mem().span(FarPtr(psp_, kTransfer).linear(), rd.ax);
+    data.insert(data.end(), piece.begin(), piece.end());
+  }
+  uint16_t readError = error_;
+  if (!ok && readError == 0) readError = kErrNoMemory;
+  close(handle);
+  if (!ok) {
+    error_ = readError;
+    return std::nullopt;
+  }
+  return data;
+}
+
+std::optional<uint16_t> DosIo::create(std::string_view path) {
+  if (!putPath(path)) return std::nullopt;
+  Regs r;
+  r.ah = 0x3C;
+  r.cx = 0;
+  r.ds = psp_;
+  r.dx = kPath;
+  r = call(r);
+  if (r.cf()) return std::nullopt;
+  return r.ax;
+}
+
+bool DosIo::writeHandle(uint16_t handle, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    uint16_t n = uint16_t(std::min<size_t>(size, kTransferSize));
+    auto buffer = m_.mem().span(FarPtr(psp_, kTransfer).linear(), n);
+    std::memcpy(buffer.data(), data, n);
+    Regs r;
+    r.ah = 0x40;
+    r.bx = handle;
+    r.cx = n;
+    r.ds = psp_;
+    r.dx = kTransfer;
+    r = call(r);
+    if (r.cf()) return false;
+    if (r.ax != n) {  // the disk is full
+      error_ = 0x27;
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+bool DosIo::close(uint16_t handle) {
+  Regs r;
+  r.ah = 0x3E;
+  r.bx = handle;
+  return !call(r).cf();
+}
+
+bool DosIo::pathCall(uint8_t function, std::string_view path) {
+  if (!putPath(path)) return false;
+  Regs r;
+  r.ah = function;
+  r.ds = psp_;
+  r.dx = kPath;
+  return !call(r).cf();
+}
+
+bool DosIo::deleteFile(std::string_view path) { return pathCall(0x41, path); }
+bool DosIo::makeDirectory(std::string_view path) { return pathCall(0x39, path); }
+bool DosIo::removeDirectory(std::string_view path) { return pathCall(0x3A, path); }
+
+std::string dosErrorText(uint16_t code) {
+  switch (code) {
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 4: return "too many open files";
+    case 5: return "access denied";
+    case 8: return "not enough memory";
+    case 15: return "invalid drive";
+    case 16: return "current directory";
+    case 19: return "disk is write-protected";
+    case 0x27: return "disk full";
+    case 0x50: return "file exists";
+    default: return "DOS error " + std::to_string(code);
+  }
+}
+
+}  // namespace pc::volkit
