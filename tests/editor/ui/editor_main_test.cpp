@@ -77,5 +77,25 @@ TEST_F(EditorMainRun, StartUpUpdateSelection) {
   EXPECT_EQ(last.PackageMark(0), ' ');
 }
 
+// OK in Manager mode on the demo machine: the package manager really installs and removes, and
+// the next start shows what it did.
+TEST_F(EditorMainRun, OkRunsThePackageManagerOnTheDemoMachine) {
+  DemoMachine();
+  // GAMES: TETRIS marked; UTIL: FIND unmarked; OK.
+  EXPECT_EQ(Run("{Down}{Down}{Down}{Tab}{Down} {S-Tab}{Down}{Down}{Tab} {Tab}{Tab} "), 0);
+  EXPECT_EQ(last.Row(1), "install d:\\packages\\games\\tetris.zip");  // in catalogue order
+  EXPECT_EQ(last.Attr(80, 1), 0x1F);
+  EXPECT_EQ(last.Row(2), "remove FIND");
+  EXPECT_EQ(last.Attr(80, 2), 0x4F);
+  EXPECT_TRUE(Exists("C/ORDANE/PACKAGES/TETRIS.LST"));
+  EXPECT_TRUE(Exists("C/ORDANE/BIN/TETRIS.EXE"));
+  EXPECT_FALSE(Exists("C/ORDANE/PACKAGES/FIND.LST"));
+  EXPECT_FALSE(Exists("C/TEMP/VOLKIT.BAT"));
+  EXPECT_NE(console.find("TETRIS installed"), std::string::npos) << console;
+  Run("{Down}{Down}{Down}{Tab}{Down}");
+  EXPECT_EQ(last.PackageMark(1), 'X');
+  EXPECT_EQ(last.GroupMark(3), '+');
+}
+
 }  // namespace
 }  // namespace kavelo::testing

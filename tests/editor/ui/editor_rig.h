@@ -19,6 +19,8 @@
 #include "platform/dos/dos.h"
 #include "platform/host/keynotation.h"
 #include "platform/host/screen_text.h"
+#include "platform/programs/volkit.h"
+#include "platform/shell/command.h"
 
 namespace kavelo::testing {
 
@@ -73,6 +75,8 @@ class RecordingKeys : public pc::KeySource {
 class EditorRig : public ::testing::Test {
  protected:
   EditorRig() {
+    extraPrograms.add(pc::commandInterpreterProgram());
+    extraPrograms.add(pc::volkitProgram());
     static std::atomic<int> counter{0};
     root = fs::temp_directory_path() / ("kavelo_ed_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     fs::remove_all(root);
@@ -121,6 +125,18 @@ class EditorRig : public ::testing::Test {
     Put("D/PKGINFO/FIND.TXT", Lsm("Find", "1.9", "Finds text in files."));
     Put("D/PKGINFO/MORE.TXT", Lsm("More", "1.0", "Pages through text."));
     Put("D/PKGINFO/XCOPY.TXT", Lsm("Xcopy", "3.0", "Copies trees."));
+  }
+
+  // A copy of the demo machine (examples/demo-machine) as drives C: and D:, started from the
+  // root of D: as its run-kavelo.sh does.
+  void DemoMachine() {
+    const fs::path demo = fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "examples" / "demo-machine";
+    ASSERT_TRUE(fs::is_directory(demo / "D")) << demo;
+    fs::remove_all(root / "C");
+    fs::copy(demo / "C", root / "C", fs::copy_options::recursive);
+    fs::copy(demo / "D", root / "D", fs::copy_options::recursive);
+    environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\", "DOSDIR=C:\\ORDANE", "TEMP=C:\\TEMP"};
+    startDirectory = "D:\\";
   }
 
   // Starts C:\KAVELO.EXE with the DOS command tail and types `keys` (--keys notation). Returns

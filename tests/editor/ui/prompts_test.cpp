@@ -75,5 +75,23 @@ TEST_F(Prompts, ValuesStayFromPromptToPrompt) {
   EXPECT_FALSE(last.Has("package list customizations"));
 }
 
+// OK writes or reads the named file; Enter in the field and Cancel do neither.
+TEST_F(Prompts, OkWritesAndReadsTheFile) {
+  StandardSystem();
+  const std::string xcopy = "{Down}{Down}{Tab}{Down}{Down}{Down} ";  // XCOPY added
+  Run(xcopy + "w{Enter}{Tab}{Tab}{Tab}{Enter}");
+  EXPECT_FALSE(Exists("C/PACKAGES.LST"));
+  Run(xcopy + "w{Enter}{Tab}{Tab}{Enter}");
+  EXPECT_EQ(Read("C/PACKAGES.LST"),
+            "; KAVELO Package List Customization File\r\n\r\n; Package Additions\r\n\r\n+ util\\xcopy\r\n");
+  Put("C/SAVED.LST", "+ util\\xcopy\r\n- util\\edit\r\n");
+  Run("{Down}{Down}{Tab}r{Home}{Right}{Right}{Right}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}SAVED{Tab} {Tab}{Enter}");
+  EXPECT_EQ(Before(4).Text(12, 8, 24), " C:\\PACKAGES.LST ");
+  EXPECT_EQ(Before(21).Text(12, 8, 21), " C:\\SAVED.LST ");
+  std::string marks;
+  for (int i = 0; i < 4; ++i) marks += last.PackageMark(i);
+  EXPECT_EQ(marks, " XXX");  // the removal too: the check box was set
+}
+
 }  // namespace
 }  // namespace kavelo::testing
