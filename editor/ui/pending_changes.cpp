@@ -7,7 +7,6 @@
 #include "editor/ui/main_window.h"
 #include "editor/ui/pager.h"
 #include "editor/ui/selection.h"
-#include "editor/ui/standby.h"
 #include "editor/ui/text_view.h"
 
 namespace kavelo {
@@ -65,18 +64,7 @@ void PendingChangesView(Kavelo& k) {
 }
 
 void ClearChanges(Kavelo& k) {
-  {
-    CursorKeeper keep(k);
-    for (CatalogueNode* g = k.cat.GroupList; g; g = g->Next) {
-      k.cat.CurrentGroup = g;
-      for (CatalogueNode* p = g->Children; p; p = p->Next) {
-        k.cat.CurrentPackage = p;
-        ShowStandby(k);
-        p->State = p->CommittedState;
-      }
-      UpdateGroupState(k);
-    }
-  }
+  WalkPackages(k, true, true, [](CatalogueNode* p) { p->State = p->CommittedState; });
   DrawGroups(k);
 }
 

@@ -24,11 +24,21 @@ uint8_t ReplacementState(const CatalogueNode* P) { return MediaVersionNewer(P) ?
 
 }  // namespace
 
-CursorKeeper::CursorKeeper(Kavelo& k) : k_(k), group_(k.cat.CurrentGroup), package_(k.cat.CurrentPackage) {}
-
-CursorKeeper::~CursorKeeper() {
-  k_.cat.CurrentGroup = group_;
-  k_.cat.CurrentPackage = package_;
+void WalkPackages(Kavelo& k, bool AllGroups, bool UpdateGroups, const std::function<void(CatalogueNode*)>& Each) {
+  Catalogue& c = k.cat;
+  CatalogueNode* const group = c.CurrentGroup;
+  CatalogueNode* const package = c.CurrentPackage;
+  for (CatalogueNode* g = AllGroups ? c.GroupList : group; g; g = AllGroups ? g->Next : nullptr) {
+    c.CurrentGroup = g;
+    for (CatalogueNode* p = g->Children; p; p = p->Next) {
+      c.CurrentPackage = p;
+      ShowStandby(k);
+      Each(p);
+    }
+    if (UpdateGroups) UpdateGroupState(k);
+  }
+  c.CurrentGroup = group;
+  c.CurrentPackage = package;
 }
 
 void TogglePackage(Kavelo& k) {
@@ -63,38 +73,20 @@ void ToggleGroup(Kavelo& k) {
 }
 
 void ToggleUpdates(Kavelo& k, bool AllGroups) {
-  Catalogue& c = k.cat;
   k.opt.UpdateToggle = !k.opt.UpdateToggle;
-  {
-    CursorKeeper keep(k);
-    for (CatalogueNode* g = AllGroups ? c.GroupList : c.CurrentGroup; g; g = AllGroups ? g->Next : nullptr) {
-      c.CurrentGroup = g;
-      for (CatalogueNode* p = g->Children; p; p = p->Next) {
-        c.CurrentPackage = p;
-        ShowStandby(k);
-        if (!p->VersionsChecked) {
-          LoadPackageDetails(k, false);
-          p->VersionsChecked = true;
-        }
-        if (VersionsDiffer(p) && p->State != StateReplace && !p->Locked)
-          p->State = k.opt.UpdateToggle && MediaVersionNewer(p) ? StateUpdate : StateOn;
-      }
-      UpdateGroupState(k);
+  WalkPackages(k, AllGroups, true, [&](CatalogueNode* p) {
+    if (!p->VersionsChecked) {
+      LoadPackageDetails(k, false);
+      p->VersionsChecked = true;
     }
-  }
+    if (VersionsDiffer(p) && p->State != StateReplace && !p->Locked)
+      p->State = k.opt.UpdateToggle && MediaVersionNewer(p) ? StateUpdate : StateOn;
+  });
   DrawGroups(k);
 }
 
 void CommitStates(Kavelo& k) {
-  CursorKeeper keep(k);
-  for (CatalogueNode* g = k.cat.GroupList; g; g = g->Next) {
-    k.cat.CurrentGroup = g;
-    for (CatalogueNode* p = g->Children; p; p = p->Next) {
-      k.cat.CurrentPackage = p;
-      ShowStandby(k);
-      p->CommittedState = p->State;
-    }
-  }
+  WalkPackages(k, true, false, [](CatalogueNode* p) { p->CommittedState = p->State; });
 }
 
 }  // namespace kavelo

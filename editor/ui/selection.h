@@ -2,9 +2,12 @@
 // group in each run mode, the update selection, and the starting point of pending changes.
 #pragma once
 
+#include <functional>
+
 namespace kavelo {
 
 struct Kavelo;
+struct CatalogueNode;
 
 // Steps CurrentPackage's State, then draws the group panel again.
 void TogglePackage(Kavelo& k);
@@ -16,17 +19,10 @@ void ToggleUpdates(Kavelo& k, bool AllGroups);
 // Every package's CommittedState becomes its State.
 void CommitStates(Kavelo& k);
 
-// The cursors of a walk over the catalogue: saved on construction, put back on destruction.
-struct CursorKeeper {
-  explicit CursorKeeper(Kavelo& k);
-  ~CursorKeeper();
-  CursorKeeper(const CursorKeeper&) = delete;
-  CursorKeeper& operator=(const CursorKeeper&) = delete;
-
- private:
-  Kavelo& k_;
-  struct CatalogueNode* group_;
-  struct CatalogueNode* package_;
-};
+// A walk over the packages of every group (or of CurrentGroup alone), in order, with
+// CurrentGroup and CurrentPackage as its cursors, which it puts back at the end. It steps the
+// standby indicator before each package and, with UpdateGroups, sets each group's state from
+// its packages when they are done.
+void WalkPackages(Kavelo& k, bool AllGroups, bool UpdateGroups, const std::function<void(CatalogueNode*)>& Each);
 
 }  // namespace kavelo

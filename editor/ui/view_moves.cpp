@@ -8,64 +8,40 @@ namespace kavelo {
 
 namespace {
 
-CatalogueNode* PrevOf(CatalogueNode* n) { return n ? n->Prev : nullptr; }
-CatalogueNode* NextOf(CatalogueNode* n) { return n ? n->Next : nullptr; }
+CatalogueNode* Neighbour(CatalogueNode* n, bool down) { return n ? (down ? n->Next : n->Prev) : nullptr; }
+
+// N single steps of a list cursor towards `end`, where it stops; a step off the view's edge
+// takes the view (its first and last rows) one row along.
+void StepCursor(CatalogueNode*& cursor, CatalogueNode* end, CatalogueNode*& top, CatalogueNode*& bottom, int16_t N,
+                bool down) {
+  for (int i = 0; i < N && cursor && cursor != end; ++i) {
+    if (cursor == (down ? bottom : top)) {
+      top = Neighbour(top, down);
+      bottom = Neighbour(bottom, down);
+    }
+    cursor = Neighbour(cursor, down);
+  }
+}
+
+void MoveGroup(Kavelo& k, int16_t N, bool down) {
+  Catalogue& c = k.cat;
+  StepCursor(c.CurrentGroup, down ? c.GroupListTail : c.GroupList, k.view.GroupTop, k.view.GroupBottom, N, down);
+  k.view.PackageFirst = nullptr;
+  DrawGroups(k);
+}
+
+void MovePackage(Kavelo& k, int16_t N, bool down) {
+  MainView& v = k.view;
+  StepCursor(k.cat.CurrentPackage, down ? v.PackageLast : v.PackageFirst, v.PackageTop, v.PackageBottom, N, down);
+  DrawPackages(k);
+}
 
 }  // namespace
 
-void GroupUp(Kavelo& k, int16_t N) {
-  Catalogue& c = k.cat;
-  MainView& v = k.view;
-  for (int i = 0; i < N && c.CurrentGroup && c.CurrentGroup != c.GroupList; ++i) {
-    if (c.CurrentGroup == v.GroupTop) {
-      v.GroupTop = PrevOf(v.GroupTop);
-      v.GroupBottom = PrevOf(v.GroupBottom);
-    }
-    c.CurrentGroup = c.CurrentGroup->Prev;
-  }
-  v.PackageFirst = nullptr;
-  DrawGroups(k);
-}
-
-void GroupDown(Kavelo& k, int16_t N) {
-  Catalogue& c = k.cat;
-  MainView& v = k.view;
-  for (int i = 0; i < N && c.CurrentGroup && c.CurrentGroup != c.GroupListTail; ++i) {
-    if (c.CurrentGroup == v.GroupBottom) {
-      v.GroupTop = NextOf(v.GroupTop);
-      v.GroupBottom = NextOf(v.GroupBottom);
-    }
-    c.CurrentGroup = c.CurrentGroup->Next;
-  }
-  v.PackageFirst = nullptr;
-  DrawGroups(k);
-}
-
-void PackageUp(Kavelo& k, int16_t N) {
-  Catalogue& c = k.cat;
-  MainView& v = k.view;
-  for (int i = 0; i < N && c.CurrentPackage && c.CurrentPackage != v.PackageFirst; ++i) {
-    if (c.CurrentPackage == v.PackageTop) {
-      v.PackageTop = PrevOf(v.PackageTop);
-      v.PackageBottom = PrevOf(v.PackageBottom);
-    }
-    c.CurrentPackage = c.CurrentPackage->Prev;
-  }
-  DrawPackages(k);
-}
-
-void PackageDown(Kavelo& k, int16_t N) {
-  Catalogue& c = k.cat;
-  MainView& v = k.view;
-  for (int i = 0; i < N && c.CurrentPackage && c.CurrentPackage != v.PackageLast; ++i) {
-    if (c.CurrentPackage == v.PackageBottom) {
-      v.PackageTop = NextOf(v.PackageTop);
-      v.PackageBottom = NextOf(v.PackageBottom);
-    }
-    c.CurrentPackage = c.CurrentPackage->Next;
-  }
-  DrawPackages(k);
-}
+void GroupUp(Kavelo& k, int16_t N) { MoveGroup(k, N, false); }
+void GroupDown(Kavelo& k, int16_t N) { MoveGroup(k, N, true); }
+void PackageUp(Kavelo& k, int16_t N) { MovePackage(k, N, false); }
+void PackageDown(Kavelo& k, int16_t N) { MovePackage(k, N, true); }
 
 void LinesUp(Kavelo& k, int16_t N) {
   MainView& v = k.view;
