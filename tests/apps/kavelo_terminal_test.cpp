@@ -49,7 +49,7 @@ fs::path Kavelo() {
   return (bin ? fs::path(bin) : SourceDir() / "build" / "bin") / "kavelo";
 }
 
-// One tmux server of its own (its socket in a temporary directory) with one 80 x 25 pane that
+// A tmux server of its own (its socket in a temporary directory) with one 80 x 25 pane that
 // runs KAVELO on a fresh copy of the demo machine. After the program the pane shows the exit
 // code and the terminal's line modes, then stays open.
 class Terminal : public ::testing::Test {
@@ -67,7 +67,11 @@ class Terminal : public ::testing::Test {
     ASSERT_NE(conf, nullptr);
     std::fputs("set -g status off\nset -g default-terminal screen\n", conf);
     std::fclose(conf);
-    tmux_ = "tmux -f " + Quote((dir_ / "tmux.conf").string()) + " -S " + Quote((dir_ / "socket").string());
+    // Whether a tmux server can run here at all.
+    const std::string probe = "tmux -f /dev/null -S " + Quote((dir_ / "probe").string());
+    std::string out = Shell(probe + " new-session -d " + Quote("sleep 60"), &status);
+    Shell(probe + " kill-server");
+    if (status != 0) GTEST_SKIP() << "tmux cannot start a session here: " << out;
   }
 
   void TearDown() override {
@@ -82,10 +86,13 @@ class Terminal : public ::testing::Test {
                             Quote((SourceDir() / "examples" / "demo-machine" / "run-kavelo.sh").string()) + " " +
                             arguments + "; echo \"[exit $?]\"; stty -a | tr ' ;' '\\n\\n' | grep -Ex -e '-?icanon' -e '-?echo' | "
                             "tr '\\n' ' '; echo; exec sleep 600";
+    // A new server on a socket of its own each time: the last one may still be going away.
     if (started_) Shell(tmux_ + " kill-server");
+    tmux_ = "tmux -f " + Quote((dir_ / "tmux.conf").string()) + " -S " +
+            Quote((dir_ / ("socket" + std::to_string(++starts_))).string());
     int status = 0;
     std::string out = Shell(tmux_ + " new-session -d -s kavelo -x 80 -y 25 " + Quote("sh -c " + Quote(run)), &status);
-    if (status != 0) GTEST_SKIP() << "tmux cannot start a session here: " << out;
+    ASSERT_EQ(status, 0) << out;
     started_ = true;
   }
 
@@ -93,7 +100,8 @@ class Terminal : public ::testing::Test {
 
   std::string Screen() { return Shell(tmux_ + " capture-pane -p -t kavelo"); }
 
-  // Waits until the pane shows `text`; the pane's text then.
+  // Waits until the pane shows `text`; the pane's text then. The terminal shows frames as they
+  // come, also in the middle of a redraw, so a test waits for what is drawn last.
   std::string WaitFor(const std::string& text) {
     std::string screen;
     for (int i = 0; i < 400; ++i) {
@@ -118,6 +126,7 @@ class Terminal : public ::testing::Test {
   fs::path dir_;
   std::string tmux_;
   bool started_ = false;
+  int starts_ = 0;
 };
 
 TEST_F(Terminal, BrowsingADescriptionAndThePendingChanges) {
@@ -130,11 +139,12 @@ TEST_F(Terminal, BrowsingADescriptionAndThePendingChanges) {
   EXPECT_TRUE(rows[23].ends_with("    OK    ─────  Cancel  ─┘")) << rows[23];
   // GAMES, TETRIS: its description; marked, it is the one pending change.
   Keys("Down Down Down Tab Down");
-  rows = Rows(WaitFor("A falling blocks game for CGA, EGA and VGA text modes."));
+  rows = Rows(WaitFor(" D:\\PACKAGES\\GAMES\\TETRIS.ZIP"));  // the status line comes last
   EXPECT_TRUE(rows[2].starts_with(" │ [X] Installed!   │ [ ] MINES     Find the mines")) << rows[2];
-  EXPECT_TRUE(rows[24].ends_with(" D:\\PACKAGES\\GAMES\\TETRIS.ZIP")) << rows[24];
+  EXPECT_TRUE(rows[13].starts_with(" │ A falling blocks game for CGA, EGA and VGA text modes.")) << rows[13];
   Keys("Space v");
-  rows = Rows(WaitFor("Pending package changes:"));
+  rows = Rows(WaitFor("1 change."));
+  EXPECT_EQ(rows[2], " │Pending package changes:                                                    │");
   EXPECT_EQ(rows[4], " │ install d:\\packages\\games\\tetris.zip                                       │");
   EXPECT_EQ(rows[6], " │1 change.                                                                   │");
   Keys("Escape");
@@ -148,7 +158,7 @@ TEST_F(Terminal, BrowsingADescriptionAndThePendingChanges) {
 
 TEST_F(Terminal, CtrlCEndsWith200) {
   Start();
-  WaitFor("Tesselva 0.9.7 (KAVELO)");
+  WaitFor("Package OLDSHELL not found under D:\\PACKAGES");
   Keys("C-c");
   WaitFor("[exit 200]");
   WaitFor("icanon echo");
@@ -158,7 +168,7 @@ TEST_F(Terminal, CtrlCEndsWith200) {
 // removing it again takes its files away.
 TEST_F(Terminal, OkInstallsAndRemovesThroughThePackageManager) {
   Start();
-  WaitFor("Tesselva 0.9.7 (KAVELO)");
+  WaitFor("Package OLDSHELL not found under D:\\PACKAGES");
   Keys("Down Down Down Tab Down Space Tab Tab Space");
   std::string screen = WaitFor("[exit 0]");
   EXPECT_NE(screen.find("install d:\\packages\\games\\tetris.zip"), std::string::npos) << screen;
@@ -167,9 +177,10 @@ TEST_F(Terminal, OkInstallsAndRemovesThroughThePackageManager) {
   EXPECT_TRUE(fs::exists(work() / "C" / "ORDANE" / "BIN" / "TETRIS.EXE"));
 
   Start();
-  WaitFor("Tesselva 0.9.7 (KAVELO)");
+  WaitFor("Package OLDSHELL not found under D:\\PACKAGES");
   Keys("Down Down Down Tab Down");
-  WaitFor("[X] TETRIS");
+  WaitFor(" D:\\PACKAGES\\GAMES\\TETRIS.ZIP");
+  EXPECT_NE(Screen().find("[X] TETRIS"), std::string::npos);
   Keys("Space Tab Tab Space");
   screen = WaitFor("[exit 0]");
   EXPECT_NE(screen.find("remove TETRIS"), std::string::npos) << screen;
