@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/unique_fd.h"
 
 namespace pc {
 
@@ -43,7 +44,17 @@ class DosFiles {
   // drive's host directory (through "..", or a symbolic link pointing outside).
   Result<Resolved, uint16_t> resolve(std::string_view dosPath) const;
   std::string currentDirectory(char drive) const;  // "C:\WORK", "C:\" at the root
-  void consoleWrite(std::string_view cp437);       // bytes to the CON device (host process output)
+
+  // The host file behind a DOS path, open (O_PATH), when the host may run it as a program: a
+  // regular file that is executable on the host.
+  struct HostProgram {
+    UniqueFd file;
+    std::string name;  // its host path, for messages
+  };
+  std::optional<HostProgram> hostProgram(std::string_view dosPath);
+  // The current directory of a mapped drive, open; none on Z: or an unmapped drive.
+  UniqueFd hostDirectory(char drive);
+  void consoleWrite(std::string_view cp437);  // bytes to the CON device (host process output)
   // Something outside DOS (a host process) may have changed files: drop what DOS keeps of them.
   void forgetHostState();
 

@@ -76,7 +76,7 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   }
   auto res = resolvePath(s, path);
   if (!res) return failWith(r, res.error());
-  const auto& rv = *res;
+  const Place& rv = *res;
   if (rv.exists && rv.isDirectory) return failWith(r, kAccessDenied);
   if (create == Create::New && rv.exists) return failWith(r, kFileExists);
   if (create == Create::No && !rv.exists) return failWith(r, kFileNotFound);
@@ -96,25 +96,44 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
     return bind(s, r, handle, index, std::move(f));
   }
 
-  uint8_t attr = rv.exists ? fshost::stat(rv.host).attributes : uint8_t(dosattr::kArchive);
   bool writes = create != Create::No || access != 0;
-  if (rv.exists && writes && (attr & dosattr::kReadOnly)) return failWith(r, kAccessDenied);
-  int flags = O_CLOEXEC | O_NOCTTY;
+  int flags = 0;
   if (create != Create::No)
-    flags |= O_RDWR | O_CREAT | (create == Create::New ? O_EXCL : O_TRUNC);
+    flags |= O_RDWR;
   else
     flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-  // The name was checked to stay inside the drive; a symbolic link put in its place since then
-  // is not followed (one that was there and checked is).
-  struct stat lst;
-  if (::lstat(rv.host.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) flags |= O_NOFOLLOW;
-  if (create != Create::No) forgetListing(s);
-  UniqueFd fd(::open(rv.host.c_str(), flags, 0666));
-  if (!fd.valid()) return failWith(r, errno == EEXIST ? kFileExists : hostError(errno));
+  UniqueFd fd;
+  uint8_t attr = dosattr::kArchive;
+  bool created = false;
+  if (!rv.exists) {
+    changedDirectory(s, rv);
+    fd.reset(fshost::openIn(rv.parent->fd.get(), rv.name, flags | O_CREAT | O_EXCL, 0666, s.tree.caps()));
+    // A name that appeared since the lookup is not taken over.
+    if (!fd.valid()) return failWith(r, errno == EEXIST ? kFileExists : hostError(errno));
+    created = true;
+  } else {
+    fshost::Info info = infoOf(s, rv);
+    if (!info.exists) return failWith(r, kFileNotFound);
+    if (writes && (info.attributes & dosattr::kReadOnly)) return failWith(r, kAccessDenied);
+    attr = info.attributes;
+    HostName at = hostNameOf(rv);
+    if (!at) return failWith(r, kAccessDenied);
+    if (create != Create::No) changedDirectory(s, rv);
+    fd.reset(fshost::openIn(at.dir, *at.name, flags, 0, s.tree.caps()));
+    if (!fd.valid()) return failWith(r, errno == ELOOP ? kFileNotFound : hostError(errno));
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return failWith(r, kAccessDenied);
+  if (create == Create::Truncate && !created && st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0)
+    return failWith(r, kAccessDenied);
+  f.size = create != Create::No ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
   if (create != Create::No) {
     uint8_t want = uint8_t((attributes & 0x07) | dosattr::kArchive);
-    if (want != dosattr::kArchive) fshost::setAttributes(rv.host, want);
-    attr = fshost::stat(rv.host).attributes;  // what the host kept of them
+    HostName at = hostNameOf(rv);
+    int dir = created ? rv.parent->fd.get() : at.dir;
+    const std::string& name = created ? rv.name : *at.name;
+    if (want != dosattr::kArchive) fshost::setAttributesAt(dir, name, want, s.tree.caps());
+    attr = fshost::infoAt(dir, name, s.tree.caps()).attributes;  // what the host kept of them
   }
   f.fd = std::move(fd);
   f.attributes = attr;
@@ -210,12 +229,14 @@ void writeHandle(DosFiles::State& s, Regs& r) {
   ++s.contentGeneration;
   if (count == 0) {  // CX = 0: the file ends at the position
     if (::ftruncate(f.fd.get(), off_t(f.pos)) != 0) return failWith(r, kAccessDenied);
+    f.size = f.pos;
     r.ax = 0;
   } else {
     auto bytes = s.m.mem().span(buffer.linear(), count);
     ssize_t put = ::pwrite(f.fd.get(), bytes.data(), bytes.size(), off_t(f.pos));
     if (put < 0) return failWith(r, kAccessDenied);
     f.pos += uint32_t(put);
+    f.size = std::max(f.size, f.pos);
     r.ax = uint16_t(put);  // fewer than asked: the disk is full
   }
   f.info &= uint16_t(~dosinfo::kNotWritten);

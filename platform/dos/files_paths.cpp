@@ -1,7 +1,8 @@
-// Resolution of DOS paths to host files, confined to each drive's host directory.
+// Resolution of DOS paths to the host directories held for them, confined to each drive.
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "platform/dos/files_state.h"
@@ -47,40 +48,42 @@ std::vector<std::string> programFileNames(const DosFiles::State& s) {
 
 bool driveValid(const DosFiles::State& s, char letter) { return letter == 'Z' || s.roots.count(letter) > 0; }
 
-Result<DosFiles::Resolved, uint16_t> resolvePath(const DosFiles::State& s, std::string_view path) {
+Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
   using doserr::kFileNotFound;
   using doserr::kPathNotFound;
+  if (path.empty()) return failure(kPathNotFound);
   auto split = dosnames::splitPath(path);
-  if (path.empty() || !split) return failure(kPathNotFound);
+  if (!split) return failure(kPathNotFound);
   char drive = split->drive ? split->drive : char('A' + currentDriveOf(s.m) % 26);
   if (!driveValid(s, drive)) return failure(kPathNotFound);
 
-  std::vector<std::string> parts;
+  std::vector<std::string> raw;
   if (!split->absolute) {
     auto cur = dosnames::splitPath(s.cwd[size_t(drive - 'A')]);
-    if (cur) parts = cur->parts;
+    if (cur) raw = std::move(cur->parts);
   }
-  // Lexical normalisation: ".." stops at the root.
-  std::vector<std::string> raw = std::move(parts);
-  raw.insert(raw.end(), split->parts.begin(), split->parts.end());
-  parts.clear();
+  raw.insert(raw.end(), std::make_move_iterator(split->parts.begin()), std::make_move_iterator(split->parts.end()));
+  // Lexical normalisation: ".." stops at the root. A part that is no DOS name fails the path.
+  std::vector<std::string> parts;
   for (size_t i = 0; i < raw.size(); ++i) {
     const std::string& p = raw[i];
-    bool last = i + 1 == raw.size();
     if (p == ".") continue;
     if (p == "..") {
       if (!parts.empty()) parts.pop_back();
       continue;
     }
     auto name = dosnames::to83(p);
-    if (!name) return failure(last ? kFileNotFound : kPathNotFound);
-    parts.push_back(*name);
+    if (!name) return failure(i + 1 == raw.size() ? kFileNotFound : kPathNotFound);
+    parts.push_back(std::move(*name));
   }
 
-  DosFiles::Resolved r{};
+  Place r;
   r.drive = drive;
   r.dosPath = std::string(1, drive) + ":\\";
-  for (size_t i = 0; i < parts.size(); ++i) r.dosPath += (i ? "\\" : "") + parts[i];
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) r.dosPath += '\\';
+    r.dosPath += parts[i];
+  }
 
   if (drive == 'Z') {
     r.onProgramDrive = true;
@@ -88,44 +91,80 @@ Result<DosFiles::Resolved, uint16_t> resolvePath(const DosFiles::State& s, std::
       r.exists = r.isDirectory = true;
     } else if (parts.size() == 1) {
       r.exists = programFileContent(s, parts[0]) != nullptr;
+      r.name = parts[0];
     } else {
       return failure(kPathNotFound);
     }
     return r;
   }
 
-  const std::filesystem::path& root = s.roots.at(drive);
-  std::filesystem::path cur = root;
+  s.tree.refresh(s.dos.callSerial());
+  std::shared_ptr<fshost::HostDir> node = s.tree.root(drive);
   for (size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
-    auto listing = s.dirs.get(cur, s.dos.callSerial());
-    auto found = listing->byName.find(parts[i]);
-    if (found == listing->byName.end()) {
+    auto l = s.tree.listing(*node);
+    auto found = l->byName.find(parts[i]);
+    if (found == l->byName.end()) {
       if (!last) return failure(kPathNotFound);
       // Another host entry that DOS does not show (such as "a.txt" beside "A.txt") would take
       // that name: creating it would add a third one.
-      if (listing->upperNames.count(parts[i])) return failure(kFileNotFound);
-      r.host = cur / parts[i];
+      if (l->hidden.count(parts[i])) return failure(kFileNotFound);
+      r.parent = std::move(node);
+      r.listing = std::move(l);
+      r.name = parts[i];
       return r;
     }
-    const fshost::Entry& entry = listing->visible[found->second];
-    std::filesystem::path next = cur / entry.host;
-    // Only a symbolic link can lead out of a directory that lies inside the drive.
-    if (entry.mayBeLink && !fshost::staysInside(next, root)) return failure(last ? kFileNotFound : kPathNotFound);
-    bool isDir = entry.isDirectory;
-    if (entry.mayBeLink) {  // the listing did not tell what the name leads to
-      struct stat st;
-      if (::stat(next.c_str(), &st) != 0) return failure(last ? kFileNotFound : kPathNotFound);
-      isDir = S_ISDIR(st.st_mode);
+    size_t index = found->second;
+    if (!last) {
+      auto child = s.tree.child(drive, *node, *l, index);
+      if (!child) return failure(kPathNotFound);
+      node = std::move(child);
+      continue;
     }
-    if (!last && !isDir) return failure(kPathNotFound);
-    if (last) r.isDirectory = isDir;
-    cur = std::move(next);
+    const fshost::Entry& e = l->visible[index];
+    r.name = parts[i];
+    if (e.kind == fshost::Kind::File || e.kind == fshost::Kind::Directory) {
+      r.isDirectory = e.kind == fshost::Kind::Directory;
+    } else {  // a link, or a name the listing did not tell the kind of
+      fshost::Target t = s.tree.target(drive, *node, *l, index);
+      if (t.kind != fshost::Kind::File && t.kind != fshost::Kind::Directory) return failure(kFileNotFound);
+      r.isDirectory = t.kind == fshost::Kind::Directory;
+      if (e.kind == fshost::Kind::Link) r.target = std::move(t);
+    }
+    r.exists = true;
+    r.parent = std::move(node);
+    r.listing = std::move(l);
+    r.index = index;
+    return r;
   }
-  r.exists = true;
-  if (parts.empty()) r.isDirectory = true;
-  r.host = cur;
+  r.exists = r.isDirectory = true;
+  r.dir = std::move(node);
   return r;
+}
+
+std::shared_ptr<fshost::HostDir> openDirectory(DosFiles::State& s, const Place& p) {
+  if (p.dir) return p.dir;
+  if (!p.isDirectory || !p.parent || !p.index) return nullptr;
+  return s.tree.child(p.drive, *p.parent, *p.listing, *p.index);
+}
+
+HostName hostNameOf(const Place& p) {
+  if (p.target) return {p.target->dir, &p.target->name};
+  if (const fshost::Entry* e = p.entry()) return {p.parent->fd.get(), &e->host};
+  return {};
+}
+
+fshost::Info infoOf(DosFiles::State& s, const Place& p) {
+  if (p.parent && p.index) return s.tree.info(p.drive, *p.parent, *p.listing, *p.index);
+  fshost::Info info;
+  struct stat st;
+  if (p.dir && ::fstat(p.dir->fd.get(), &st) == 0) info = fshost::infoFrom(st, std::nullopt);
+  return info;
+}
+
+void changedDirectory(DosFiles::State& s, const Place& p) {
+  if (p.parent) s.tree.changed(*p.parent);
+  ++s.contentGeneration;
 }
 
 std::optional<FarPtr> deviceNamed(const DosFiles::State& s, std::string_view path) {
@@ -136,7 +175,7 @@ std::optional<FarPtr> deviceNamed(const DosFiles::State& s, std::string_view pat
   return s.devices.find(dosnames::upper(last));
 }
 
-bool parentExists(const DosFiles::State& s, std::string_view path) {
+bool parentExists(DosFiles::State& s, std::string_view path) {
   size_t cut = path.find_last_of("\\/");
   if (cut == std::string_view::npos) {
     // "NUL" or "C:NUL": the current directory of that drive.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
 #include "platform/dos/fs_host.h"
+#include "platform/dos/host_tree.h"
 #include "platform/dos/unique_fd.h"
 
 namespace pc {
@@ -32,6 +34,7 @@ struct OpenFile {
   uint16_t info = 0;  // IOCTL device information word
   UniqueFd fd;        // host file; none for devices and files of Z:
   uint32_t pos = 0;
+  uint32_t size = 0;  // as DOS last learnt it: at open, and from its own writes
   uint8_t attributes = 0;
   std::array<char, 11> fcbName{};
   std::string dosPath;
@@ -41,6 +44,24 @@ struct OpenFile {
   std::vector<uint8_t> ahead;
   uint32_t aheadPos = 0;
   uint64_t aheadGeneration = 0;
+};
+
+// A DOS path resolved: its canonical DOS form and, on a mapped drive, the host directory that
+// holds its last part with that part's listing entry, which the operation then works on.
+struct Place {
+  char drive = 0;
+  std::string dosPath;  // canonical upper-case "C:\DIR\FILE.EXT"
+  bool onProgramDrive = false;
+  bool exists = false;
+  bool isDirectory = false;
+  std::shared_ptr<fshost::HostDir> parent;         // holds the last part; null at a root and on Z:
+  std::shared_ptr<const fshost::Listing> listing;  // parent's listing, as the lookup read it
+  std::optional<size_t> index;                     // the last part's entry there
+  std::string name;                                // the last part as DOS names it; "" at a root
+  std::shared_ptr<fshost::HostDir> dir;            // a root: it (other directories: openDirectory)
+  std::optional<fshost::Target> target;            // the last part is a link: where it leads
+
+  const fshost::Entry* entry() const { return index ? &listing->visible[*index] : nullptr; }
 };
 
 struct DosFiles::State {
@@ -59,13 +80,16 @@ struct DosFiles::State {
   std::vector<std::string> searchDirs;  // directories searched, by the number kept in the DTA
   struct Walk {                         // the directory of the latest search and its listing
     uint16_t directory = 0;
-    DosFiles::Resolved dir;
+    char drive = 0;
+    bool root = false;
+    bool onProgramDrive = false;
+    std::shared_ptr<fshost::HostDir> dir, parent;  // parent: null at a root
     std::shared_ptr<const fshost::Listing> listing;
     uint64_t generation = 0;
   };
   std::optional<Walk> walk;
-  mutable fshost::DirectoryCache dirs;  // host directory listings, for lookups and searches
-  uint64_t contentGeneration = 1;       // raised whenever DOS (or a host process) changes files
+  mutable fshost::HostTree tree;   // the host directories held, with their listings
+  uint64_t contentGeneration = 1;  // raised whenever DOS (or a host process) changes files
   // Z:'s files (name -> content), built from the program registry on first use.
   mutable std::map<std::string, std::string> programFiles;
   mutable size_t programFilesFor = size_t(-1);
@@ -88,12 +112,26 @@ HandleTable handleTableOf(const Machine& m, uint16_t psp);
 
 // --- paths ------------------------------------------------------------------------------------
 // The path resolved, or the DOS error for it.
-Result<DosFiles::Resolved, uint16_t> resolvePath(const DosFiles::State& s, std::string_view path);
+Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path);
 bool driveValid(const DosFiles::State& s, char letter);
+// The directory a place names, open; null when it is none (or on Z:).
+std::shared_ptr<fshost::HostDir> openDirectory(DosFiles::State& s, const Place& p);
+// What the last part of a place leads to, links followed: the directory that holds it and its
+// name there (borrowed from the place). No name for a root or a missing part.
+struct HostName {
+  int dir = -1;
+  const std::string* name = nullptr;
+  explicit operator bool() const { return name && !name->empty(); }
+};
+HostName hostNameOf(const Place& p);
+// The size, time and attributes of what a place names.
+fshost::Info infoOf(DosFiles::State& s, const Place& p);
 // The device that the last part of a path names ("C:\DEV\NUL.TXT" -> NUL), if any.
 std::optional<FarPtr> deviceNamed(const DosFiles::State& s, std::string_view path);
 // The directory part of a path resolves and is a directory (device names need one).
-bool parentExists(const DosFiles::State& s, std::string_view path);
+bool parentExists(DosFiles::State& s, std::string_view path);
+// After DOS itself changed entries of a directory: it is read again when next wanted.
+void changedDirectory(DosFiles::State& s, const Place& p);
 // Z: contents.
 const std::string* programFileContent(const DosFiles::State& s, const std::string& name83);
 std::vector<std::string> programFileNames(const DosFiles::State& s);
@@ -125,10 +163,10 @@ void registerSearchFunctions(DosFiles::State& s);
 void registerCharacterFunctions(DosFiles::State& s);
 void registerIoctlFunction(DosFiles::State& s);
 
-// After DOS itself changed a directory: every listing is read again (a host time stamp may not
-// tick between two changes).
+// Something outside DOS's view changed files (a host process ran): every listing is read
+// again.
 inline void forgetListing(DosFiles::State& s) {
-  s.dirs.clear();
+  s.tree.clear();
   ++s.contentGeneration;
 }
 
