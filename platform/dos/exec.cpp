@@ -89,8 +89,9 @@ Result<ProgramExit, uint16_t> execute(ProcessKernel& k, std::string_view path, s
     if (res->onProgramDrive) {
       if (!info) return failure(doserr::kFileNotFound);
     } else {
-      // A file that the host can execute runs as a host process, even under the name of a
-      // built-in program; any other file stands for the built-in program of its name.
+      // A file that the host can execute (and that DOS did not write) runs as a host process,
+      // even under the name of a built-in program; any other file stands for the built-in
+      // program of its name.
       if (!res->exists) return failure(doserr::kFileNotFound);
       if (res->isDirectory) return failure(doserr::kAccessDenied);
       if (auto host = files.hostProgram(path)) return runHostProcess(k, *host, tail);

@@ -122,7 +122,7 @@ std::optional<DosFiles::HostProgram> DosFiles::hostProgram(std::string_view dosP
   UniqueFd file(fshost::openIn(at.dir, *at.name, O_PATH, 0, s_->tree.caps()));
   struct stat st;
   if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  if (!hostproc::isExecutable(file.get())) return std::nullopt;
+  if (s_->written.count({st.st_dev, st.st_ino}) || !hostproc::isExecutable(file.get())) return std::nullopt;
   std::string name = s_->tree.rootPath(p->drive);
   if (!p->parent->rel.empty()) name += "/" + p->parent->rel;
   name += "/" + p->entry()->host;

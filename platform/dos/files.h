@@ -46,7 +46,8 @@ class DosFiles {
   std::string currentDirectory(char drive) const;  // "C:\WORK", "C:\" at the root
 
   // The host file behind a DOS path, open (O_PATH), when the host may run it as a program: a
-  // regular file that is executable on the host.
+  // regular file that is executable on the host and that DOS did not open for writing in this
+  // run (DOS takes the execute bits of any file it opens for writing, too).
   struct HostProgram {
     UniqueFd file;
     std::string name;  // its host path, for messages

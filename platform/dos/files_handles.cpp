@@ -124,6 +124,11 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   }
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return failWith(r, kAccessDenied);
+  if (writes) {
+    // What DOS writes is never host code: the execute bits go first, or nothing is written.
+    if ((st.st_mode & 0111) && ::fchmod(fd.get(), st.st_mode & 07666) != 0) return failWith(r, kAccessDenied);
+    s.written.insert({st.st_dev, st.st_ino});
+  }
   if (create == Create::Truncate && !created && st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0)
     return failWith(r, kAccessDenied);
   f.size = create != Create::No ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,8 @@ struct DosFiles::State {
   std::optional<Walk> walk;
   mutable fshost::HostTree tree;   // the host directories held, with their listings
   uint64_t contentGeneration = 1;  // raised whenever DOS (or a host process) changes files
+  // Files that DOS opened for writing in this run (device, inode): never run as host programs.
+  std::set<std::pair<dev_t, ino_t>> written;
   // Z:'s files (name -> content), built from the program registry on first use.
   mutable std::map<std::string, std::string> programFiles;
   mutable size_t programFilesFor = size_t(-1);
