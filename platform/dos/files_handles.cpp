@@ -97,7 +97,7 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   }
 
   bool writes = create != Create::No || access != 0;
-  int flags = 0;
+  int flags = O_NONBLOCK;  // a FIFO or device put in a file's place must not block the PC
   if (create != Create::No)
     flags |= O_RDWR;
   else
@@ -123,7 +123,7 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
     if (!fd.valid()) return failWith(r, errno == ELOOP ? kFileNotFound : hostError(errno));
   }
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return failWith(r, kAccessDenied);
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failWith(r, kFileNotFound);
   if (writes) {
     // What DOS writes is never host code: the execute bits go first, or nothing is written.
     if ((st.st_mode & 0111) && ::fchmod(fd.get(), st.st_mode & 07666) != 0) return failWith(r, kAccessDenied);

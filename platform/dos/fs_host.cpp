@@ -257,14 +257,15 @@ bool readListing(int dir, Listing& out) {
       at += e->d_reclen;
       std::string host = e->d_name;
       if (host == "." || host == "..") continue;
-      Kind kind = e->d_type == DT_DIR       ? Kind::Directory
+      Kind kind = e->d_type == DT_REG       ? Kind::File
+                  : e->d_type == DT_DIR     ? Kind::Directory
                   : e->d_type == DT_LNK     ? Kind::Link
                   : e->d_type == DT_UNKNOWN ? Kind::Unknown
-                                            : Kind::File;
+                                            : Kind::Special;
       auto name = dosnames::to83(host);
-      if (!name) {
+      if (kind == Kind::Special || !name) {
         std::string key = dosnames::upper(host);
-        out.hidden[key].push_back({std::move(host), kNot83});
+        out.hidden[key].push_back({std::move(host), kind == Kind::Special ? kSpecial : kNot83});
         continue;
       }
       all.push_back({std::move(*name), std::move(host), kind});

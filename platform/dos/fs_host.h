@@ -86,7 +86,8 @@ struct HiddenEntry {
 };
 
 // A host directory as DOS sees it: the names that fit 8.3, unique when compared in upper case
-// (two host names that differ only in case hide each other).
+// (two host names that differ only in case hide each other), of regular files, directories and
+// links. FIFOs, sockets and device nodes are not shown.
 struct Listing {
   std::vector<Entry> visible;                      // sorted by name
   std::unordered_map<std::string, size_t> byName;  // shown name -> index in visible
@@ -96,6 +97,7 @@ struct Listing {
 };
 inline constexpr const char* kNot83 = "name is not 8.3";
 inline constexpr const char* kCaseTwin = "another name differs only in case";
+inline constexpr const char* kSpecial = "not a regular file or directory";
 inline constexpr const char* kLeadsOutside = "link leads outside the drive";
 
 // The listing of the open directory `dir`, read from its start. False on a host error.

@@ -1,8 +1,12 @@
 // Paths: confinement to the drive's host directory, the 8.3 rules, current directories, the
 // true name, directories made and removed, delete and rename.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include "platform/dos/files.h"
+#include "platform/dos/unique_fd.h"
 #include "tests/platform/dos/files_fixture.h"
 
 namespace pc::test {
@@ -88,6 +92,35 @@ TEST_F(FsPaths, OnlyNamesThatFit83AreShownInUpperCase) {
   EXPECT_EQ(hostFile("dup.txt"), "1");
   EXPECT_EQ(hostFile("DUP.TXT"), "2");
   EXPECT_EQ(open("A B.TXT"), -2);
+}
+
+TEST_F(FsPaths, FifosSocketsAndDevicesAreNotShownAndNeverBlock) {
+  ASSERT_EQ(::mkfifo((c.path() / "pipe.dat").c_str(), 0644), 0);
+  UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string sockPath = (c.path() / "sock.dat").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::copy(sockPath.begin(), sockPath.end(), addr.sun_path);
+  ASSERT_EQ(::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  bool device = ::mknod((c.path() / "null.dev").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;  // needs privileges
+  for (const char* name : {"PIPE.DAT", "SOCK.DAT", "NULL.DEV"}) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "NULL.DEV" && !device) continue;
+    EXPECT_EQ(open(name, 0), -2);
+    EXPECT_EQ(open(name, 2), -2);
+    EXPECT_EQ(create(name), -2);
+    EXPECT_EQ(err(callPath(0x4300, name)), 2);
+  }
+  Regs search;
+  search.cx = 0x37;
+  Regs r = callPath(0x4E00, "*.*", search);
+  while (!r.cf()) {
+    Regs dta = call(0x2F00);
+    std::string found = m.mem().readz(FarPtr(dta.es, uint16_t(dta.bx + 0x1E)), 13);
+    EXPECT_TRUE(found == "SUB") << found;
+    r = call(0x4F00);
+  }
 }
 
 TEST_F(FsPaths, CurrentDirectoryPerDrive) {
