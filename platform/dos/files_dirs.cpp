@@ -53,6 +53,7 @@ void makeDirectory(DosFiles::State& s, Regs& r) {
   auto res = resolvePath(s, path);
   if (!res) return failWith(r, kPathNotFound);
   if (res->exists || res->onProgramDrive || !res->parent) return failWith(r, kAccessDenied);
+  if (res->dosPath.size() > kMaxDirectory) return failWith(r, kPathNotFound);  // it could never be current
   changedDirectory(s, *res);
   if (::mkdirat(res->parent->fd.get(), res->name.c_str(), 0777) != 0)
     return failWith(r, errno == ENOENT ? kPathNotFound : kAccessDenied);

@@ -51,7 +51,7 @@ bool driveValid(const DosFiles::State& s, char letter) { return letter == 'Z' ||
 Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
   using doserr::kFileNotFound;
   using doserr::kPathNotFound;
-  if (path.empty()) return failure(kPathNotFound);
+  if (path.empty() || path.size() > kMaxPath) return failure(kPathNotFound);
   auto split = dosnames::splitPath(path);
   if (!split) return failure(kPathNotFound);
   char drive = split->drive ? split->drive : char('A' + currentDriveOf(s.m) % 26);
@@ -84,6 +84,8 @@ Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
     if (i) r.dosPath += '\\';
     r.dosPath += parts[i];
   }
+  size_t directoryLength = parts.empty() ? 3 : r.dosPath.size() - parts.back().size() - (parts.size() > 1);
+  if (directoryLength > kMaxDirectory) return failure(kPathNotFound);
 
   if (drive == 'Z') {
     r.onProgramDrive = true;
@@ -168,6 +170,7 @@ void changedDirectory(DosFiles::State& s, const Place& p) {
 }
 
 std::optional<FarPtr> deviceNamed(const DosFiles::State& s, std::string_view path) {
+  if (path.size() > kMaxPath) return std::nullopt;
   size_t cut = path.find_last_of("\\/:");
   std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
   last = last.substr(0, last.find('.'));

@@ -193,6 +193,7 @@ uint16_t directoryNumber(DosFiles::State& s, const std::string& dosDir) {
 
 void findFirst(DosFiles::State& s, Regs& r) {
   std::string path = dosPathAt(s.m, r.ds, r.dx);
+  if (path.size() > kMaxPath) return failWith(r, kPathNotFound);
   size_t cut = path.find_last_of("\\/:");
   std::string dirPart = cut == std::string::npos ? "" : path.substr(0, cut + 1);
   std::string pattern = cut == std::string::npos ? path : path.substr(cut + 1);

@@ -114,6 +114,11 @@ struct HandleTable {
 HandleTable handleTableOf(const Machine& m, uint16_t psp);
 
 // --- paths ------------------------------------------------------------------------------------
+// The longest path argument DOS takes (128 bytes with its terminating zero), and the longest
+// directory of a path (67 bytes: drive, "\", 63 characters and the zero).
+inline constexpr size_t kMaxPath = 127;
+inline constexpr size_t kMaxDirectory = 66;
+
 // The path resolved, or the DOS error for it.
 Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path);
 bool driveValid(const DosFiles::State& s, char letter);
@@ -173,9 +178,10 @@ inline void forgetListing(DosFiles::State& s) {
   ++s.contentGeneration;
 }
 
-// A path argument: ASCIIZ, at most 128 bytes as DOS takes.
+// A path argument: ASCIIZ, at most 128 bytes with its zero as DOS takes; a longer one comes
+// back longer than kMaxPath, which every path function refuses.
 inline std::string dosPathAt(const Machine& m, uint16_t seg, uint16_t off) {
-  return m.mem().readz(FarPtr(seg, off), 128);
+  return m.mem().readz(FarPtr(seg, off), kMaxPath + 1);
 }
 
 inline void failWith(Regs& r, uint16_t error) {

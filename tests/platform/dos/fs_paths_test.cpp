@@ -123,6 +123,42 @@ TEST_F(FsPaths, FifosSocketsAndDevicesAreNotShownAndNeverBlock) {
   }
 }
 
+TEST_F(FsPaths, PathsLongerThanDosTakesFailAsBadPaths) {
+  // C:\SUB\NAME padded with ".\" to `length` bytes before its zero.
+  auto padded = [](const std::string& name, size_t length) {
+    std::string p = "C:\\SUB\\";
+    if ((length - p.size() - name.size()) % 2) p += "..\\SUB\\";  // 7 bytes: the rest is even
+    while (p.size() + name.size() < length) p += ".\\";
+    return p + name;
+  };
+  std::string fits = padded("IN.TXT", 127), tooLong = padded("TARGET.TXT", 132);
+  ASSERT_EQ(fits.size(), 127u);
+  ASSERT_EQ(tooLong.size(), 132u);
+  EXPECT_GE(open(fits), 0);
+  EXPECT_EQ(open(padded("IN.TXT", 128)), -3);
+  // Cut at 128 bytes, this one would have named "C:\SUB\TARGET": no file may come of it.
+  EXPECT_EQ(create(tooLong), -3);
+  for (uint16_t ax : {0x3900, 0x3A00, 0x3B00, 0x4100, 0x4300, 0x4E00, 0x5B00})
+    EXPECT_EQ(err(callPath(ax, tooLong)), 3) << std::hex << ax;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.path() / "SUB"), {}), 1);
+
+  // A directory longer than 63 characters below the root cannot be made, entered or used.
+  std::string deep = "C:";
+  for (char d = 'A'; d < 'H'; ++d) {
+    deep += "\\" + std::string(8, d);
+    ASSERT_EQ(err(callPath(0x3900, deep)), 0) << deep;  // up to 65 characters
+  }
+  std::string deeper = deep + "\\HHHHHHHH";
+  EXPECT_EQ(err(callPath(0x3900, deeper)), 3);
+  std::filesystem::path host = c.path();
+  for (char d = 'A'; d <= 'H'; ++d) host /= std::string(8, d);
+  std::filesystem::create_directory(host);
+  std::ofstream(host / "F.TXT") << "f";
+  EXPECT_EQ(err(callPath(0x3B00, deeper)), 3);
+  EXPECT_EQ(open(deeper + "\\F.TXT"), -3);
+  EXPECT_EQ(err(callPath(0x3B00, deep)), 0);
+}
+
 TEST_F(FsPaths, CurrentDirectoryPerDrive) {
   EXPECT_EQ(currentDir(), "");
   EXPECT_EQ(err(callPath(0x3B00, "sub")), 0);
