@@ -35,6 +35,9 @@ struct DosConfig {
   // Console output (the CON device, and the output of host processes). Empty: through the
   // BIOS teletype onto the screen. Set: bytes in code page 437 go to this sink instead.
   std::function<void(std::string_view)> consoleOut;
+  // Notes for the host's user (a name on a drive that DOS cannot show, for example), a line
+  // each. Empty: standard error.
+  std::function<void(std::string_view)> hostNotes;
 };
 
 class Dos {

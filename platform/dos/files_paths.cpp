@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <map>
 
@@ -48,6 +49,38 @@ std::vector<std::string> programFileNames(const DosFiles::State& s) {
 
 bool driveValid(const DosFiles::State& s, char letter) { return letter == 'Z' || s.roots.count(letter) > 0; }
 
+namespace {
+void note(DosFiles::State& s, const std::string& hostPath, const char* why) {
+  if (!s.noted.insert(hostPath).second) return;
+  std::string text = "not visible to DOS: " + hostPath + " (" + why + ")\n";
+  if (s.config.hostNotes)
+    s.config.hostNotes(text);
+  else
+    std::fputs(text.c_str(), stderr);
+}
+
+std::string hostPathOf(const DosFiles::State& s, char drive, const fshost::HostDir& dir, const std::string& name) {
+  std::string out = s.tree.rootPath(drive);
+  if (!dir.rel.empty()) out += "/" + dir.rel;
+  return name.empty() ? out : out + "/" + name;
+}
+
+void tellIfOutside(DosFiles::State& s, char drive, fshost::HostDir& dir, const fshost::Listing& l, size_t index) {
+  const fshost::Entry& e = l.visible[index];
+  if (e.kind != fshost::Kind::Link) return;
+  if (s.tree.target(drive, dir, l, index).outside) note(s, hostPathOf(s, drive, dir, e.host), fshost::kLeadsOutside);
+}
+}  // namespace
+
+void noteNotShown(DosFiles::State& s, char drive, fshost::HostDir& dir, const fshost::Listing& l,
+                  const std::string& upperName) {
+  if (auto shown = l.byName.find(upperName); shown != l.byName.end())
+    return tellIfOutside(s, drive, dir, l, shown->second);
+  auto it = l.hidden.find(upperName);
+  if (it == l.hidden.end()) return;
+  for (const auto& h : it->second) note(s, hostPathOf(s, drive, dir, h.host), h.why);
+}
+
 Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
   using doserr::kFileNotFound;
   using doserr::kPathNotFound;
@@ -65,6 +98,8 @@ Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
   raw.insert(raw.end(), std::make_move_iterator(split->parts.begin()), std::make_move_iterator(split->parts.end()));
   // Lexical normalisation: ".." stops at the root. A part that is no DOS name fails the path.
   std::vector<std::string> parts;
+  std::optional<std::string> invalid;  // that part, in upper case
+  bool invalidLast = false;
   for (size_t i = 0; i < raw.size(); ++i) {
     const std::string& p = raw[i];
     if (p == ".") continue;
@@ -73,7 +108,11 @@ Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
       continue;
     }
     auto name = dosnames::to83(p);
-    if (!name) return failure(i + 1 == raw.size() ? kFileNotFound : kPathNotFound);
+    if (!name) {
+      invalid = dosnames::upper(p);
+      invalidLast = i + 1 == raw.size();
+      break;
+    }
     parts.push_back(std::move(*name));
   }
 
@@ -85,9 +124,10 @@ Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
     r.dosPath += parts[i];
   }
   size_t directoryLength = parts.empty() ? 3 : r.dosPath.size() - parts.back().size() - (parts.size() > 1);
-  if (directoryLength > kMaxDirectory) return failure(kPathNotFound);
+  if (!invalid && directoryLength > kMaxDirectory) return failure(kPathNotFound);
 
   if (drive == 'Z') {
+    if (invalid) return failure(invalidLast ? kFileNotFound : kPathNotFound);
     r.onProgramDrive = true;
     if (parts.empty()) {
       r.exists = r.isDirectory = true;
@@ -103,10 +143,11 @@ Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
   s.tree.refresh(s.dos.callSerial());
   std::shared_ptr<fshost::HostDir> node = s.tree.root(drive);
   for (size_t i = 0; i < parts.size(); ++i) {
-    bool last = i + 1 == parts.size();
+    bool last = i + 1 == parts.size() && !invalid;
     auto l = s.tree.listing(*node);
     auto found = l->byName.find(parts[i]);
     if (found == l->byName.end()) {
+      noteNotShown(s, drive, *node, *l, parts[i]);
       if (!last) return failure(kPathNotFound);
       // Another host entry that DOS does not show (such as "a.txt" beside "A.txt") would take
       // that name: creating it would add a third one.
@@ -119,7 +160,10 @@ Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
     size_t index = found->second;
     if (!last) {
       auto child = s.tree.child(drive, *node, *l, index);
-      if (!child) return failure(kPathNotFound);
+      if (!child) {
+        tellIfOutside(s, drive, *node, *l, index);
+        return failure(kPathNotFound);
+      }
       node = std::move(child);
       continue;
     }
@@ -129,6 +173,8 @@ Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
       r.isDirectory = e.kind == fshost::Kind::Directory;
     } else {  // a link, or a name the listing did not tell the kind of
       fshost::Target t = s.tree.target(drive, *node, *l, index);
+      if (t.kind == fshost::Kind::Special) note(s, hostPathOf(s, drive, *node, e.host), fshost::kSpecial);
+      if (t.outside) note(s, hostPathOf(s, drive, *node, e.host), fshost::kLeadsOutside);
       if (t.kind != fshost::Kind::File && t.kind != fshost::Kind::Directory) return failure(kFileNotFound);
       r.isDirectory = t.kind == fshost::Kind::Directory;
       if (e.kind == fshost::Kind::Link) r.target = std::move(t);
@@ -138,6 +184,10 @@ Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
     r.listing = std::move(l);
     r.index = index;
     return r;
+  }
+  if (invalid) {
+    noteNotShown(s, drive, *node, *s.tree.listing(*node), *invalid);
+    return failure(invalidLast ? kFileNotFound : kPathNotFound);
   }
   r.exists = r.isDirectory = true;
   r.dir = std::move(node);

@@ -144,6 +144,7 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::St
   const auto& entries = listing.visible;
   size_t end = entries.size();
   bool exact = std::find(q.tmpl.begin(), q.tmpl.end(), '?') == q.tmpl.end();
+  bool first = q.next == kFirstEntryIndex;
   if (exact) {
     // No wildcard: only the entry of that very name can match; go straight to it.
     auto it = listing.byName.find(dosnames::fromFcb(q.tmpl));
@@ -163,6 +164,7 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::St
     if (!info.exists || !attributesWanted(info.attributes, q.mask)) continue;
     return Found{e.name, info.attributes, info.time, info.date, info.size};
   }
+  if (exact && first) noteNotShown(s, q.drive, *walk.dir, listing, dosnames::fromFcb(q.tmpl));
   return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dos/devices.h"
@@ -93,6 +94,7 @@ struct DosFiles::State {
   uint64_t contentGeneration = 1;  // raised whenever DOS (or a host process) changes files
   // Files that DOS opened for writing in this run (device, inode): never run as host programs.
   std::set<std::pair<dev_t, ino_t>> written;
+  std::unordered_set<std::string> noted;  // host names told of as not visible to DOS
   // Z:'s files (name -> content), built from the program registry on first use.
   mutable std::map<std::string, std::string> programFiles;
   mutable size_t programFilesFor = size_t(-1);
@@ -138,6 +140,10 @@ fshost::Info infoOf(DosFiles::State& s, const Place& p);
 std::optional<FarPtr> deviceNamed(const DosFiles::State& s, std::string_view path);
 // The directory part of a path resolves and is a directory (device names need one).
 bool parentExists(DosFiles::State& s, std::string_view path);
+// A name looked up in vain in `dir`: a note for each host entry of that name that DOS does not
+// show (once per host name and run).
+void noteNotShown(DosFiles::State& s, char drive, fshost::HostDir& dir, const fshost::Listing& l,
+                  const std::string& upperName);
 // After DOS itself changed entries of a directory: it is read again when next wanted.
 void changedDirectory(DosFiles::State& s, const Place& p);
 // Z: contents.

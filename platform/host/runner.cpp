@@ -123,6 +123,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
 
   RunResult result;
   std::optional<TextScreen> finalScreen;
+  std::string notes;  // DOS's notes, kept while the terminal shows the DOS screen
   try {
     Machine m(interactive ? ClockMode::RealTime : ClockMode::Stepped);
     std::unique_ptr<TerminalSession> session;
@@ -141,6 +142,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     config.environment = o.environment;
     config.programs = &registry;
     if (!interactive) config.consoleOut = [](std::string_view s) { writeStdout(consoleTextToUtf8(s)); };
+    if (interactive) config.hostNotes = [&notes](std::string_view s) { notes += s; };
     Dos dos(m, std::move(config));
     if (auto start = dos.files().resolve(o.startDirectory); !start || !start->exists || !start->isDirectory) {
       std::fprintf(stderr, "%s: --cd %s: no such directory on a mapped drive\n", exe.c_str(), o.startDirectory.c_str());
@@ -176,6 +178,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
       tty && finalScreen && (tty->size().columns < finalScreen->columns || tty->size().rows < finalScreen->rows);
   if (tty) tty->restore();
   tty.reset();
+  std::fputs(notes.c_str(), stderr);
 
   bool outputFailed = false;
   auto output = [&](const std::string& file, const std::function<std::optional<std::string>(std::string&)>& make) {

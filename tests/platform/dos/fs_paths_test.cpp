@@ -5,6 +5,8 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 
+#include <sstream>
+
 #include "platform/dos/files.h"
 #include "platform/dos/unique_fd.h"
 #include "tests/platform/dos/files_fixture.h"
@@ -94,6 +96,36 @@ TEST_F(FsPaths, OnlyNamesThatFit83AreShownInUpperCase) {
   EXPECT_EQ(open("A B.TXT"), -2);
 }
 
+TEST_F(FsPaths, NamesThatDosCannotShowGetOneNoteEach) {
+  writeFile("my-disc-image.iso", "x");
+  writeFile("dup.txt", "1");
+  writeFile("DUP.TXT", "2");
+  writeFile("README.TXT", "r");
+  std::filesystem::create_symlink(outside->path() / "SECRET.TXT", c.path() / "LEAK.TXT");
+  std::filesystem::create_directory(c.path() / "Long Directory");
+  Regs search;
+  search.cx = 0x37;
+  EXPECT_EQ(err(callPath(0x4E00, "DUP.TXT", search)), 2);
+  EXPECT_EQ(open("my-disc-image.iso"), -2);
+  EXPECT_EQ(open("MY-DISC-IMAGE.ISO"), -2);  // told once
+  EXPECT_EQ(open("LEAK.TXT"), -2);
+  EXPECT_EQ(open("LONG DIRECTORY\\X.TXT"), -3);
+  EXPECT_EQ(open("LONGFILE.TXT"), -2);  // no host name of that name: nothing to tell
+  EXPECT_GE(open("README.TXT"), 0);
+  std::string root = std::filesystem::canonical(c.path()).string() + "/";
+  const std::string expected[] = {
+      root + "dup.txt (another name differs only in case)", root + "DUP.TXT (another name differs only in case)",
+      root + "my-disc-image.iso (name is not 8.3)", root + "LEAK.TXT (link leads outside the drive)",
+      root + "Long Directory (name is not 8.3)"};
+  std::vector<std::string> want, got;
+  for (const auto& line : expected) want.push_back("not visible to DOS: " + line);
+  std::istringstream lines(notes);
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  std::sort(want.begin(), want.end());
+  std::sort(got.begin(), got.end());  // the case twins come in the host's listing order
+  EXPECT_EQ(got, want);
+}
+
 TEST_F(FsPaths, FifosSocketsAndDevicesAreNotShownAndNeverBlock) {
   ASSERT_EQ(::mkfifo((c.path() / "pipe.dat").c_str(), 0644), 0);
   UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM, 0));
@@ -121,6 +153,7 @@ TEST_F(FsPaths, FifosSocketsAndDevicesAreNotShownAndNeverBlock) {
     EXPECT_TRUE(found == "SUB") << found;
     r = call(0x4F00);
   }
+  EXPECT_NE(notes.find("pipe.dat (not a regular file or directory)"), std::string::npos) << notes;
 }
 
 TEST_F(FsPaths, PathsLongerThanDosTakesFailAsBadPaths) {
