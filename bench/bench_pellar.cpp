@@ -1,9 +1,9 @@
 // Measures PELLAR in intelligent mode: a long song played by MPUPLAY (under a name from
 // PELLAR's table, so that it gets MPU-401 interrupts and the 4096 Hz clock runs) through the
-// emulator behind EMM386's port traps to the hardware MPU-401, in the stepped PC. Each round
-// plays the whole song; the figure is simulated seconds of playback per real second. Rounds:
-// 5, or the number given as the argument. The last line is "pellar speed: X x real time", the
-// median round.
+// emulator behind EMM386's port traps (QEMM's with "qemm" as the second argument) to the
+// hardware MPU-401, in the stepped PC. Each round plays the whole song; the figure is
+// simulated seconds of playback per real second. Rounds: 5, or the number given as the first
+// argument. The last line is "pellar speed: X x real time", the median round.
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "emulator/pellar.h"
@@ -42,9 +43,10 @@ struct Round {
   int exitCode = 0;
 };
 
-Round playOnce(const fs::path& dir, const pc::ProgramRegistry& programs) {
+Round playOnce(const fs::path& dir, const pc::ProgramRegistry& programs, pc::MemoryManagerKind manager) {
   pc::Machine m;
   pc::HardwareConfig hardware;
+  hardware.memoryManager = pc::MemoryManagerConfig{manager};
   pc::Bios bios(m, pc::BiosConfig{80, 25, false, hardware.biosComPorts()});
   pc::DosConfig config;
   config.drives['C'] = dir;
@@ -59,7 +61,7 @@ Round playOnce(const fs::path& dir, const pc::ProgramRegistry& programs) {
   const pc::Nanos simulatedStart = m.clock().now();
   const Clock::time_point realStart = Clock::now();
   // Through the command interpreter, so that the program start passes PELLAR's INT 21h hook.
-  r.exitCode = dos.run("Z:\\COMMAND.COM", "/C TUNEII /I:5 C:\\SONG.MID");
+  r.exitCode = dos.run("Z:\\COMMAND.COM", "/C GAME /I:5 C:\\SONG.MID");
   r.real = std::chrono::duration<double>(Clock::now() - realStart).count();
   r.simulated = double(m.clock().now() - simulatedStart) / double(pc::kSecond);
   r.bytes = sink.bytes;
@@ -70,6 +72,8 @@ Round playOnce(const fs::path& dir, const pc::ProgramRegistry& programs) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+  const bool qemm = argc > 2 && std::string_view(argv[2]) == "qemm";
+  const pc::MemoryManagerKind manager = qemm ? pc::MemoryManagerKind::Qemm : pc::MemoryManagerKind::Emm386;
   const fs::path dir = fs::temp_directory_path() / ("bench_pellar_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::vector<uint8_t> song = songs::bandSong(kSongRounds);
@@ -79,11 +83,11 @@ int main(int argc, char** argv) {
   pc::ProgramRegistry programs;
   programs.add(pc::commandInterpreterProgram());
   programs.add(pellar::programInfo());
-  programs.add(pc::mpuplayProgram("TUNEII.EXE"));
+  programs.add(pc::mpuplayProgram("GAME.EXE"));
 
   std::vector<double> speeds;
   for (int i = 0; i < rounds; ++i) {
-    Round r = playOnce(dir, programs);
+    Round r = playOnce(dir, programs, manager);
     if (r.exitCode != 0 || r.real <= 0) {
       std::fprintf(stderr, "bench_pellar: the run failed (exit code %d)\n", r.exitCode);
       fs::remove_all(dir);
