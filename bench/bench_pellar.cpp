@@ -56,14 +56,16 @@ Round playOnce(const fs::path& dir, const pc::ProgramRegistry& programs, pc::Mem
   CountingSink sink;
   pc::PcHardware pcHardware(m, sink, hardware);
   Round r;
-  r.exitCode = dos.run("Z:\\PELLAR.EXE", "/MPU:330 /SB:220 /IRQ:5");
+  auto installed = dos.run("Z:\\PELLAR.EXE", "/MPU:330 /SB:220 /IRQ:5");
+  r.exitCode = installed ? *installed : -1;
   if (r.exitCode != 0) return r;
   const pc::Nanos simulatedStart = m.clock().now();
   const Clock::time_point realStart = Clock::now();
   // Through the command interpreter, so that the program start passes PELLAR's INT 21h hook.
-  r.exitCode = dos.run("Z:\\COMMAND.COM", "/C GAME /I:5 C:\\SONG.MID");
+  auto played = dos.run("Z:\\COMMAND.COM", "/C GAME /I:5 C:\\SONG.MID");
   r.real = std::chrono::duration<double>(Clock::now() - realStart).count();
   r.simulated = double(m.clock().now() - simulatedStart) / double(pc::kSecond);
+  r.exitCode = played ? *played : -1;
   r.bytes = sink.bytes;
   return r;
 }

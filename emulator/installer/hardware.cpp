@@ -1,6 +1,6 @@
 #include "emulator/installer/hardware.h"
 
-#include "emulator/dos_call.h"
+#include "platform/dos/dos_call.h"
 #include "emulator/resident/resident_layout.h"
 
 namespace pellar {
@@ -57,8 +57,8 @@ bool resetDsp(pc::Machine& m, uint16_t port) {
 bool interruptTest(pc::Machine& m, uint16_t codeSegment, uint16_t port, uint8_t irq) {
   const SegmentView code(m, codeSegment);
   const uint8_t vector = uint8_t(irq < 8 ? irq + 0x08 : irq + 0x68);
-  code.set(cfg::kSavedSbVector, dosGetVector(m, vector));
-  dosSetVector(m, vector, pc::FarPtr(codeSegment, kSbIrqHandlerEntry));
+  code.set(cfg::kSavedSbVector, pc::dosGetVector(m, vector));
+  pc::dosSetVector(m, vector, pc::FarPtr(codeSegment, kSbIrqHandlerEntry));
   const uint16_t maskPort = irq < 8 ? 0x21 : 0xA1;
   const uint8_t bit = uint8_t(1u << (irq & 7));
   const uint8_t wasMasked = m.in(maskPort) & bit;
@@ -68,7 +68,7 @@ bool interruptTest(pc::Machine& m, uint16_t codeSegment, uint16_t port, uint8_t 
   for (int i = 0; i < kPolls && !code.get(cfg::kSbIrqSeen); ++i) m.boundary();
   if (wasMasked && irq != 9) m.out(maskPort, uint8_t(m.in(maskPort) | bit));
   if (code.get(cfg::kSbIrqSeen)) return true;
-  dosSetVector(m, vector, code.get(cfg::kSavedSbVector));
+  pc::dosSetVector(m, vector, code.get(cfg::kSavedSbVector));
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "emulator/installer/installer.h"
 
-#include "emulator/dos_call.h"
+#include "platform/dos/dos_call.h"
+#include "platform/dos/dos_interface.h"
 #include "emulator/installer/hardware.h"
 #include "emulator/installer/messages.h"
 #include "emulator/mpu/mpu.h"
@@ -16,11 +17,11 @@ constexpr uint16_t kSbLowest = 0x220, kSbHighest = 0x280;
 constexpr uint8_t kIrqLowest = 2, kIrqHighest = 11;
 
 std::string readCommandTail(const pc::Memory& mem, uint16_t psp) {
-  uint8_t count = mem.rb(pc::FarPtr(psp, 0x80));
+  uint8_t count = mem.rb(pc::FarPtr(psp, pc::psp::kCommandTail));
   if (count > 127) count = 127;
   std::string tail;
   for (uint16_t i = 0; i < count; ++i) {
-    char c = char(mem.rb(pc::FarPtr(psp, uint16_t(0x81 + i))));
+    char c = char(mem.rb(pc::FarPtr(psp, uint16_t(pc::psp::kCommandText + i))));
     if (c == '\r') break;
     tail.push_back(c);
   }
@@ -79,13 +80,13 @@ int checkHardware(Installer& p) {
 }
 
 void freeEnvironment(Installer& p) {
-  const pc::FarPtr field(p.psp, 0x2C);
+  const pc::FarPtr field(p.psp, pc::psp::kEnvironment);
   const uint16_t env = p.m.mem().rw(field);
   if (env == 0) return;
   pc::Regs r;
   r.ah = 0x49;
   r.es = env;
-  dosCall(p.m, r);
+  pc::dosCall(p.m, r);
   p.m.mem().ww(field, 0);
 }
 
@@ -102,7 +103,7 @@ void freeEnvironment(Installer& p) {
   pc::Regs r;
   r.ax = 0x3100;
   r.dx = uint16_t((0x100 + uint32_t(kResidentEnd) + 15) / 16);  // the PSP and the resident image
-  dosCall(p.m, r);
+  pc::dosCall(p.m, r);
   throw pc::MachineFault("PELLAR: DOS returned from terminate and stay resident");
 }
 
@@ -118,7 +119,7 @@ void Print(Installer& p, std::string_view text) {
   r.ah = 0x09;
   r.ds = p.code;
   r.dx = kTextBuffer;
-  dosCall(p.m, r);
+  pc::dosCall(p.m, r);
 }
 
 std::string PortText(uint16_t port) {
@@ -165,7 +166,7 @@ int RunPellar(Installer& p) {
     ResetMpu(p.m, o.mpuPort);
     if (p.sbVectorHooked) {
       const uint8_t irq = o.irq;
-      dosSetVector(p.m, uint8_t(irq < 8 ? irq + 0x08 : irq + 0x68), code.get(cfg::kSavedSbVector));
+      pc::dosSetVector(p.m, uint8_t(irq < 8 ? irq + 0x08 : irq + 0x68), code.get(cfg::kSavedSbVector));
     }
     return fail(p, text::kTrapFailed);
   }

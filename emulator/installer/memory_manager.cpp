@@ -1,6 +1,6 @@
 // The memory manager whose port traps PELLAR uses: QEMM 7.03 or later, found by its device
 // QEMM386$, else EMM386 4.46 or later, found by EMMXXXX0 (EMMQXXX0 without expanded memory).
-#include "emulator/dos_call.h"
+#include "platform/dos/dos_call.h"
 #include "emulator/installer/installer.h"
 #include "emulator/resident/resident_layout.h"
 
@@ -18,7 +18,7 @@ DeviceRead ioctlRead(Installer& p, const char* name, uint8_t first, uint16_t cou
   r.ax = 0x3D00;
   r.ds = p.code;
   r.dx = kNameBuffer;
-  r = dosCall(p.m, r);
+  r = pc::dosCall(p.m, r);
   if (r.cf()) return DeviceRead::NoDevice;
   const uint16_t handle = r.ax;
   mem.wb(pc::FarPtr(p.code, kIoBuffer), first);
@@ -28,12 +28,12 @@ DeviceRead ioctlRead(Installer& p, const char* name, uint8_t first, uint16_t cou
   r.cx = count;
   r.ds = p.code;
   r.dx = kIoBuffer;
-  r = dosCall(p.m, r);
+  r = pc::dosCall(p.m, r);
   const bool read = !r.cf() && r.ax == count;
   r = pc::Regs();
   r.ah = 0x3E;
   r.bx = handle;
-  dosCall(p.m, r);
+  pc::dosCall(p.m, r);
   return read ? DeviceRead::Done : DeviceRead::Failed;
 }
 

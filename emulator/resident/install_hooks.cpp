@@ -1,7 +1,7 @@
 // InstallHooks: INT 08h, INT 21h and INT 70h, and the real-time clock's periodic interrupt at
 // 4096 Hz. IRQ 8 stays masked: ExecHook opens it per program.
 #include "emulator/resident/resident.h"
-#include "emulator/dos_call.h"
+#include "platform/dos/dos_call.h"
 
 namespace pellar {
 
@@ -28,17 +28,17 @@ void WriteCmos(pc::Machine& m, uint8_t index, uint8_t value) {
 
 void InstallHooks(pc::Machine& m, uint16_t codeSegment) {
   const SegmentView code(m, codeSegment);
-  code.set(cfg::kSavedInt08, dosGetVector(m, 0x08));
-  dosSetVector(m, 0x08, pc::FarPtr(codeSegment, kTimerHookEntry));
-  code.set(cfg::kSavedInt21, dosGetVector(m, 0x21));
-  dosSetVector(m, 0x21, pc::FarPtr(codeSegment, kExecHookEntry));
+  code.set(cfg::kSavedInt08, pc::dosGetVector(m, 0x08));
+  pc::dosSetVector(m, 0x08, pc::FarPtr(codeSegment, kTimerHookEntry));
+  code.set(cfg::kSavedInt21, pc::dosGetVector(m, 0x21));
+  pc::dosSetVector(m, 0x21, pc::FarPtr(codeSegment, kExecHookEntry));
 
   const bool interrupts = m.interruptsEnabled();
   m.cli();
   // The BIOS's event-wait services leave the periodic interrupt alone while this is set.
   m.mem().wb(kBiosRtcWaitFlag, 1);
   m.out(0xA1, uint8_t(m.in(0xA1) | 0x01));
-  dosSetVector(m, 0x70, pc::FarPtr(codeSegment, kRtcHandlerEntry));
+  pc::dosSetVector(m, 0x70, pc::FarPtr(codeSegment, kRtcHandlerEntry));
   WriteCmos(m, 0x0B, uint8_t(ReadCmos(m, 0x0B) | 0x40));  // periodic interrupt on
   ReadCmos(m, 0x0C);
   WriteCmos(m, 0x0A, uint8_t((ReadCmos(m, 0x0A) & 0xF0) | 0x04));  // rate 4: 4096 a second

@@ -12,6 +12,7 @@
 #include "platform/host/midi_outputs.h"
 #include "platform/host/pc_hardware.h"
 #include "platform/hw/keyboard.h"
+#include "platform/machine/outcome.h"
 
 namespace pc {
 
@@ -34,13 +35,8 @@ struct RunnerOptions {
   std::string commandTail;
 };
 
-struct ParsedOptions {
-  RunnerOptions options;
-  std::string error;  // empty when the command line is valid
-};
-
-// `args` without the program name.
-ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args);
+// `args` without the program name; what is wrong with them when they are not valid.
+Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::string_view>& args);
 
 // "6.22" -> 1606h (major in the low byte), "FFFF" -> FFFFh.
 std::optional<uint16_t> parseDosVersion(std::string_view text);

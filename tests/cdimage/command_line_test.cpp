@@ -19,7 +19,7 @@ TEST(FindSwitch, Results) {
       {"-V", 'V', SwitchScan::Found, 1},
       {"/F:A.ISO /U", 'U', SwitchScan::Found, 10},
       {"/F:A.ISO", 'U', SwitchScan::NotFound, 0},
-      {"/", 'Q', SwitchScan::NotFound, 0},          // a switch character, though the last one
+      {"/", 'Q', SwitchScan::NotFound, 0},               // a switch character, though the last one
       {"/F:CD-UNIT.ISO", 'U', SwitchScan::NotFound, 0},  // "-U" inside a name is no switch
       {"/F:?-Q.ISO /V", 'Q', SwitchScan::NotFound, 0},
       {"/F:X-Q.ISO/Q", 'Q', SwitchScan::Found, 11},  // "/" ends a name
@@ -30,7 +30,9 @@ TEST(FindSwitch, Results) {
   for (const auto& c : cases) {
     SwitchHit hit = findSwitch(c.tail, c.letter);
     EXPECT_EQ(hit.result, c.result) << "'" << c.tail << "' " << c.letter;
-    if (c.result == SwitchScan::Found) EXPECT_EQ(hit.letter, c.letterAt) << c.tail;
+    if (c.result == SwitchScan::Found) {
+      EXPECT_EQ(hit.letter, c.letterAt) << c.tail;
+    }
   }
 }
 

@@ -37,12 +37,9 @@ TEST_F(InstallerTest, HelpWithoutSwitchesOrWithQuestionMark) {
     const char* tail;
     std::string output;
   } cases[] = {
-      {"", banner() + help},
-      {"DATA.ISO", banner() + help},
-      {"/?", banner() + help},
-      {"-? /F:DATA.ISO", banner() + help},
-      {"/Q /?", help},
-      {"/QQ /?", ""},
+      {"", banner() + help},   {"DATA.ISO", banner() + help},
+      {"/?", banner() + help}, {"-? /F:DATA.ISO", banner() + help},
+      {"/Q /?", help},         {"/QQ /?", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trovelle(c.tail), 0) << c.tail;
@@ -115,7 +112,9 @@ TEST_F(InstallerTest, BadImagesStopTheInstallationUnlessMarked) {
     EXPECT_EQ(console, c.output) << c.tail;
     FarPtr driver = findDriver();
     EXPECT_EQ(driver.isNull() ? 0 : m.mem().rb(driver + 0x15), c.units) << c.tail;
-    if (!driver.isNull()) ASSERT_EQ(trovelle("/QQ /U"), 0);
+    if (!driver.isNull()) {
+      ASSERT_EQ(trovelle("/QQ /U"), 0);
+    }
   }
 }
 
@@ -123,8 +122,9 @@ TEST_F(InstallerTest, BadImagesStopTheInstallationUnlessMarked) {
 TEST_F(InstallerTest, DevicesAreNoImages) {
   boot();
   EXPECT_EQ(trovelle("/Q /F:?CON /F:NUL /F:DATA.ISO"), 1);
-  std::regex lines("^[^\r\n]*CON\t: unrecognized image\r\n[^\r\n]*NUL\t: unrecognized image\r\n"
-                   "C:\\\\DATA.ISO\t: Unit 0\r\n");
+  std::regex lines(
+      "^[^\r\n]*CON\t: unrecognized image\r\n[^\r\n]*NUL\t: unrecognized image\r\n"
+      "C:\\\\DATA.ISO\t: Unit 0\r\n");
   EXPECT_TRUE(std::regex_search(console, lines)) << console;
   EXPECT_TRUE(findDriver().isNull());
 }
@@ -143,16 +143,15 @@ TEST_F(InstallerTest, ShortFilesAndSizeMismatches) {
     const char* name;
     std::string verdict;
   } cases[] = {
-      {"TINY.ISO", "\t: unrecognized image\r\n"},
-      {"LONGER.ISO", "\t: Unit 0" + warn},
-      {"CUT.ISO", "\t: Unit 0" + warn},
-      {"BIG.ISO", "\t: Unit 0" + warn},
-      {"HS.ISO", "\t: Unit 0\r\n"},
+      {"TINY.ISO", "\t: unrecognized image\r\n"}, {"LONGER.ISO", "\t: Unit 0" + warn}, {"CUT.ISO", "\t: Unit 0" + warn},
+      {"BIG.ISO", "\t: Unit 0" + warn},           {"HS.ISO", "\t: Unit 0\r\n"},
   };
   for (const auto& c : cases) {
     trovelle(std::string("/Q /F:?") + c.name);
     EXPECT_EQ(console.substr(0, console.find('\n') + 1), std::string("C:\\") + c.name + c.verdict);
-    if (!findDriver().isNull()) ASSERT_EQ(trovelle("/QQ /U"), 0);
+    if (!findDriver().isNull()) {
+      ASSERT_EQ(trovelle("/QQ /U"), 0);
+    }
   }
 }
 

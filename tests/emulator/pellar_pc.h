@@ -28,18 +28,19 @@ class PellarPc : public pc::test::DosFixture {
   }
   void TearDown() override { hardware.reset(); }
 
-  int pellar(const std::string& tail) {
+  // The exit code, or the DOS error when the program could not start.
+  pc::Result<int, uint16_t> pellar(const std::string& tail) {
     console.clear();
     return dos->run("Z:\\PELLAR.EXE", tail);
   }
   // Installs PELLAR; false (with the output shown) when it does not go resident.
   bool install(const std::string& tail = "/MPU:330 /SB:220 /IRQ:5") {
-    int code = pellar(tail);
+    auto code = pellar(tail);
     EXPECT_EQ(code, 0) << console;
     return code == 0;
   }
   // Runs a command line through the command interpreter, whose program starts pass INT 21h.
-  int shell(const std::string& line) {
+  pc::Result<int, uint16_t> shell(const std::string& line) {
     console.clear();
     return dos->run("Z:\\COMMAND.COM", "/C " + line);
   }

@@ -264,7 +264,7 @@ class ExecHookTest : public PellarPc, public testing::WithParamInterface<ExecCas
  protected:
   void SetUp() override {
     for (const char* name : {"GAME.EXE", "MPU6CI.COM", "SONG6L.EXE", "PLAIN.EXE"})
-      addProgram(name, [this](pc::Machine& mm, Regs&, pc::test::FnProgram&) {
+      addProgram(name, [this](pc::Machine& mm, Regs&, pc::Program&) {
         const SegmentView c(mm, codeSegment()), d(mm, dataSegmentOf(codeSegment()));
         seen = {c.get(cfg::kAckSbIrq), c.get(cfg::kProgramHostIrq), c.get(cfg::kProgramVersionFix),
                 !(mm.in(0xA1) & 1), d.get(mpu::kHostIrqEnabled), d.get(mpu::kVersionFix)};
