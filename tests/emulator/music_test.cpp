@@ -3,12 +3,16 @@
 #include <fstream>
 
 #include "platform/programs/mpuplay.h"
-#include "tests/emulator/music_check.h"
+#include "tests/songs/emulated_play.h"
 #include "tests/emulator/pellar_pc.h"
 #include "tests/songs/test_songs.h"
 
 namespace pellar::test {
 namespace {
+
+using songs::compareIntelligentMode;
+using songs::compareUartMode;
+using songs::playedMessages;
 
 using pc::FarPtr;
 using pc::MemoryManagerKind;

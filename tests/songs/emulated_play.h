@@ -1,9 +1,11 @@
-// Checks of a song played through PELLAR against its Standard MIDI File, event by event.
+// Checks of a song played through PELLAR, the MPU-401 emulator, against its Standard MIDI
+// File, event by event.
 //
-// In intelligent mode the emulator does the timing: an event at MPU clock c goes out when
-// the emulated clock reaches c, and the clock advances by whole ticks of the 4096 Hz clock,
-// 58000 / (timebase / 4 x tempo) of them per MPU clock, a tempo change taking effect with
-// the clock after the one it falls on. Around the song the emulator sends its display message
+// In intelligent mode the emulator does the timing. The file's ticks become MPU clocks as
+// MPUPLAY converts them (scaled to the nearest MPU timebase); an event at MPU clock c goes
+// out when the emulated clock reaches c, and the clock advances by whole ticks of the 4096 Hz
+// clock, 58000 / (timebase / 4 x tempo) of them per MPU clock, a tempo change taking effect
+// with the clock after the one it falls on. Around the song the emulator sends its display message
 // at installation, All Notes Off on the 16 channels when play is cleared (B8h) and stopped,
 // and MIDI stop (FCh) at the end of each track. The events are compared channel by channel
 // (SysEx messages apart), as tracks that meet at one clock go out in the emulator's order; the
@@ -24,15 +26,17 @@
 #include "platform/midi/midi_recording.h"
 #include "platform/midi/smf_reader.h"
 
-namespace pellar::test {
+namespace songs {
 
 struct PlayedMessage {
   pc::Nanos time;  // of its last byte
   std::vector<uint8_t> bytes;
 };
 
-// The messages of a recording, real-time bytes included.
+// The messages of a recording, real-time bytes included; or of the Standard MIDI File the
+// host's --midi-out wrote of one.
 std::vector<PlayedMessage> playedMessages(const pc::MidiRecording& recording);
+std::vector<PlayedMessage> playedMessages(const pc::StandardMidiFile& recorded);
 
 // The tick of the 4096 Hz clock at a moment (the index of the last tick at or before it).
 using TickAt = std::function<int64_t(pc::Nanos)>;
@@ -58,4 +62,4 @@ std::string compareIntelligentMode(const pc::StandardMidiFile& song, const std::
 std::string compareUartMode(const pc::StandardMidiFile& song, const std::vector<PlayedMessage>& played,
                             pc::Nanos byteTime, bool fromEventToEvent = false);
 
-}  // namespace pellar::test
+}  // namespace songs

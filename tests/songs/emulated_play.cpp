@@ -1,11 +1,11 @@
-#include "tests/emulator/music_check.h"
+#include "tests/songs/emulated_play.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <map>
 
-namespace pellar::test {
+namespace songs {
 
 namespace {
 
@@ -102,6 +102,15 @@ std::vector<PlayedMessage> playedMessages(const pc::MidiRecording& recording) {
     auto b = recording.bytes(m);
     out.push_back({m.time, Bytes(b.begin(), b.end())});
   }
+  return out;
+}
+
+std::vector<PlayedMessage> playedMessages(const pc::StandardMidiFile& recorded) {
+  pc::TempoMap tempo(recorded);
+  std::vector<PlayedMessage> out;
+  for (const auto& track : recorded.tracks)
+    for (const pc::SmfEvent& e : track)
+      if (e.kind != pc::SmfEventKind::Meta) out.push_back({tempo.timeOf(e.tick), e.bytes});
   return out;
 }
 
@@ -223,4 +232,4 @@ std::string compareUartMode(const pc::StandardMidiFile& song, const std::vector<
   return "";
 }
 
-}  // namespace pellar::test
+}  // namespace songs
