@@ -137,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                 kMpu + "\xFB Sound Blaster (DSP 3.02) detected at port 240 IRQ 10\r\n" +
                     "\r\n\x0E Pellar active at port 330 IRQ 10\r\n",
                 sbAt(0x240, 10, 3, 2)},
+        RunCase{"/MPU:330 /SB:220 /IRQ:2", 0,
+                kMpu + "\xFB Sound Blaster (DSP 4.05) detected at port 220 IRQ 2 \r\n" +
+                    "\r\n\x0E Pellar active at port 330 IRQ 2 \r\n",
+                sbAt(0x220, 2)},
         RunCase{"/MPU:330 /SB:220 /IRQ:7", 1, kMpu + "! Error: Sound Blaster not detected at port 220 IRQ 7 \r\n"},
         RunCase{"/MPU:330 /OUTPUT:COM3", 1, "! Error: Serial interface not detected\r\n"},
         RunCase{"/MPU:330 /OUTPUT:COM2", 0, "\xFB Serial interface detected at port 2F8\r\n" + kNoIrqs + kActive},
@@ -184,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ManagerCase{"EMM386 5.00", {MemoryManagerKind::Emm386, 5, 0}, true},
                     ManagerCase{"EMM386 NOEMS", {MemoryManagerKind::Emm386, 4, 49, true}, true}));
 
-class Installer : public PellarPc {
+class Installing : public PellarPc {
  protected:
   // A device EMMXXXX0 that answers the version request with 4.49.
   void addEmm386Device() {
@@ -205,14 +209,14 @@ class Installer : public PellarPc {
   std::unique_ptr<pc::ManagerDevice> emm386;
 };
 
-TEST_F(Installer, AnOldQemmIsRefusedEvenWithEmm386Present) {
+TEST_F(Installing, AnOldQemmIsRefusedEvenWithEmm386Present) {
   boot(withManager(MemoryManagerKind::Qemm, 7, 2));
   addEmm386Device();
   EXPECT_EQ(pellar("/MPU:330"), 1);
   EXPECT_NE(console.find("! Error: EMM386 4.46+ or QEMM 7.03+ not detected"), std::string::npos);
 }
 
-TEST_F(Installer, Emm386sDeviceAloneWouldDo) {
+TEST_F(Installing, Emm386sDeviceAloneWouldDo) {
   boot(withManager(MemoryManagerKind::None));
   addEmm386Device();
   EXPECT_EQ(pellar("/MPU:330"), 1);
@@ -220,7 +224,7 @@ TEST_F(Installer, Emm386sDeviceAloneWouldDo) {
   EXPECT_NE(console.find("! Error: Port trap failed"), std::string::npos) << "no EMM386 behind the device";
 }
 
-TEST_F(Installer, ASecondRunFindsTheFirstCopy) {
+TEST_F(Installing, ASecondRunFindsTheFirstCopy) {
   boot();
   ASSERT_TRUE(install());
   const uint16_t free = largestFree(m);
@@ -229,7 +233,7 @@ TEST_F(Installer, ASecondRunFindsTheFirstCopy) {
   EXPECT_EQ(largestFree(m), free);
 }
 
-TEST_F(Installer, ARefusedTrapResetsTheHardwareAndLeavesNothingBehind) {
+TEST_F(Installing, ARefusedTrapResetsTheHardwareAndLeavesNothingBehind) {
   boot(withManager(MemoryManagerKind::Emm386));
   // Another program has trapped the MPU-401's ports already.
   m.placeEntry(FarPtr(0x7000, 0x10), [](Regs& r) { r.setCf(true); });
