@@ -90,7 +90,12 @@ TEST_P(Music, UartModePlaysTheBandSong) {
             "");
 }
 
-TEST_P(Music, IntelligentModeByPollingPlaysTheSingleTrackSong) {
+// Polling is the same on every route: one route per memory manager.
+class PolledMusic : public Music {};
+INSTANTIATE_TEST_SUITE_P(Routes, PolledMusic, testing::Values(kRoutes[0], kRoutes[5]),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(PolledMusic, IntelligentModeByPollingPlaysTheSingleTrackSong) {
   play(songs::singleTrackSong(), "GAME C:\\SONG.MID");
   EXPECT_NE(console.find("polling"), std::string::npos) << console;
   EXPECT_EQ(compareIntelligentMode(parse(songs::singleTrackSong()), playedMessages(midi),
