@@ -77,17 +77,15 @@ class SegmentView {
   uint8_t get(ByteArray a, unsigned i) const { return m_->readByte(segment_, element(a.offset, a.count, i, 1)); }
   void set(ByteArray a, unsigned i, uint8_t v) const { m_->writeByte(segment_, element(a.offset, a.count, i, 1), v); }
   uint16_t get(WordArray a, unsigned i) const { return m_->readWord(segment_, element(a.offset, a.count, i, 2)); }
-  void set(WordArray a, unsigned i, uint16_t v) const {
-    m_->writeWord(segment_, element(a.offset, a.count, i, 2), v);
-  }
+  void set(WordArray a, unsigned i, uint16_t v) const { m_->writeWord(segment_, element(a.offset, a.count, i, 2), v); }
   void fill(ByteArray a, uint8_t v) const {
     for (unsigned i = 0; i < a.count; ++i) set(a, i, v);
   }
 
  private:
   static uint32_t element(uint16_t offset, uint16_t count, unsigned i, unsigned size) {
-    if (i >= count) throw pc::MachineFault("PELLAR: index " + std::to_string(i) + " past an array of " +
-                                           std::to_string(count));
+    if (i >= count)
+      throw pc::MachineFault("PELLAR: index " + std::to_string(i) + " past an array of " + std::to_string(count));
     return offset + i * size;
   }
 

@@ -1,7 +1,7 @@
 #include "emulator/installer/hardware.h"
 
-#include "platform/dos/dos_call.h"
 #include "emulator/resident/resident_layout.h"
+#include "platform/dos/dos_call.h"
 
 namespace pellar {
 
@@ -61,7 +61,8 @@ bool interruptTest(pc::Machine& m, uint16_t codeSegment, uint16_t port, uint8_t 
   pc::dosSetVector(m, vector, pc::FarPtr(codeSegment, kSbIrqHandlerEntry));
   const uint16_t maskPort = irq < 8 ? 0x21 : 0xA1;
   const uint8_t bit = uint8_t(1u << (irq & 7));
-  const uint8_t wasMasked = m.in(maskPort) & bit;
+  const uint8_t masks = m.in(maskPort);
+  const uint8_t wasMasked = masks & bit;
   m.out(maskPort, uint8_t(m.in(maskPort) & ~bit));
   code.set(cfg::kSbIrqSeen, 0);
   m.out(uint16_t(port + kDspWrite), kDspRaiseIrq);

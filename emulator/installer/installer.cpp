@@ -1,12 +1,12 @@
 #include "emulator/installer/installer.h"
 
-#include "platform/dos/dos_call.h"
-#include "platform/dos/dos_interface.h"
 #include "emulator/installer/hardware.h"
 #include "emulator/installer/messages.h"
 #include "emulator/mpu/mpu.h"
 #include "emulator/output/output_state.h"
 #include "emulator/resident/resident.h"
+#include "platform/dos/dos_call.h"
+#include "platform/dos/dos_interface.h"
 
 namespace pellar {
 

@@ -14,9 +14,9 @@ namespace pellar {
 // Where a run keeps what it needs only until it goes resident: behind the resident image, in
 // the part of its memory block that DOS takes back.
 inline constexpr uint16_t kInstallerArea = (kResidentEnd + 15) / 16 * 16;  // from the code segment
-inline constexpr uint16_t kTextBuffer = kInstallerArea;             // 256 bytes
-inline constexpr uint16_t kIoBuffer = kInstallerArea + 0x100;       // 16 bytes
-inline constexpr uint16_t kNameBuffer = kInstallerArea + 0x110;     // 16 bytes
+inline constexpr uint16_t kTextBuffer = kInstallerArea;                    // 256 bytes
+inline constexpr uint16_t kIoBuffer = kInstallerArea + 0x100;              // 16 bytes
+inline constexpr uint16_t kNameBuffer = kInstallerArea + 0x110;            // 16 bytes
 inline constexpr uint16_t kProgramParagraphs = 0x10 + (kInstallerArea + 0x200) / 16;
 
 struct Installer {

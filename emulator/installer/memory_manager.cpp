@@ -1,8 +1,8 @@
 // The memory manager whose port traps PELLAR uses: QEMM 7.03 or later, found by its device
 // QEMM386$, else EMM386 4.46 or later, found by EMMXXXX0 (EMMQXXX0 without expanded memory).
-#include "platform/dos/dos_call.h"
 #include "emulator/installer/installer.h"
 #include "emulator/resident/resident_layout.h"
+#include "platform/dos/dos_call.h"
 
 namespace pellar {
 
@@ -42,8 +42,7 @@ DeviceRead ioctlRead(Installer& p, const char* name, uint8_t first, uint16_t cou
 bool DetectMemoryManager(Installer& p) {
   const SegmentView code(p.m, p.code);
   switch (ioctlRead(p, "QEMM386$", 0, 4)) {
-    case DeviceRead::Failed:
-      return false;
+    case DeviceRead::Failed: return false;
     case DeviceRead::Done: {
       const pc::FarPtr api = p.m.mem().rfar(pc::FarPtr(p.code, kIoBuffer));
       pc::Regs r;
@@ -59,8 +58,7 @@ bool DetectMemoryManager(Installer& p) {
       code.set(cfg::kQemmInUse, 1);
       return true;
     }
-    case DeviceRead::NoDevice:
-      break;
+    case DeviceRead::NoDevice: break;
   }
   DeviceRead emm = ioctlRead(p, "EMMXXXX0", 0x02, 2);
   if (emm == DeviceRead::NoDevice) emm = ioctlRead(p, "EMMQXXX0", 0x02, 2);

@@ -1,5 +1,8 @@
 // WriteCommand: the MPU-401's commands and their acknowledgements. The mode does not filter
 // them: UART mode acts on every command too.
+#include <algorithm>
+#include <iterator>
+
 #include "emulator/mpu/mpu.h"
 #include "emulator/mpu/mpu_internal.h"
 #include "emulator/output/output.h"
@@ -29,8 +32,7 @@ void playCommand(const SegmentView& d, uint8_t command) {
       ClearQueue(d);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -51,13 +53,10 @@ void clearPlayCounters(const SegmentView& d) {
   d.set(kInterruptPending, true);
 }
 
+// The commands whose parameter is the next data-port byte.
 bool isParameterCommand(uint8_t command) {
-  switch (command) {
-    case 0xE0: case 0xE1: case 0xE2: case 0xE4: case 0xE6: case 0xE7: case 0xEC: case 0xED: case 0xEE: case 0xEF:
-      return true;
-    default:
-      return false;
-  }
+  constexpr uint8_t kCommands[] = {0xE0, 0xE1, 0xE2, 0xE4, 0xE6, 0xE7, 0xEC, 0xED, 0xEE, 0xEF};
+  return std::find(std::begin(kCommands), std::end(kCommands), command) != std::end(kCommands);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ void RaiseHostIrq(const SegmentView& d) { d.machine().out(uint16_t(d.get(kSbPort
 
 void AckHostIrq(const SegmentView& d) { d.machine().in(uint16_t(d.get(kSbPort) + kDspReadStatus)); }
 
-void InitEmulator(const SegmentView& d, pc::FarPtr untrappedIo, uint16_t sbPort, uint8_t /*sbIrq*/,
-                  uint16_t mpuPort, uint16_t serialPort, uint16_t outputMode, uint32_t sysexDelays, uint16_t ra50) {
+void InitEmulator(const SegmentView& d, pc::FarPtr untrappedIo, uint16_t sbPort, uint8_t /*sbIrq*/, uint16_t mpuPort,
+                  uint16_t serialPort, uint16_t outputMode, uint32_t sysexDelays, uint16_t ra50) {
   out::SetUntrappedIo(d, untrappedIo);
   for (unsigned e = 0; e < kEventTimers.count; ++e) CancelEvent(d, e);
   out::InitOutput(d, mpuPort, sbPort, serialPort, outputMode, sysexDelays, ra50);

@@ -1,6 +1,11 @@
 // The emulated MPU-401: the device a program sees behind the two trapped ports (data at the
 // base, status/command at base + 1), in intelligent and UART mode. Its state is MpuState in
 // the data block `d`; every MIDI byte it makes goes to the output layer's RawOutByte.
+//
+// Nothing here needs the resident frame: a cleared block of kDataBlockSize bytes anywhere in a
+// machine, set up by InitEmulator, takes a byte stream through WriteCommand and WriteData,
+// with TimerTick as its clock (a device on the output port, and port 61h for the busy waits,
+// make it complete).
 #pragma once
 
 #include <cstdint>

@@ -25,12 +25,9 @@ struct TrackBuffer {
 };
 inline constexpr uint16_t kTrackBufferSize = 15;
 inline constexpr TrackBuffer trackBufferAt(uint16_t base) {
-  return {SignedWord{base},
-          ByteArray{uint16_t(base + 2), kValueBytes},
-          Byte{uint16_t(base + 10)},
-          Byte{uint16_t(base + 11)},
-          Byte{uint16_t(base + 12)},
-          Word{uint16_t(base + 13)}};
+  return {SignedWord{base},          ByteArray{uint16_t(base + 2), kValueBytes},
+          Byte{uint16_t(base + 10)}, Byte{uint16_t(base + 11)},
+          Byte{uint16_t(base + 12)}, Word{uint16_t(base + 13)}};
 }
 
 inline constexpr Flag kHostIrqEnabled{out::kOutputStateEnd};
@@ -42,7 +39,9 @@ inline constexpr ByteArray kReplyQueue{after(kSbPort), kQueueSize};
 inline constexpr Word kQueuePosition{after(kReplyQueue)};  // oldest byte, 0..32
 inline constexpr Word kQueueUsed{after(kQueuePosition)};
 inline constexpr uint16_t kTrackBuffers = after(kQueueUsed);
-inline constexpr TrackBuffer track(unsigned n) { return trackBufferAt(uint16_t(kTrackBuffers + (n & 7) * kTrackBufferSize)); }
+inline constexpr TrackBuffer track(unsigned n) {
+  return trackBufferAt(uint16_t(kTrackBuffers + (n & 7) * kTrackBufferSize));
+}
 inline constexpr TrackBuffer kConductor = trackBufferAt(uint16_t(kTrackBuffers + kTracks * kTrackBufferSize));
 inline constexpr Flag kConductorActive{uint16_t(kTrackBuffers + (kTracks + 1) * kTrackBufferSize)};
 inline constexpr Flag kConductorRequest{after(kConductorActive)};  // data-port bytes belong to the conductor

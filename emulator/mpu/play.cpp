@@ -99,8 +99,10 @@ void EoiHandler(const SegmentView& d) {
   d.set(kEoiScheduled, false);
   if (d.get(kSendNow)) {
     d.set(kSendNow, false);
-    if (d.get(kConductorRequest)) UpdateConductor(d);
-    else UpdateTrack(d, d.get(kChannel));
+    if (d.get(kConductorRequest))
+      UpdateConductor(d);
+    else
+      UpdateTrack(d, d.get(kChannel));
   }
   d.set(kInterruptPending, false);
   const uint16_t requests = d.get(kRequestMask);

@@ -6,9 +6,9 @@
 namespace pellar::out {
 
 namespace {
-constexpr uint16_t kMpuStatus = 1;                // status port: bit 6 set = cannot take data
-constexpr uint16_t kDspWrite = 0x0C;              // DSP command/data port: bit 7 set = busy
-constexpr uint16_t kLineStatus = 5;               // UART: bit 6 set = transmitter empty
+constexpr uint16_t kMpuStatus = 1;    // status port: bit 6 set = cannot take data
+constexpr uint16_t kDspWrite = 0x0C;  // DSP command/data port: bit 7 set = busy
+constexpr uint16_t kLineStatus = 5;   // UART: bit 6 set = transmitter empty
 constexpr uint8_t kDspMidiOut = 0x38;
 constexpr uint8_t kMpuNotReady = 0x40, kDspBusy = 0x80, kTransmitterEmpty = 0x40;
 
@@ -65,22 +65,17 @@ void SendBytes(const SegmentView& d, ByteArray buffer, unsigned count) {
         UntrappedOut(d, port, b);
         break;
       }
-      default:
-        return;
+      default: return;
     }
   }
 }
 
 uint8_t OutputBusy(const SegmentView& d) {
   switch (d.get(kOutputMode)) {
-    case OutputMpu:
-      return UntrappedIn(d, uint16_t(d.get(kMpuPort) + kMpuStatus));
-    case OutputSbMidi:
-      return uint8_t((UntrappedIn(d, uint16_t(d.get(kSbPort) + kDspWrite)) & kDspBusy) >> 1);
-    case OutputSerial:
-      return uint8_t(UntrappedIn(d, uint16_t(d.get(kSerialPort) + kLineStatus)) ^ kTransmitterEmpty);
-    default:
-      return 0;
+    case OutputMpu: return UntrappedIn(d, uint16_t(d.get(kMpuPort) + kMpuStatus));
+    case OutputSbMidi: return uint8_t((UntrappedIn(d, uint16_t(d.get(kSbPort) + kDspWrite)) & kDspBusy) >> 1);
+    case OutputSerial: return uint8_t(UntrappedIn(d, uint16_t(d.get(kSerialPort) + kLineStatus)) ^ kTransmitterEmpty);
+    default: return 0;
   }
 }
 
@@ -88,9 +83,13 @@ void WaitTicks(pc::Machine& m, uint32_t ticks) {
   constexpr uint16_t kPortB = 0x61;
   constexpr uint8_t kRefreshToggle = 0x10;
   constexpr uint32_t kChangesPerTick = 17;
-  uint8_t last = m.in(kPortB) & kRefreshToggle;
+  auto toggle = [&] {
+    const uint8_t portB = m.in(kPortB);
+    return uint8_t(portB & kRefreshToggle);
+  };
+  uint8_t last = toggle();
   for (uint32_t changes = 0; changes < ticks * kChangesPerTick;) {
-    uint8_t now = m.in(kPortB) & kRefreshToggle;
+    const uint8_t now = toggle();
     if (now != last) {
       ++changes;
       last = now;

@@ -38,7 +38,8 @@ void InstallHooks(pc::Machine& m, uint16_t codeSegment) {
   // The BIOS's event-wait services leave the periodic interrupt alone while this is set.
   m.mem().wb(kBiosRtcWaitFlag, 1);
   m.out(0xA1, uint8_t(m.in(0xA1) | 0x01));
-  pc::dosSetVector(m, 0x70, pc::FarPtr(codeSegment, kRtcHandlerEntry));
+  // Straight into the table: a DOS call would enable interrupts.
+  m.setVector(0x70, pc::FarPtr(codeSegment, kRtcHandlerEntry));
   WriteCmos(m, 0x0B, uint8_t(ReadCmos(m, 0x0B) | 0x40));  // periodic interrupt on
   ReadCmos(m, 0x0C);
   WriteCmos(m, 0x0A, uint8_t((ReadCmos(m, 0x0A) & 0xF0) | 0x04));  // rate 4: 4096 a second

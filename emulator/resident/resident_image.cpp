@@ -15,7 +15,8 @@ constexpr uint16_t kProgramHashes[kProgramHashCount] = {
 void PlaceResidentImage(pc::Machine& m, uint16_t codeSegment, uint16_t psp) {
   m.mem().fill(pc::FarPtr(codeSegment, 0).linear(), kResidentEnd, 0);
   auto place = [&](uint16_t offset, void (*handler)(pc::Machine&, pc::Regs&)) {
-    m.placeEntry(pc::FarPtr(codeSegment, offset), [&m, handler](pc::Regs& r) { handler(m, r); }, psp);
+    m.placeEntry(
+        pc::FarPtr(codeSegment, offset), [&m, handler](pc::Regs& r) { handler(m, r); }, psp);
   };
   place(kQemmIoCallbackEntry, QemmIoCallback);
   place(kEmm386IoHandlerEntry, Emm386IoHandler);

@@ -27,9 +27,9 @@ inline constexpr Word kDispatchHandler1{after(kMpuPort)};
 inline constexpr Word kDispatchPort2{after(kDispatchHandler1)};
 inline constexpr Word kDispatchHandler2{after(kDispatchPort2)};
 inline constexpr uint16_t kDispatchTable = kMpuPort.offset;
-inline constexpr Word kSbPort{after(kDispatchHandler2)};      // 0 = none
-inline constexpr Byte kSbIrq{after(kSbPort)};                 // 0 = none
-inline constexpr Word kSerialPort{after(kSbIrq)};             // 0 = none
+inline constexpr Word kSbPort{after(kDispatchHandler2)};  // 0 = none
+inline constexpr Byte kSbIrq{after(kSbPort)};             // 0 = none
+inline constexpr Word kSerialPort{after(kSbIrq)};         // 0 = none
 inline constexpr Byte kSysexDelays{after(kSerialPort)};
 inline constexpr Byte kRa50{after(kSysexDelays)};
 inline constexpr Word kOutputMode{after(kRa50)};

@@ -39,8 +39,10 @@ void TrapDispatch(pc::Machine& m, pc::Regs& r, const SegmentView& code) {
   const SegmentView data(m, code.get(cfg::kDataSegment));
   const bool dataPort = r.dx == code.get(cfg::kMpuPort);
   if (r.cl != 0) {
-    if (dataPort) mpu::WriteData(data, r.al);
-    else mpu::WriteCommand(data, r.al);
+    if (dataPort)
+      mpu::WriteData(data, r.al);
+    else
+      mpu::WriteCommand(data, r.al);
   } else {
     code.set(cfg::kResultByte, dataPort ? mpu::ReadData(data) : mpu::ReadStatus(data));
   }

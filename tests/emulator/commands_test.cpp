@@ -175,7 +175,8 @@ TEST_F(Commands, PlayCommandsSendRealTimeMessagesAndAllNotesOff) {
   command(0x04);  // stop
   Bytes off = midi.take();
   ASSERT_EQ(off.size(), 48u);
-  for (uint8_t ch = 0; ch < 16; ++ch) EXPECT_EQ(Bytes(off.begin() + ch * 3, off.begin() + ch * 3 + 3), (Bytes{uint8_t(0xB0 + ch), 0x7B, 0}));
+  for (uint8_t ch = 0; ch < 16; ++ch)
+    EXPECT_EQ(Bytes(off.begin() + ch * 3, off.begin() + ch * 3 + 3), (Bytes{uint8_t(0xB0 + ch), 0x7B, 0}));
   EXPECT_FALSE(d.get(kPlaying));
 }
 

@@ -44,11 +44,11 @@ TEST(ScanOptions, AWindowOfFourCharactersFindsTheKeys) {
   const ScanCase cases[] = {
       {"/MPU:330 /SB:220 /IRQ:5", {0x330, 0x220, 5}, {}},
       {"/mpu:33a /sb:2a0 /irq:10", {0x33A, 0x2A0, 10}, {}},
-      {"/Mpu:330 /Sb:220 /Irq:5", {}, {}},                    // mixed case is no key
-      {"XMPU:300 -IRQ:7", {0x300, 0, 7}, {}},                 // the slash is not looked at
-      {"/MPU:220 /MPU:330", {0x330}, {}},                     // the last one counts
-      {"/MPU:33", {}, {}},                                    // too short for a value
-      {"/MPU:3G0", {0}, {}},                                  // not a hexadecimal number
+      {"/Mpu:330 /Sb:220 /Irq:5", {}, {}},     // mixed case is no key
+      {"XMPU:300 -IRQ:7", {0x300, 0, 7}, {}},  // the slash is not looked at
+      {"/MPU:220 /MPU:330", {0x330}, {}},      // the last one counts
+      {"/MPU:33", {}, {}},                     // too short for a value
+      {"/MPU:3G0", {0}, {}},                   // not a hexadecimal number
       {"/IRQ:1", {0, 0, 1}, {}},
       {"/IRQ:x5", {}, {}},
       {"/IRQ:11/SB:240", {0, 0x240, 11}, {}},
@@ -125,14 +125,10 @@ TEST_P(Run, PrintsEachFindingAndGoesResidentOrNot) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, Run,
     testing::Values(
-        RunCase{"", 1, usage()},
-        RunCase{"/MPU:330", 0, kMpu + kActive},
-        RunCase{"/mpu:330 /sb:220 /irq:5", 0, kMpu + kSb5 + kActive5},
-        RunCase{"/Mpu:330 /SB:220 /IRQ:5", 1, usage()},
-        RunCase{"/MPU:360", 1, usage()},
-        RunCase{"/MPU:210", 1, usage()},
-        RunCase{"/MPU:330 /SB:2A0 /IRQ:5", 0, kMpu + kActive},
-        RunCase{"/MPU:330 /SB:220 /IRQ:12", 0, kMpu + kActive},
+        RunCase{"", 1, usage()}, RunCase{"/MPU:330", 0, kMpu + kActive},
+        RunCase{"/mpu:330 /sb:220 /irq:5", 0, kMpu + kSb5 + kActive5}, RunCase{"/Mpu:330 /SB:220 /IRQ:5", 1, usage()},
+        RunCase{"/MPU:360", 1, usage()}, RunCase{"/MPU:210", 1, usage()},
+        RunCase{"/MPU:330 /SB:2A0 /IRQ:5", 0, kMpu + kActive}, RunCase{"/MPU:330 /SB:220 /IRQ:12", 0, kMpu + kActive},
         RunCase{"/MPU:330 /SB:240 /IRQ:10", 0,
                 kMpu + "\xFB Sound Blaster (DSP 3.02) detected at port 240 IRQ 10\r\n" +
                     "\r\n\x0E Pellar active at port 330 IRQ 10\r\n",
@@ -146,8 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"/MPU:330 /OUTPUT:COM2", 0, "\xFB Serial interface detected at port 2F8\r\n" + kNoIrqs + kActive},
         RunCase{"/MPU:330 /SB:220 /IRQ:5 /OUTPUT:COM1", 0,
                 "\xFB Serial interface detected at port 3F8\r\n" + kSb5 + kActive5},
-        RunCase{"/MPU:330 /SB:220 /IRQ:5 /OUTPUT:SBMIDI", 0,
-                kSb5 + "i SB-MIDI mode enabled\r\n" + kNoIrqs + kActive},
+        RunCase{"/MPU:330 /SB:220 /IRQ:5 /OUTPUT:SBMIDI", 0, kSb5 + "i SB-MIDI mode enabled\r\n" + kNoIrqs + kActive},
         RunCase{"/MPU:330 /OUTPUT:SBMIDI", 1, "! Error: SB-MIDI mode needs a Sound Blaster (/SB:nnn /IRQ:nn)\r\n"},
         RunCase{"/MPU:330 /DELAYSYSEX /RA50", 0,
                 kMpu + "i SYSEX delays enabled\r\ni Simulated \"All Notes Off\" enabled\r\n" + kActive},
@@ -176,17 +171,16 @@ TEST_P(Managers, NeedQemm703OrEmm386446) {
       << console;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, Managers,
-    testing::Values(ManagerCase{"none", {MemoryManagerKind::None}, false},
-                    ManagerCase{"QEMM 7.03", {MemoryManagerKind::Qemm, 7, 3}, true},
-                    ManagerCase{"QEMM 7.02", {MemoryManagerKind::Qemm, 7, 2}, false},
-                    ManagerCase{"QEMM 6.00", {MemoryManagerKind::Qemm, 6, 0}, false},
-                    ManagerCase{"QEMM 8.03", {MemoryManagerKind::Qemm, 8, 3}, true},
-                    ManagerCase{"EMM386 4.45", {MemoryManagerKind::Emm386, 4, 45}, false},
-                    ManagerCase{"EMM386 4.46", {MemoryManagerKind::Emm386, 4, 46}, true},
-                    ManagerCase{"EMM386 5.00", {MemoryManagerKind::Emm386, 5, 0}, true},
-                    ManagerCase{"EMM386 NOEMS", {MemoryManagerKind::Emm386, 4, 49, true}, true}));
+INSTANTIATE_TEST_SUITE_P(Versions, Managers,
+                         testing::Values(ManagerCase{"none", {MemoryManagerKind::None}, false},
+                                         ManagerCase{"QEMM 7.03", {MemoryManagerKind::Qemm, 7, 3}, true},
+                                         ManagerCase{"QEMM 7.02", {MemoryManagerKind::Qemm, 7, 2}, false},
+                                         ManagerCase{"QEMM 6.00", {MemoryManagerKind::Qemm, 6, 0}, false},
+                                         ManagerCase{"QEMM 8.03", {MemoryManagerKind::Qemm, 8, 3}, true},
+                                         ManagerCase{"EMM386 4.45", {MemoryManagerKind::Emm386, 4, 45}, false},
+                                         ManagerCase{"EMM386 4.46", {MemoryManagerKind::Emm386, 4, 46}, true},
+                                         ManagerCase{"EMM386 5.00", {MemoryManagerKind::Emm386, 5, 0}, true},
+                                         ManagerCase{"EMM386 NOEMS", {MemoryManagerKind::Emm386, 4, 49, true}, true}));
 
 class Installing : public PellarPc {
  protected:

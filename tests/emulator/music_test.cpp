@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "platform/programs/mpuplay.h"
-#include "tests/songs/emulated_play.h"
 #include "tests/emulator/pellar_pc.h"
+#include "tests/songs/emulated_play.h"
 #include "tests/songs/test_songs.h"
 
 namespace pellar::test {
@@ -64,9 +64,7 @@ class Music : public PellarPc, public testing::WithParamInterface<Route> {
     EXPECT_EQ(shell(line), 0) << console;
     EXPECT_NE(console.find("Played C:\\SONG.MID"), std::string::npos) << console;
   }
-  int64_t tickAt(pc::Nanos t) const {
-    return std::upper_bound(ticks.begin(), ticks.end(), t) - ticks.begin() - 1;
-  }
+  int64_t tickAt(pc::Nanos t) const { return std::upper_bound(ticks.begin(), ticks.end(), t) - ticks.begin() - 1; }
 
   std::vector<pc::Nanos> ticks;
 };
@@ -77,8 +75,8 @@ TEST_P(Music, IntelligentModePlaysTheBandSong) {
   play(songs::bandSong(), "GAME /I:5 C:\\SONG.MID");
   const bool interrupts = GetParam().interrupts;
   EXPECT_NE(console.find(interrupts ? "interrupts on IRQ 5" : "polling"), std::string::npos) << console;
-  EXPECT_EQ(compareIntelligentMode(parse(songs::bandSong()), playedMessages(midi),
-                                   [this](pc::Nanos t) { return tickAt(t); }, !interrupts),
+  EXPECT_EQ(compareIntelligentMode(
+                parse(songs::bandSong()), playedMessages(midi), [this](pc::Nanos t) { return tickAt(t); }, !interrupts),
             "");
 }
 
@@ -98,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Routes, PolledMusic, testing::Values(kRoutes[0], kRoute
 TEST_P(PolledMusic, IntelligentModeByPollingPlaysTheSingleTrackSong) {
   play(songs::singleTrackSong(), "GAME C:\\SONG.MID");
   EXPECT_NE(console.find("polling"), std::string::npos) << console;
-  EXPECT_EQ(compareIntelligentMode(parse(songs::singleTrackSong()), playedMessages(midi),
-                                   [this](pc::Nanos t) { return tickAt(t); }, true),
+  EXPECT_EQ(compareIntelligentMode(
+                parse(songs::singleTrackSong()), playedMessages(midi), [this](pc::Nanos t) { return tickAt(t); }, true),
             "");
 }
 

@@ -54,7 +54,8 @@ TEST_F(OutputDevices, EachDeviceGetsEveryByteAsFastAsItTakesThem) {
     for (size_t i = 1; i < sink.got.size(); ++i)
       ASSERT_GE(sink.got[i].first - sink.got[i - 1].first, c.byteTime) << "byte " << i;
     if (c.mode == OutputMpu) {
-      EXPECT_GT(sink.got.back().first - sink.got.front().first, (want.size() - pc::Mpu401Uart::kFifoBytes) * pc::kMidiByteTime)
+      EXPECT_GT(sink.got.back().first - sink.got.front().first,
+                (want.size() - pc::Mpu401Uart::kFifoBytes) * pc::kMidiByteTime)
           << "once its FIFO is full, the interface takes bytes at the MIDI rate";
     }
     EXPECT_NE(OutputBusy(d) & 0x40, 0) << "busy right after a byte";

@@ -1,10 +1,10 @@
 // PELLAR's resident frame in a PC with each memory manager: the image it leaves and its
 // ResidentConfig at their addresses, the trap entries, the data descriptor under EMM386, and
 // the interrupt handlers and hooks.
+#include "emulator/resident/resident.h"
 #include "emulator/data_block.h"
 #include "emulator/mpu/mpu_state.h"
 #include "emulator/output/output.h"
-#include "emulator/resident/resident.h"
 #include "platform/dos/memory_blocks.h"
 #include "platform/memmgr/emm386.h"
 #include "tests/emulator/pellar_pc.h"
@@ -267,7 +267,7 @@ class ExecHookTest : public PellarPc, public testing::WithParamInterface<ExecCas
       addProgram(name, [this](pc::Machine& mm, Regs&, pc::Program&) {
         const SegmentView c(mm, codeSegment()), d(mm, dataSegmentOf(codeSegment()));
         seen = {c.get(cfg::kAckSbIrq), c.get(cfg::kProgramHostIrq), c.get(cfg::kProgramVersionFix),
-                !(mm.in(0xA1) & 1), d.get(mpu::kHostIrqEnabled), d.get(mpu::kVersionFix)};
+                !(mm.in(0xA1) & 1),    d.get(mpu::kHostIrqEnabled), d.get(mpu::kVersionFix)};
         return 0;
       });
     boot();
@@ -309,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // No interrupts without a Sound Blaster or with it busy with MIDI; the
                     // clock still runs for the programs of the table, which may poll.
                     ExecCase{"/MPU:330", "Z:\\GAME.EXE", {1, 0, 0, true, false, false}},
-                    ExecCase{"/MPU:330 /SB:220 /IRQ:5 /OUTPUT:SBMIDI", "Z:\\MPU6CI.COM", {1, 0, 1, true, false, true}}));
+                    ExecCase{
+                        "/MPU:330 /SB:220 /IRQ:5 /OUTPUT:SBMIDI", "Z:\\MPU6CI.COM", {1, 0, 1, true, false, true}}));
 
 TEST_F(ExecHookTest, OtherDosCallsPassUntouched) {
   ASSERT_TRUE(install());
