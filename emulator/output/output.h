@@ -29,7 +29,8 @@ void SendBytes(const SegmentView& d, ByteArray buffer, unsigned count);
 uint8_t OutputBusy(const SegmentView& d);
 void SilenceChannel(const SegmentView& d, unsigned channel);
 
-// A port access of this layer: through QEMM's untrapped-I/O calls when QEMM does the trapping.
+// UntrappedIo: a port access of this layer, through QEMM's untrapped-I/O calls (1A00h, 1A01h)
+// when QEMM does the trapping, else a plain port instruction.
 uint8_t UntrappedIn(const SegmentView& d, uint16_t port);
 void UntrappedOut(const SegmentView& d, uint16_t port, uint8_t value);
 
