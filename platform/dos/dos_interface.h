@@ -30,6 +30,7 @@ inline constexpr uint16_t kCurrentDirectory = 16;
 inline constexpr uint16_t kNotSameDevice = 17;
 inline constexpr uint16_t kNoMoreFiles = 18;
 inline constexpr uint16_t kNotReady = 21;
+inline constexpr uint16_t kGeneralFailure = 31;
 // A device's error code (the low byte of its status word) comes back as 13h + the code.
 inline constexpr uint16_t kFirstDeviceError = 0x13;
 inline constexpr uint16_t kFileExists = 80;
