@@ -262,7 +262,8 @@ void Redirector::search(Regs& r, int drive, const DosEntry& dir, bool first) {
   if (!entries) return fail(r, entries.error());
   uint16_t next = mem.rw(block + sdb::kEntry);
   std::optional<DosEntry> found;
-  while (!found && next < kFirstEntry + (*entries)->size()) {
+  const std::vector<DosEntry>& list = (*entries)->entries;
+  while (!found && next < kFirstEntry + list.size()) {
     uint16_t at = next++;
     DosEntry e;
     if (at == kLabelSlot) {
@@ -270,17 +271,20 @@ void Redirector::search(Regs& r, int drive, const DosEntry& dir, bool first) {
       for (uint16_t i = 0; i < 11; ++i) e.fcb[i] = char(mem.rb(driveRecord(psp_, drive) + uint16_t(kDriveLabel + i)));
       if (e.fcb[0] == ' ') continue;
       e.attributes = dosattr::kLabel;
-      e.date = dir.date;
+      e.time = (*entries)->time;
+      e.date = (*entries)->date;
     } else if (at < kFirstEntry) {
       if (root) continue;
       e = dir;
+      e.time = (*entries)->time;
+      e.date = (*entries)->date;
       e.fcb.fill(' ');
       e.fcb[0] = '.';
       if (at == 2) e.fcb[1] = '.';
       e.size = 0;
       e.attributes = dosattr::kDirectory | dosattr::kReadOnly;
     } else {
-      e = (**entries)[at - kFirstEntry];
+      e = list[at - kFirstEntry];
     }
     if (matches(tmpl, e.fcb) && wanted(e.attributes, mask)) found = e;
   }

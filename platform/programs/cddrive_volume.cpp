@@ -137,7 +137,7 @@ Result<void, uint16_t> Volumes::read(int drive, uint32_t offset, uint32_t count,
   return {};
 }
 
-Result<const std::vector<DosEntry>*, uint16_t> Volumes::listing(int drive, const DosEntry& dir) {
+Result<const Listing*, uint16_t> Volumes::listing(int drive, const DosEntry& dir) {
   auto key = std::make_pair(drive, dir.start);
   if (auto it = directories_.find(key); it != directories_.end()) return &it->second;
   if (dir.size > cdread::kMaxDirectoryBytes) return failure(doserr::kGeneralFailure);
@@ -156,7 +156,14 @@ Result<const std::vector<DosEntry>*, uint16_t> Volumes::listing(int drive, const
   FarPtr rec = driveRecord(psp_, drive);
   auto format =
       mem.rb(rec + kDriveFormat) == kHighSierra ? cdread::VolumeFormat::HighSierra : cdread::VolumeFormat::Iso9660;
-  std::vector<DosEntry> entries;
+  Listing listing;
+  std::vector<DosEntry>& entries = listing.entries;
+  constexpr size_t kRecordDate = 18, kMinRecord = 34;  // the "." record comes first
+  if (data.size() >= kMinRecord && data[0] >= kMinRecord) {
+    std::array<uint8_t, 6> recorded;
+    std::copy_n(data.begin() + kRecordDate, recorded.size(), recorded.begin());
+    dosTimeStamp(recorded, listing.time, listing.date);
+  }
   for (const cdread::DirEntry& e : cdread::parseDirectory(data, format, mem.rw(rec + kDriveBlockSize))) {
     auto fcb = dosName(e.name);
     if (!fcb || std::any_of(entries.begin(), entries.end(), [&](const DosEntry& d) { return d.fcb == *fcb; })) continue;
@@ -170,7 +177,7 @@ Result<const std::vector<DosEntry>*, uint16_t> Volumes::listing(int drive, const
     entries.push_back(d);
   }
   if (directories_.size() >= kMaxCachedDirectories) directories_.clear();
-  return &(directories_[key] = std::move(entries));
+  return &(directories_[key] = std::move(listing));
 }
 
 Result<DosEntry, uint16_t> Volumes::lookup(int drive, std::string_view path) {
@@ -187,8 +194,9 @@ Result<DosEntry, uint16_t> Volumes::lookup(int drive, std::string_view path) {
     if (!fcb) return failure(missing);
     auto entries = listing(drive, cur);
     if (!entries) return failure(entries.error());
-    auto it = std::find_if((*entries)->begin(), (*entries)->end(), [&](const DosEntry& e) { return e.fcb == *fcb; });
-    if (it == (*entries)->end()) return failure(missing);
+    const std::vector<DosEntry>& list = (*entries)->entries;
+    auto it = std::find_if(list.begin(), list.end(), [&](const DosEntry& e) { return e.fcb == *fcb; });
+    if (it == list.end()) return failure(missing);
     cur = *it;
   }
   return cur;

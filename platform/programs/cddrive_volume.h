@@ -28,6 +28,12 @@ struct DosEntry {
   bool directory() const { return attributes & dosattr::kDirectory; }
 };
 
+// A directory's entries in the order of its records, and its own time stamp (its "." record's).
+struct Listing {
+  std::vector<DosEntry> entries;
+  uint16_t time = 0, date = (1 << 5) | 1;
+};
+
 // The DOS form of a name on the volume: upper case, 8.3; nothing when it does not fit.
 std::optional<std::array<char, 11>> dosName(std::string_view name);
 // The DOS time stamp of a record's recording time (1980-01-01 0:00 for earlier or none).
@@ -45,8 +51,7 @@ class Volumes {
 
   // The root as an entry of its own.
   DosEntry root(int drive) const;
-  // The entries of a directory in the order of its records.
-  Result<const std::vector<DosEntry>*, uint16_t> listing(int drive, const DosEntry& dir);
+  Result<const Listing*, uint16_t> listing(int drive, const DosEntry& dir);
   // The entry a path without its drive names ("DIR\FILE.EXT", "" for the root).
   Result<DosEntry, uint16_t> lookup(int drive, std::string_view path);
   // `count` bytes of the volume from `offset` to `to`.
@@ -66,7 +71,7 @@ class Volumes {
   uint32_t heldFirst_ = 0;
   uint16_t held_ = 0;
   // The directories read so far, by drive and start; dropped when it grows large.
-  std::map<std::pair<int, uint32_t>, std::vector<DosEntry>> directories_;
+  std::map<std::pair<int, uint32_t>, Listing> directories_;
 };
 
 }  // namespace pc::cddrive
