@@ -30,25 +30,26 @@ void DosCalls::write(std::string_view text) {
   }
 }
 
-bool DosCalls::fileExists(std::string_view path) {
-  if (!putPath(path)) return false;
-  Regs r;
-  r.ax = 0x4300;
-  r.ds = psp;
-  r.dx = kPath;
-  r = dosCall(m, r);
-  return !r.cf() && !(r.cx & dosattr::kDirectory);
-}
-
-std::optional<std::string> DosCalls::readFile(std::string_view path, size_t limit) {
+std::optional<Regs> DosCalls::pathCall(uint16_t ax, std::string_view path) {
   if (!putPath(path)) return std::nullopt;
   Regs r;
-  r.ax = 0x3D00;
+  r.ax = ax;
   r.ds = psp;
   r.dx = kPath;
   r = dosCall(m, r);
   if (r.cf()) return std::nullopt;
-  uint16_t handle = r.ax;
+  return r;
+}
+
+bool DosCalls::fileExists(std::string_view path) {
+  auto attr = attributes(path);
+  return attr && !(*attr & dosattr::kDirectory);
+}
+
+std::optional<std::string> DosCalls::readFile(std::string_view path, size_t limit) {
+  auto opened = openRead(path);
+  if (!opened) return std::nullopt;
+  uint16_t handle = *opened;
   std::string text;
   bool ok = true;
   while (text.size() < limit) {
@@ -67,10 +68,7 @@ std::optional<std::string> DosCalls::readFile(std::string_view path, size_t limi
     if (got == 0) break;
     for (uint16_t i = 0; i < got; ++i) text.push_back(char(m.mem().rb(FarPtr(psp, uint16_t(kBuffer + i)))));
   }
-  Regs cl;
-  cl.ah = 0x3E;
-  cl.bx = handle;
-  dosCall(m, cl);
+  close(handle);
   if (!ok) return std::nullopt;
   if (text.size() > limit) text.resize(limit);
   return text;
@@ -150,14 +148,9 @@ std::string DosCalls::readLine() {
 }
 
 std::optional<uint16_t> DosCalls::attributes(std::string_view path) {
-  if (!putPath(path)) return std::nullopt;
-  Regs r;
-  r.ax = 0x4300;
-  r.ds = psp;
-  r.dx = kPath;
-  r = dosCall(m, r);
-  if (r.cf()) return std::nullopt;
-  return r.cx;
+  auto r = pathCall(0x4300, path);
+  if (!r) return std::nullopt;
+  return r->cx;
 }
 
 std::optional<std::string> DosCalls::currentDirectory(char drive) {
@@ -172,14 +165,7 @@ std::optional<std::string> DosCalls::currentDirectory(char drive) {
   return std::string(1, drive) + ":\\" + m.mem().readz(FarPtr(psp, kBuffer), 64);
 }
 
-bool DosCalls::changeDirectory(std::string_view path) {
-  if (!putPath(path)) return false;
-  Regs r;
-  r.ah = 0x3B;
-  r.ds = psp;
-  r.dx = kPath;
-  return !dosCall(m, r).cf();
-}
+bool DosCalls::changeDirectory(std::string_view path) { return pathCall(0x3B00, path).has_value(); }
 
 std::optional<std::string> DosCalls::trueName(std::string_view path) {
   if (!putPath(path)) return std::nullopt;
@@ -244,14 +230,9 @@ std::optional<DosCalls::Entry> DosCalls::findNext() {
 }
 
 std::optional<uint16_t> DosCalls::openRead(std::string_view path) {
-  if (!putPath(path)) return std::nullopt;
-  Regs r;
-  r.ax = 0x3D00;
-  r.ds = psp;
-  r.dx = kPath;
-  r = dosCall(m, r);
-  if (r.cf()) return std::nullopt;
-  return r.ax;
+  auto r = pathCall(0x3D00, path);
+  if (!r) return std::nullopt;
+  return r->ax;
 }
 
 std::string_view DosCalls::readPiece(uint16_t handle) {

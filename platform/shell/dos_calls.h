@@ -76,6 +76,8 @@ struct DosCalls {
  private:
   // Puts an ASCIIZ path into the scratch area; false when it does not fit.
   bool putPath(std::string_view path);
+  // AX with DS:DX = the path; the registers DOS returns, nothing when it failed.
+  std::optional<Regs> pathCall(uint16_t ax, std::string_view path);
 };
 
 }  // namespace pc::shell
