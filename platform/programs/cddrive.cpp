@@ -152,6 +152,7 @@ class CddriveProgram : public Program {
     s.ax = 0x5D06;
     s = dosCall(*m_, s);
     mem.wfar(FarPtr(psp_, kSdaPointer), FarPtr(s.ds, s.si));
+    mem.wfar(FarPtr(psp_, kNulDevice), listOfLists() + lol::kNulDevice);
     std::string report;
     for (size_t i = 0; i < units.size(); ++i) {
       char l = char(letter + i);

@@ -15,6 +15,7 @@ inline constexpr uint16_t kHandlerEntry = 0x02C0;     // 8 bytes: the INT 2Fh en
 inline constexpr uint16_t kPreviousHandler = 0x02C8;  // far pointer: the INT 2Fh handler before it
 inline constexpr uint16_t kSdaPointer = 0x02CC;       // far pointer: DOS's swappable data area
 inline constexpr uint16_t kDriveCount = 0x02D0;       // byte
+inline constexpr uint16_t kNulDevice = 0x02D2;        // far pointer: the NUL header, the chain's start
 inline constexpr uint16_t kDriveTable = 0x02E0;       // kDriveSize bytes per drive, in letter order
 inline constexpr uint16_t kMaxDrives = 26;
 

@@ -106,8 +106,20 @@ void Redirector::handle(Regs& r) {
   chain(r);
 }
 
+bool Redirector::deviceLinked(int drive) const {
+  Memory& mem = m_.mem();
+  FarPtr device = mem.rfar(driveRecord(psp_, drive) + kDriveDevice);
+  FarPtr p = mem.rfar(FarPtr(psp_, kNulDevice));
+  for (int hops = 0; hops < 1024 && p.off != 0xFFFF; ++hops) {
+    if (p == device) return true;
+    p = mem.rfar(p + dosdev::kHdrNext);
+  }
+  return false;
+}
+
 void Redirector::serve(Regs& r, int drive) {
-  if (m_.mem().rb(driveRecord(psp_, drive) + kDriveFormat) == kNoVolume) return fail(r, kNotReady);
+  if (m_.mem().rb(driveRecord(psp_, drive) + kDriveFormat) == kNoVolume || !deviceLinked(drive))
+    return fail(r, kNotReady);
   switch (r.al) {
     case redir::kChangeDirectory: return changeDirectory(r, drive);
     case redir::kClose: {
@@ -317,8 +329,8 @@ bool Redirector::serveCdrom(Regs& r) {
       return true;
     case cdrom::kSendRequest: {
       int drive = r.cx < 26 ? driveOf(char('A' + r.cx)) : -1;
-      if (drive < 0) {
-        fail(r, kInvalidDrive);
+      if (drive < 0 || !deviceLinked(drive)) {
+        fail(r, drive < 0 ? kInvalidDrive : kNotReady);
         return true;
       }
       FarPtr request(r.es, r.bx);

@@ -23,6 +23,8 @@ class Redirector {
   int driveCount() const;
   int driveOf(char letter) const;  // index in the drive table, -1 when not one of them
   int driveOfCall(const Regs& r) const;
+  // The drive's driver is still in the device chain (an unloaded one is not called).
+  bool deviceLinked(int drive) const;
   FarPtr sda(uint16_t off) const;
   std::string_view pathOf(std::string& storage, uint16_t sdaField) const;  // without "D:\"
 

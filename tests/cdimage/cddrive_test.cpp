@@ -186,6 +186,25 @@ TEST_F(CddriveTest, AUnitWithoutAVolumeHasADriveThatIsNotReady) {
   EXPECT_EQ(err(pathCall(0x4E00, "D:\\*.*")), pc::doserr::kNotReady);
 }
 
+TEST_F(CddriveTest, ADriveWhoseDriverWasUnloadedIsNotReady) {
+  FileTree t;
+  t["\\A.TXT"] = {'a'};
+  writeBytes(host("A.ISO"), HighSierraImage::build(t));
+  bootWithRedirector();
+  ASSERT_EQ(trovelle("/QQ /F:A.ISO"), 0);
+  ASSERT_EQ(cddrive("/D:TROV-ELL"), 0);
+  EXPECT_EQ(readFile("D:\\A.TXT", 10), t["\\A.TXT"]);
+  ASSERT_EQ(trovelle("/U"), 0);  // TROVELLE does not ask whether a redirector still uses it
+  EXPECT_EQ(err(pathCall(0x4300, "D:\\B.TXT")), pc::doserr::kNotReady);
+  Regs send;
+  send.cx = 'D' - 'A';
+  send.es = kRequest.seg;
+  send.bx = kRequest.off;
+  send = int2f(0x1510, send);
+  EXPECT_TRUE(send.cf());
+  EXPECT_EQ(send.ax, pc::doserr::kNotReady);
+}
+
 // The same tree through three kinds of image.
 enum class DriveImage { Genisoimage, Xorriso, HighSierra };
 
