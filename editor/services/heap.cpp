@@ -1,7 +1,6 @@
 #include "editor/services/heap.h"
 
 #include <algorithm>
-#include <iterator>
 #include <stdexcept>
 
 namespace kavelo {
@@ -10,17 +9,8 @@ Heap::Heap(uint32_t budget) {
   budget = std::clamp(budget, kMinBudget, kMaxBudget);
   budget_ = budget / kGranularity * kGranularity;
   free_total_ = budget_;
-  addFree(0, budget_);
-}
-
-void Heap::addFree(uint32_t address, uint32_t size) {
-  free_[address] = size;
-  sizes_.insert(size);
-}
-
-void Heap::removeFree(std::map<uint32_t, uint32_t>::iterator it) {
-  sizes_.erase(sizes_.find(it->second));
-  free_.erase(it);
+  free_.push_back({0, budget_});
+  largest_ = budget_;
 }
 
 uint32_t Heap::BlockSize(uint32_t bytes) {
@@ -29,46 +19,60 @@ uint32_t Heap::BlockSize(uint32_t bytes) {
   return (bytes + kGranularity - 1) / kGranularity * kGranularity;
 }
 
+void Heap::measureLargest() {
+  largest_ = 0;
+  for (const FreeBlock& b : free_) largest_ = std::max(largest_, b.size);
+}
+
 std::optional<uint32_t> Heap::Reserve(uint32_t bytes) {
-  uint32_t size = BlockSize(bytes);
-  for (auto it = free_.begin(); it != free_.end(); ++it) {
-    if (it->second < size) continue;
-    uint32_t address = it->first;
-    uint32_t rest = it->second - size;
-    removeFree(it);
-    if (rest) addFree(address + size, rest);
-    free_total_ -= size;
-    return address;
+  const uint32_t size = BlockSize(bytes);
+  if (size > largest_) return std::nullopt;
+  auto it = std::find_if(free_.begin(), free_.end(), [size](const FreeBlock& b) { return b.size >= size; });
+  const uint32_t address = it->address;
+  const bool wasLargest = it->size == largest_;
+  if (it->size == size) {
+    free_.erase(it);
+  } else {
+    it->address += size;
+    it->size -= size;
   }
-  return std::nullopt;
+  free_total_ -= size;
+  if (wasLargest) measureLargest();
+  return address;
 }
 
 void Heap::Release(uint32_t address, uint32_t bytes) {
-  uint32_t size = BlockSize(bytes);
+  const uint32_t size = BlockSize(bytes);
   if (address % kGranularity || address > budget_ || size > budget_ - address)
     throw std::logic_error("heap release outside the heap");
-  auto next = free_.lower_bound(address);
-  if (next != free_.end() && next->first < address + size) throw std::logic_error("heap release of a free block");
-  auto prev = next == free_.begin() ? free_.end() : std::prev(next);
-  if (prev != free_.end() && prev->first + prev->second > address)
+  auto next = std::lower_bound(free_.begin(), free_.end(), address,
+                               [](const FreeBlock& b, uint32_t a) { return b.address < a; });
+  if (next != free_.end() && next->address < address + size) throw std::logic_error("heap release of a free block");
+  const bool hasPrev = next != free_.begin();
+  if (hasPrev && std::prev(next)->address + std::prev(next)->size > address)
     throw std::logic_error("heap release of a free block");
 
-  uint32_t start = address, length = size;
-  if (prev != free_.end() && prev->first + prev->second == address) {
-    start = prev->first;
-    length += prev->second;
-    removeFree(prev);
+  const bool joinsPrev = hasPrev && std::prev(next)->address + std::prev(next)->size == address;
+  const bool joinsNext = next != free_.end() && next->address == address + size;
+  uint32_t merged;
+  if (joinsPrev) {
+    auto prev = std::prev(next);
+    prev->size += size;
+    if (joinsNext) {
+      prev->size += next->size;
+      free_.erase(next);
+    }
+    merged = prev->size;
+  } else if (joinsNext) {
+    next->address = address;
+    next->size += size;
+    merged = next->size;
+  } else {
+    free_.insert(next, {address, size});
+    merged = size;
   }
-  if (next != free_.end() && next->first == address + size) {
-    length += next->second;
-    removeFree(next);
-  }
-  addFree(start, length);
   free_total_ += size;
+  largest_ = std::max(largest_, merged);
 }
-
-uint32_t Heap::MaxAvail() const { return sizes_.empty() ? 0 : *sizes_.rbegin(); }
-
-uint32_t Heap::MemAvail() const { return free_total_; }
 
 }  // namespace kavelo
