@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "editor/object_store.h"
 #include "editor/services/strref.h"
@@ -65,6 +68,11 @@ struct Catalogue {
   // the reference list until FreeReferenceList. Their texts belong to the services.
   ObjectStore<CatalogueNode> Nodes;
   std::deque<ReferenceEntry> ReferenceEntries;
+  // The reference list's texts as the scan looks them up, kept with the list: every text, and
+  // for every text without its first character the first character of the first entry that
+  // has it. Host-side indexes over the entries' texts; they take nothing of the heap budget.
+  std::unordered_set<std::string_view> ReferenceTexts;
+  std::unordered_map<std::string_view, char> ReferenceMarks;
 };
 
 // A new unlinked node with the creation values; ends the program with 203 when the heap has no
