@@ -54,6 +54,14 @@ struct ReferenceEntry {
   uint32_t HeapAddress = 0;
 };
 
+// The last description line that AppendText left, so that the next call on the same package
+// need not walk to it. FreeNode forgets it when it frees any of the three.
+struct OpenLine {
+  const CatalogueNode* Owner = nullptr;
+  const CatalogueNode* First = nullptr;  // Owner's first line then
+  CatalogueNode* Last = nullptr;
+};
+
 struct Catalogue {
   CatalogueNode* GroupList = nullptr;
   CatalogueNode* GroupListTail = nullptr;
@@ -73,6 +81,7 @@ struct Catalogue {
   // has it. Host-side indexes over the entries' texts; they take nothing of the heap budget.
   std::unordered_set<std::string_view> ReferenceTexts;
   std::unordered_map<std::string_view, char> ReferenceMarks;
+  OpenLine LastAppended;
 };
 
 // A new unlinked node with the creation values; ends the program with 203 when the heap has no
@@ -89,7 +98,9 @@ void SortNodeList(CatalogueNode*& Head, CatalogueNode*& Tail);
 void FreeChildren(Kavelo& k, CatalogueNode* Node);
 bool ReleaseDescriptions(Kavelo& k, int32_t Factor);
 bool EnsureMemory(Kavelo& k, int16_t Need);
-void AppendText(Kavelo& k, CatalogueNode* Owner, ShortStr T, bool CloseLine);
+void AppendText(Kavelo& k, CatalogueNode* Owner, const ShortStr& T, bool CloseLine);
+// The last node of Owner's Children: its open description line; null when it has none.
+CatalogueNode* LastLine(Kavelo& k, CatalogueNode* Owner);
 void UpdateGroupState(Kavelo& k);
 bool IsProtectedPackage(Kavelo& k, const ShortStr& Name);
 // MX (screen columns - 1) - 2 * MarginX - 3.

@@ -3,7 +3,7 @@
 #include "editor/catalogue/metadata.h"
 
 #include <algorithm>
-#include <cctype>
+#include <string_view>
 
 #include "editor/catalogue/group_index.h"
 #include "editor/kavelo.h"
@@ -36,9 +36,16 @@ ShortStr SizeText(int32_t s) {
   return Count(s) + unit + PluralSuffix(s);
 }
 
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
 int FindIgnoringCase(const ShortStr& s, const ShortStr& what) {
-  size_t at = UpperCase(s).view().find(UpperCase(what).view());
-  return at == std::string_view::npos ? 0 : int(at) + 1;
+  const std::string_view t = s.view(), w = what.view();
+  for (size_t at = 0; at + w.size() <= t.size(); ++at) {
+    size_t i = 0;
+    while (i < w.size() && AsciiUpper(t[at + i]) == AsciiUpper(w[i])) ++i;
+    if (i == w.size()) return int(at) + 1;
+  }
+  return 0;
 }
 
 void ReplaceAll(ShortStr& s, const ShortStr& what, const ShortStr& with) {
@@ -49,12 +56,11 @@ void ReplaceAll(ShortStr& s, const ShortStr& what, const ShortStr& with) {
 }
 
 // Whether the open description line holds text that does not end in a blank.
-bool NeedsSeparator(const CatalogueNode* pkg) {
-  const CatalogueNode* ln = pkg->Children;
+bool NeedsSeparator(Kavelo& k, CatalogueNode* pkg) {
+  const CatalogueNode* ln = LastLine(k, pkg);
   if (!ln) return false;
-  while (ln->Next) ln = ln->Next;
-  const ShortStr t = StrRefText(ln->Text);
-  return !t.empty() && t.last() != ' ';
+  const std::string_view t = StrRefView(ln->Text);
+  return !t.empty() && t.back() != ' ';
 }
 
 struct MetadataFields {
@@ -64,12 +70,16 @@ struct MetadataFields {
 };
 
 // The keys that are recognised and ignored.
-constexpr const char* kIgnoredKeys[] = {"Maintained-by", "entered-date",  "Platforms",
-                                        "keywords",      "Primary-site",  "Alternate-site"};
+constexpr std::string_view kIgnoredKeys[] = {"Maintained-by", "entered-date", "Platforms",
+                                             "keywords",      "Primary-site", "Alternate-site"};
 
-}  // namespace
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-namespace {
+std::string_view SkipBlanks(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return s.substr(i);
+}
 
 // GetField with the line's trimmed upper-case form already made, as the reader tests one line
 // against many keys.
@@ -78,9 +88,10 @@ bool MatchKey(const ShortStr& Line, const ShortStr& UpperLine, std::string_view 
   std::string_view u = UpperLine.view();
   if (u.size() < n + 1 || u[n] != ':') return false;
   for (size_t i = 0; i < n; ++i)
-    if (u[i] != char(std::toupper(static_cast<unsigned char>(Key[i])))) return false;
-  Value = TrimLeft(TrimLeft(Line).copy(int(n) + 2, ShortStr::kMax));
-  if (Value == "-") Value = ShortStr();
+    if (u[i] != AsciiUpper(Key[i])) return false;
+  const std::string_view line = SkipBlanks(Line.view());
+  const std::string_view value = SkipBlanks(line.substr(std::min(n + 1, line.size())));
+  Value.assign(value == "-" ? std::string_view() : value);
   return true;
 }
 
@@ -154,11 +165,11 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
     int16_t r;
     while (opened && (r = ReadFileLine(k, f, line)) != -1) {
       const ShortStr upper = Trim(UpperCase(line));
-      if (upper == "END") break;
+      if (upper.view() == "END") break;
       auto GetField = [&](std::string_view key, ShortStr& value) { return MatchKey(line, upper, key, value); };
       ShortStr value;
       bool matched = true;
-      if (upper == "BEGIN3") {
+      if (upper.view() == "BEGIN3") {
         inBlock = true;
         matched = false;
       } else if (GetField("TITLE", value)) {
@@ -181,13 +192,13 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
         m.SourceFiles = value;
       } else {
         matched = false;
-        for (const char* key : kIgnoredKeys)
+        for (std::string_view key : kIgnoredKeys)
           if (GetField(key, value)) matched = true;
       }
       if (matched) {
         append = false;
         inDescription = false;
-      } else if (upper != "BEGIN3" && inBlock && !line.empty() && pass == 1) {
+      } else if (upper.view() != "BEGIN3" && inBlock && !line.empty() && pass == 1) {
         if (GetField("description", value)) {
           if (IsEmptyRef(pkg->Text)) SetNodeText(k, pkg->Text, value.left(SummaryWidth(k)));
           line = value;
@@ -196,7 +207,7 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
         } else if (line.at(1) == ' ' && line.at(2) == ' ') {
           // A continuation joins the open line with one blank, so that words do not run together.
           line = TrimLeft(line);
-          if (NeedsSeparator(pkg)) line.insert(" ", 1);
+          if (NeedsSeparator(k, pkg)) line.insert(" ", 1);
         } else if (inDescription) {
           AppendText(k, pkg, "", true);
         }

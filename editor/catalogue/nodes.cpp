@@ -10,16 +10,10 @@ namespace kavelo {
 
 namespace {
 
-bool HasBlank(const ShortStr& t, int count) {
-  for (int i = 1; i <= std::min(count, t.length()); ++i)
-    if (t.at(i) == ' ') return true;
-  return false;
-}
-
-int LastBlank(const ShortStr& t, int count) {
-  for (int i = std::min(count, t.length()); i >= 1; --i)
-    if (t.at(i) == ' ') return i;
-  return 0;
+// The position of the last blank among the first `count` characters of t; 0 when none is.
+size_t LastBlank(std::string_view t, size_t count) {
+  size_t at = t.substr(0, count).rfind(' ');
+  return at == std::string_view::npos ? 0 : at + 1;
 }
 
 CatalogueNode* AppendLineAfter(Kavelo& k, CatalogueNode* ln) {
@@ -42,6 +36,8 @@ CatalogueNode* NewNode(Kavelo& k, const ShortStr& Name, uint8_t State) {
 }
 
 void FreeNode(Kavelo& k, CatalogueNode* node) {
+  OpenLine& open = k.cat.LastAppended;
+  if (node == open.Owner || node == open.First || node == open.Last) open = OpenLine();
   FreeStrRef(k.svc, node->Text);
   FreeStrRef(k.svc, node->InstalledVersion);
   FreeStrRef(k.svc, node->MediaVersion);
@@ -125,38 +121,50 @@ bool EnsureMemory(Kavelo& k, int16_t Need) {
   return int64_t(heap.MaxAvail()) > 2 * int64_t(Need);
 }
 
-void AppendText(Kavelo& k, CatalogueNode* Owner, ShortStr T, bool CloseLine) {
+CatalogueNode* LastLine(Kavelo& k, CatalogueNode* Owner) {
+  CatalogueNode* first = Owner->Children;
+  if (!first) return nullptr;
+  const OpenLine& open = k.cat.LastAppended;
+  CatalogueNode* ln = open.Owner == Owner && open.First == first ? open.Last : first;
+  while (ln->Next) ln = ln->Next;
+  return ln;
+}
+
+void AppendText(Kavelo& k, CatalogueNode* Owner, const ShortStr& T, bool CloseLine) {
   if (!EnsureMemory(k, 260)) return;
-  CatalogueNode* ln = Owner->Children;
+  CatalogueNode* ln = LastLine(k, Owner);
   if (!ln) {
     ln = NewNode(k, "", 0);
     Owner->Children = ln;
-  } else {
-    while (ln->Next) ln = ln->Next;
   }
   // A screen too narrow for any description still takes one character per line, so that the
   // loop always makes progress.
-  const int width = std::max<int>(DescriptionWidth(k), 1);
-  while (!T.empty()) {
-    ShortStr l = StrRefText(ln->Text);
-    int r = width - l.length();
+  const size_t width = size_t(std::max<int>(DescriptionWidth(k), 1));
+  std::string_view rest = T.view();
+  while (!rest.empty()) {
+    const std::string_view l = StrRefView(ln->Text);
     // A text that does not fit is only broken inside the open line at one of its blanks; a
     // text that fits is joined to the line as it is.
-    if (r < 1 || (!l.empty() && T.length() >= r && !HasBlank(T, r))) {
+    if (l.size() >= width) {
       ln = AppendLineAfter(k, ln);
       continue;
     }
-    int n;
-    if (T.length() < r) {
-      n = T.length();
-    } else {
-      n = LastBlank(T, r);
-      if (n == 0) n = r;
+    const size_t r = width - l.size();
+    size_t n = rest.size() < r ? rest.size() : LastBlank(rest, r);
+    if (n == 0) {
+      if (!l.empty()) {
+        ln = AppendLineAfter(k, ln);
+        continue;
+      }
+      n = r;
     }
-    SetNodeText(k, ln->Text, l + T.left(n));
-    T.erase(1, n);
+    ShortStr joined(l);
+    joined.append(rest.substr(0, n));
+    SetNodeText(k, ln->Text, joined);
+    rest.remove_prefix(n);
   }
-  if (CloseLine) AppendLineAfter(k, ln);
+  if (CloseLine) ln = AppendLineAfter(k, ln);
+  k.cat.LastAppended = {Owner, Owner->Children, ln};
 }
 
 void UpdateGroupState(Kavelo& k) {
