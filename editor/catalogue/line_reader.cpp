@@ -15,11 +15,12 @@ int16_t ReadFileLine(Kavelo& k, DosFile& F, ShortStr& Line) {
     Line = ShortStr();
     return -1;
   }
-  Line = ShortStr(std::string_view(buf, size_t(got)));
+  int i = 0;
+  while (i < got && buf[i] != '\r' && buf[i] != '\n') ++i;
+  Line.assign(std::string_view(buf, size_t(i)));
   int16_t result = 0;
   int terminator = 0;
-  for (int i = 0; i < got; ++i) {
-    if (buf[i] != '\r' && buf[i] != '\n') continue;
+  if (i < got) {
     terminator = 1;
     if (buf[i] == '\r') {
       if (i + 1 < got) {
@@ -29,9 +30,7 @@ int16_t ReadFileLine(Kavelo& k, DosFile& F, ShortStr& Line) {
         if (BlockRead(k.svc, F, &next, 1) == 1 && next == '\n') terminator = 2;
       }
     }
-    Line.truncate(i);
     result = 1;
-    break;
   }
   Seek(k.svc, F, start + Line.length() + terminator);
   return result;

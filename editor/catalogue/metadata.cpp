@@ -81,14 +81,29 @@ std::string_view SkipBlanks(std::string_view s) {
   return s.substr(i);
 }
 
-// GetField with the line's trimmed upper-case form already made, as the reader tests one line
-// against many keys.
-bool MatchKey(const ShortStr& Line, const ShortStr& UpperLine, std::string_view Key, ShortStr& Value) {
+// Without leading and trailing blanks and tabs, as Trim.
+std::string_view Trimmed(std::string_view s) {
+  s = SkipBlanks(s);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Whether the upper-case form of a equals b, which is in upper case: the test of a line's
+// Trim(UpperCase(line)) against a word, without making that form.
+bool UpperEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != b[i]) return false;
+  return true;
+}
+
+// GetField with the line already trimmed, as the reader tests one line against many keys.
+bool MatchKey(const ShortStr& Line, std::string_view TrimmedLine, std::string_view Key, ShortStr& Value) {
   const size_t n = Key.size();
-  std::string_view u = UpperLine.view();
+  std::string_view u = TrimmedLine;
   if (u.size() < n + 1 || u[n] != ':') return false;
   for (size_t i = 0; i < n; ++i)
-    if (u[i] != AsciiUpper(Key[i])) return false;
+    if (AsciiUpper(u[i]) != AsciiUpper(Key[i])) return false;
   const std::string_view line = SkipBlanks(Line.view());
   const std::string_view value = SkipBlanks(line.substr(std::min(n + 1, line.size())));
   Value.assign(value == "-" ? std::string_view() : value);
@@ -98,7 +113,7 @@ bool MatchKey(const ShortStr& Line, const ShortStr& UpperLine, std::string_view 
 }  // namespace
 
 bool GetField(const ShortStr& Line, const ShortStr& Key, ShortStr& Value) {
-  return MatchKey(Line, UpperCase(Trim(Line)), Trim(Key).view(), Value);
+  return MatchKey(Line, Trimmed(Line.view()), Trim(Key).view(), Value);
 }
 
 void CleanAuthor(ShortStr& S) {
@@ -164,12 +179,13 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
     ShortStr line;
     int16_t r;
     while (opened && (r = ReadFileLine(k, f, line)) != -1) {
-      const ShortStr upper = Trim(UpperCase(line));
-      if (upper.view() == "END") break;
-      auto GetField = [&](std::string_view key, ShortStr& value) { return MatchKey(line, upper, key, value); };
+      const std::string_view trimmed = Trimmed(line.view());
+      if (UpperEquals(trimmed, "END")) break;
+      const bool begin = UpperEquals(trimmed, "BEGIN3");
+      auto GetField = [&](std::string_view key, ShortStr& value) { return MatchKey(line, trimmed, key, value); };
       ShortStr value;
       bool matched = true;
-      if (upper.view() == "BEGIN3") {
+      if (begin) {
         inBlock = true;
         matched = false;
       } else if (GetField("TITLE", value)) {
@@ -198,7 +214,7 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
       if (matched) {
         append = false;
         inDescription = false;
-      } else if (upper.view() != "BEGIN3" && inBlock && !line.empty() && pass == 1) {
+      } else if (!begin && inBlock && !line.empty() && pass == 1) {
         if (GetField("description", value)) {
           if (IsEmptyRef(pkg->Text)) SetNodeText(k, pkg->Text, value.left(SummaryWidth(k)));
           line = value;
@@ -255,10 +271,10 @@ void AppendFileList(Kavelo& k, const ShortStr& Path) {
   ShortStr line;
   int16_t r;
   while ((r = ReadFileLine(k, f, line)) != -1) {
-    const ShortStr upper = Trim(UpperCase(line));
-    if (upper == "END") {
+    const std::string_view trimmed = Trimmed(line.view());
+    if (UpperEquals(trimmed, "END")) {
       outside = true;
-    } else if (upper == "BEGIN3") {
+    } else if (UpperEquals(trimmed, "BEGIN3")) {
       outside = false;
     } else if (outside && !line.empty()) {
       AppendText(k, pkg, LowerCase(line), r != 0);
