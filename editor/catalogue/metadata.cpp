@@ -40,6 +40,10 @@ char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 
 int FindIgnoringCase(const ShortStr& s, const ShortStr& what) {
   const std::string_view t = s.view(), w = what.view();
+  if (std::none_of(w.begin(), w.end(), [](char c) { return AsciiUpper(c) != c || (c >= 'A' && c <= 'Z'); })) {
+    const size_t at = t.find(w);  // no letters: case plays no part
+    return at == std::string_view::npos ? 0 : int(at) + 1;
+  }
   for (size_t at = 0; at + w.size() <= t.size(); ++at) {
     size_t i = 0;
     while (i < w.size() && AsciiUpper(t[at + i]) == AsciiUpper(w[i])) ++i;
@@ -121,11 +125,12 @@ void CleanAuthor(ShortStr& S) {
   ReplaceAll(S, "`", "");
   ReplaceAll(S, "\"", "");
   ReplaceAll(S, "  ", " ");
-  for (const char* form : {" -at- ", " _at_ ", "-at-", "_at_", " (#) ", "(#)"}) {
-    ShortStr f(form);
-    if (int at = FindIgnoringCase(S, f)) {
-      S.erase(at, f.length());
-      S.insert("@", at);
+  const ShortStr upper = UpperCase(S);
+  for (std::string_view form : {" -AT- ", " _AT_ ", "-AT-", "_AT_", " (#) ", "(#)"}) {
+    const size_t at = upper.view().find(form);
+    if (at != std::string_view::npos) {
+      S.erase(int(at) + 1, int(form.size()));
+      S.insert("@", int(at) + 1);
       return;
     }
   }

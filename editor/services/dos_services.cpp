@@ -93,12 +93,17 @@ ShortStr dirWithBackslash(Services& svc, uint8_t drive, char letter) {
 
 // The last step of ExpandPath, on the full path: upper case, "." and ".." resolved part by part.
 ShortStr resolveParts(const ShortStr& S) {
-  ShortStr rest = UpperCase(S), result;
+  const ShortStr upper = UpperCase(S);
+  std::string_view rest = upper.view();
+  ShortStr result;
   while (!rest.empty()) {
-    ShortStr part = TakeField("\\", rest);
+    const size_t end = rest.find('\\');
+    const std::string_view part = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (part == ".") continue;
     if (part == "..") {
-      if (uint8_t p = LastPos("\\", result)) result.truncate(p - 1);
+      const size_t last = result.view().rfind('\\');
+      if (last != std::string_view::npos) result.truncate(int(last));
       continue;
     }
     if (!result.empty() && result.last() != '\\') result += '\\';
