@@ -62,6 +62,19 @@ struct OpenLine {
   CatalogueNode* Last = nullptr;
 };
 
+// What ReleaseDescriptions knows of where description lines are, so that a walk need not pass
+// again the packages that an earlier one emptied. A package is loaded when it has description
+// lines or its NeedsLoad is clear. While Known, every loaded package is in one of the groups
+// From..To (To null: through the last group; From null: in none), or is Spared, the package of
+// SparedGroup that a walk kept as the current one. The walk itself and NoteDescribed keep it.
+struct ReleaseCursor {
+  bool Known = false;
+  CatalogueNode* From = nullptr;
+  CatalogueNode* To = nullptr;
+  CatalogueNode* Spared = nullptr;
+  CatalogueNode* SparedGroup = nullptr;
+};
+
 struct Catalogue {
   CatalogueNode* GroupList = nullptr;
   CatalogueNode* GroupListTail = nullptr;
@@ -82,6 +95,7 @@ struct Catalogue {
   std::unordered_set<std::string_view> ReferenceTexts;
   std::unordered_map<std::string_view, char> ReferenceMarks;
   OpenLine LastAppended;
+  ReleaseCursor Release;
 };
 
 // A new unlinked node with the creation values; ends the program with 203 when the heap has no
@@ -97,6 +111,11 @@ inline constexpr int kLinePiece = 246;
 void SortNodeList(CatalogueNode*& Head, CatalogueNode*& Tail);
 void FreeChildren(Kavelo& k, CatalogueNode* Node);
 bool ReleaseDescriptions(Kavelo& k, int32_t Factor);
+// Tells ReleaseDescriptions that package P has just become loaded (its first description line,
+// or NeedsLoad cleared).
+void NoteDescribed(Kavelo& k, CatalogueNode* P);
+// Forgets what ReleaseDescriptions knows, for a change of the lists' order.
+inline void ForgetReleaseCursor(Catalogue& c) { c.Release = ReleaseCursor(); }
 bool EnsureMemory(Kavelo& k, int16_t Need);
 void AppendText(Kavelo& k, CatalogueNode* Owner, const ShortStr& T, bool CloseLine);
 // The last node of Owner's Children: its open description line; null when it has none.

@@ -320,6 +320,7 @@ void LoadFullDetails(Kavelo& k) {
     ReadGroupIndex(k, k.cat.CurrentGroup);
   }
   pkg->NeedsLoad = false;
+  NoteDescribed(k, pkg);
 }
 
 }  // namespace kavelo

@@ -122,6 +122,7 @@ void SortAndPrune(Kavelo& k) {
 
 void LoadMetadata(Kavelo& k) {
   Catalogue& c = k.cat;
+  ForgetReleaseCursor(c);  // the lists have their final order now
   for (c.CurrentGroup = c.GroupList; c.CurrentGroup; c.CurrentGroup = c.CurrentGroup->Next) {
     ReadGroupIndex(k, c.CurrentGroup);
     for (c.CurrentPackage = c.CurrentGroup->Children; c.CurrentPackage; c.CurrentPackage = c.CurrentPackage->Next) {
