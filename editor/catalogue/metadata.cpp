@@ -187,7 +187,11 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
       const std::string_view trimmed = Trimmed(line.view());
       if (UpperEquals(trimmed, "END")) break;
       const bool begin = UpperEquals(trimmed, "BEGIN3");
-      auto GetField = [&](std::string_view key, ShortStr& value) { return MatchKey(line, trimmed, key, value); };
+      // A key line names its key before its first colon: only keys of that length can match.
+      const size_t colon = trimmed.find(':');
+      auto GetField = [&](std::string_view key, ShortStr& value) {
+        return key.size() == colon && MatchKey(line, trimmed, key, value);
+      };
       ShortStr value;
       bool matched = true;
       if (begin) {

@@ -1,5 +1,10 @@
 #include "editor/services/dos_services.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
 #include "editor/runtime.h"
 #include "editor/services/dos_call.h"
 #include "editor/services/strings.h"
@@ -20,31 +25,36 @@ constexpr uint16_t kXferProbeDta = 0x040;
 void takeFound(Services& svc, pc::FarPtr dta, FindRec& F) {
   using namespace pc::dta;
   pc::Memory& mem = svc.m.mem();
+  std::array<uint8_t, kRecordSize> rec;
+  mem.read(dta.linear(), rec);
   uint8_t len = 0;
-  while (len < 12 && mem.rb(dta + uint16_t(kName + len)) != 0) ++len;
-  for (int i = len - 1; i >= 0; --i) mem.wb(dta + uint16_t(kName + 1 + i), mem.rb(dta + uint16_t(kName + i)));
-  mem.wb(dta + kName, len);
-  for (int i = 0; i < kSearchSize; ++i) F.Fill[size_t(i)] = mem.rb(dta + uint16_t(i));
-  F.Attr = mem.rb(dta + kAttribute);
-  F.Time = mem.rw(dta + kTime);
-  F.Date = mem.rw(dta + kDate);
-  F.Size = mem.rd(dta + kSize);
-  std::string name;
-  for (int i = 0; i < len; ++i) name += char(mem.rb(dta + uint16_t(kName + 1 + i)));
-  F.Name = ShortStr(name);
+  while (len < 12 && rec[kName + len] != 0) ++len;
+  std::memmove(&rec[kName + 1], &rec[kName], len);
+  rec[kName] = len;
+  mem.write(dta.linear() + kName, std::span<const uint8_t>(&rec[kName], len + 1u));
+  std::copy_n(rec.begin(), kSearchSize, F.Fill.begin());
+  F.Attr = rec[kAttribute];
+  F.Time = uint16_t(rec[kTime] | rec[kTime + 1] << 8);
+  F.Date = uint16_t(rec[kDate] | rec[kDate + 1] << 8);
+  F.Size = uint32_t(rec[kSize]) | uint32_t(rec[kSize + 1]) << 8 | uint32_t(rec[kSize + 2]) << 16 |
+           uint32_t(rec[kSize + 3]) << 24;
+  F.Name.assign(std::string_view(reinterpret_cast<const char*>(&rec[kName + 1]), len));
 }
 
 void putRecord(Services& svc, pc::FarPtr dta, const FindRec& F) {
   using namespace pc::dta;
-  pc::Memory& mem = svc.m.mem();
-  for (int i = 0; i < kSearchSize; ++i) mem.wb(dta + uint16_t(i), F.Fill[size_t(i)]);
-  mem.wb(dta + kAttribute, F.Attr);
-  mem.ww(dta + kTime, F.Time);
-  mem.ww(dta + kDate, F.Date);
-  mem.wd(dta + kSize, F.Size);
-  int len = std::min(F.Name.length(), 12);
-  mem.wb(dta + kName, uint8_t(len));
-  for (int i = 0; i < 12; ++i) mem.wb(dta + uint16_t(kName + 1 + i), i < len ? uint8_t(F.Name.at(i + 1)) : 0);
+  std::array<uint8_t, kRecordSize> rec{};
+  std::copy(F.Fill.begin(), F.Fill.end(), rec.begin());
+  rec[kAttribute] = F.Attr;
+  rec[kTime] = uint8_t(F.Time);
+  rec[kTime + 1] = uint8_t(F.Time >> 8);
+  rec[kDate] = uint8_t(F.Date);
+  rec[kDate + 1] = uint8_t(F.Date >> 8);
+  for (int i = 0; i < 4; ++i) rec[kSize + i] = uint8_t(F.Size >> (8 * i));
+  const int len = std::min(F.Name.length(), 12);
+  rec[kName] = uint8_t(len);
+  std::memcpy(&rec[kName + 1], F.Name.data(), size_t(len));
+  svc.m.mem().write(dta.linear(), rec);
 }
 
 void search(Services& svc, uint16_t dtaOffset, pc::Regs r, FindRec& F) {
