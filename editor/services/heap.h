@@ -38,12 +38,24 @@ class Heap {
   struct FreeBlock {
     uint32_t address, size;
   };
+  // The free blocks by address, never adjacent, in runs of at most kRunMax with the largest
+  // block of each run remembered: first fit passes a run that cannot serve at one test, and a
+  // block comes or goes by moving the rest of its run only.
+  struct Run {
+    std::vector<FreeBlock> blocks;  // never empty
+    uint32_t largest = 0;
+    void measure();
+  };
+  static constexpr size_t kRunMax = 32;
+
   uint32_t budget_;
   uint32_t free_total_;
-  uint32_t largest_ = 0;           // the size of the largest free block
-  std::vector<FreeBlock> free_;    // by address, never adjacent
+  uint32_t largest_ = 0;  // the size of the largest free block
+  std::vector<Run> runs_;
 
   void measureLargest();
+  void erase(size_t run, size_t at);
+  void insert(size_t run, size_t at, FreeBlock b);
 };
 
 }  // namespace kavelo
