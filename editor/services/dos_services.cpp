@@ -105,50 +105,68 @@ ShortStr dirWithBackslash(Services& svc, uint8_t drive, char letter) {
 ShortStr resolveParts(const ShortStr& S) {
   const ShortStr upper = UpperCase(S);
   std::string_view rest = upper.view();
-  ShortStr result;
+  char out[ShortStr::kMax];
+  size_t n = 0;
+  auto append = [&](std::string_view t) {
+    const size_t k = std::min(t.size(), sizeof out - n);
+    std::memcpy(out + n, t.data(), k);
+    n += k;
+  };
   while (!rest.empty()) {
     const size_t end = rest.find('\\');
     const std::string_view part = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (part == ".") continue;
     if (part == "..") {
-      const size_t last = result.view().rfind('\\');
-      if (last != std::string_view::npos) result.truncate(int(last));
+      const size_t last = std::string_view(out, n).rfind('\\');
+      if (last != std::string_view::npos) n = last;
       continue;
     }
-    if (!result.empty() && result.last() != '\\') result += '\\';
-    result += part;
+    if (n > 0 && out[n - 1] != '\\') append("\\");
+    append(part);
   }
-  return result;
+  return ShortStr(std::string_view(out, n));
 }
 
 // The environment block's strings, each given to `visit` with its offset and length; stops
 // when `visit` returns true. The block is at most 32 KiB; a block without its end stops there.
 constexpr uint32_t kEnvLimit = 0x8000;
 
+// The environment block as far as it can reach: up to kEnvLimit bytes, within memory.
+std::string_view environmentBytes(Services& svc) {
+  const pc::Memory& mem = svc.m.mem();
+  uint16_t seg = mem.rw(pc::FarPtr(svc.Psp, pc::psp::kEnvironment));
+  if (seg == 0) return {};
+  const uint32_t base = uint32_t(seg) << 4;
+  if (base >= pc::kMemorySize) return {};
+  const std::span<const uint8_t> bytes = mem.span(base, std::min(kEnvLimit, pc::kMemorySize - base));
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 template <typename Visit>
 uint32_t walkEnvironment(Services& svc, Visit visit) {
-  pc::Memory& mem = svc.m.mem();
+  const pc::Memory& mem = svc.m.mem();
   uint16_t seg = mem.rw(pc::FarPtr(svc.Psp, pc::psp::kEnvironment));
   if (seg == 0) return kEnvLimit;  // no environment block
-  uint32_t base = uint32_t(seg) << 4, off = 0;
-  while (off < kEnvLimit && base + off < pc::kMemorySize && mem.rb(base + off) != 0) {
+  const uint32_t base = uint32_t(seg) << 4;
+  const std::string_view env = environmentBytes(svc);
+  uint32_t off = 0;
+  while (off < env.size() && env[off] != 0) {
     uint32_t len = 0;
-    while (off + len < kEnvLimit && base + off + len < pc::kMemorySize && mem.rb(base + off + len) != 0) ++len;
-    if (visit(base + off, len)) break;
+    while (off + len < env.size() && env[off + len] != 0) ++len;
+    if (visit(base + off, env.substr(off, len))) break;
     off += len + 1;
   }
   return off;  // the offset of the terminating zero byte
 }
 
 ShortStr readText(Services& svc, uint32_t linear, uint32_t len) {
-  std::string s;
-  for (uint32_t i = 0; i < len && i < uint32_t(ShortStr::kMax); ++i) s += char(svc.m.mem().rb(linear + i));
-  return ShortStr(s);
+  const std::span<const uint8_t> bytes = svc.m.mem().span(linear, std::min(len, uint32_t(ShortStr::kMax)));
+  return ShortStr(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 ShortStr programPath(Services& svc) {
-  uint32_t end = walkEnvironment(svc, [](uint32_t, uint32_t) { return false; });
+  uint32_t end = walkEnvironment(svc, [](uint32_t, std::string_view) { return false; });
   pc::Memory& mem = svc.m.mem();
   uint32_t base = uint32_t(mem.rw(pc::FarPtr(svc.Psp, pc::psp::kEnvironment))) << 4;
   uint32_t at = base + end + 1;  // past the empty string, the word count, then the path
@@ -340,7 +358,7 @@ ShortStr ProgramDir(Services& svc) {
 
 uint16_t EnvCount(Services& svc) {
   uint16_t n = 0;
-  walkEnvironment(svc, [&](uint32_t, uint32_t) {
+  walkEnvironment(svc, [&](uint32_t, std::string_view) {
     ++n;
     return false;
   });
@@ -350,9 +368,9 @@ uint16_t EnvCount(Services& svc) {
 ShortStr EnvString(Services& svc, uint16_t N) {
   ShortStr result;
   uint16_t i = 0;
-  walkEnvironment(svc, [&](uint32_t at, uint32_t len) {
+  walkEnvironment(svc, [&](uint32_t, std::string_view text) {
     if (++i != N) return false;
-    result = readText(svc, at, len);
+    result = ShortStr(text);
     return true;
   });
   return result;
@@ -360,13 +378,10 @@ ShortStr EnvString(Services& svc, uint16_t N) {
 
 ShortStr GetEnv(Services& svc, const ShortStr& Name) {
   ShortStr result;
-  pc::Memory& mem = svc.m.mem();
-  walkEnvironment(svc, [&](uint32_t at, uint32_t len) {
-    uint32_t n = uint32_t(Name.length());
-    if (len < n + 1 || mem.rb(at + n) != '=') return false;
-    for (uint32_t i = 0; i < n; ++i)
-      if (mem.rb(at + i) != Name.byteAt(int(i + 1))) return false;
-    result = readText(svc, at + n + 1, len - n - 1);
+  walkEnvironment(svc, [&](uint32_t, std::string_view text) {
+    const size_t n = size_t(Name.length());
+    if (text.size() < n + 1 || text[n] != '=' || text.substr(0, n) != Name.view()) return false;
+    result = ShortStr(text.substr(n + 1));
     return true;
   });
   return result;
