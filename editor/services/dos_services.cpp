@@ -59,11 +59,14 @@ void putRecord(Services& svc, pc::FarPtr dta, const FindRec& F) {
 
 void search(Services& svc, uint16_t dtaOffset, pc::Regs r, FindRec& F) {
   pc::FarPtr dta = Xfer(svc, dtaOffset);
-  pc::Regs setDta;
-  setDta.ah = 0x1A;
-  setDta.ds = dta.seg;
-  setDta.dx = dta.off;
-  pc::dosCall(svc.m, setDta);
+  if (svc.DtaOffset != dtaOffset) {
+    pc::Regs setDta;
+    setDta.ah = 0x1A;
+    setDta.ds = dta.seg;
+    setDta.dx = dta.off;
+    pc::dosCall(svc.m, setDta);
+    svc.DtaOffset = dtaOffset;
+  }
   r = pc::dosCall(svc.m, r);
   if (r.cf()) {
     svc.DosError = pc::doserr::kNoMoreFiles;
@@ -262,6 +265,7 @@ void RunProgram(Services& svc, const ShortStr& Path, const ShortStr& CmdLine) {
   r.bx = params.off;
   r = pc::dosCall(svc.m, r);
   svc.DosError = r.cf() ? r.ax : 0;
+  svc.DtaOffset = Services::kNoDta;  // the child had a DTA of its own
 }
 
 void FindFirst(Services& svc, const ShortStr& Pattern, uint16_t Attr, FindRec& F) {
