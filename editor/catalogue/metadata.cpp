@@ -40,7 +40,7 @@ char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 
 int FindIgnoringCase(const ShortStr& s, const ShortStr& what) {
   const std::string_view t = s.view(), w = what.view();
-  if (std::none_of(w.begin(), w.end(), [](char c) { return AsciiUpper(c) != c || (c >= 'A' && c <= 'Z'); })) {
+  if (std::none_of(w.begin(), w.end(), [](char c) { return AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z'; })) {
     const size_t at = t.find(w);  // no letters: case plays no part
     return at == std::string_view::npos ? 0 : int(at) + 1;
   }
