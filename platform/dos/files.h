@@ -34,8 +34,9 @@ class DosFiles {
   struct Resolved {
     char drive;                   // 'C'
     std::string dosPath;          // canonical upper-case "C:\DIR\FILE.EXT"
-    std::filesystem::path host;   // the host file or directory (empty on Z:)
+    std::filesystem::path host;   // the host file or directory (empty on Z: and remote drives)
     bool onProgramDrive = false;  // Z:, the read-only drive of the built-in programs
+    bool remote = false;          // a drive of a redirector (its CDS is marked remote)
     bool exists = false;
     bool isDirectory = false;
   };
@@ -43,7 +44,7 @@ class DosFiles {
   // DOS error (2 or 3) for an invalid name, an unmapped drive, or a path that would leave its
   // drive's host directory (through "..", or a symbolic link pointing outside).
   Result<Resolved, uint16_t> resolve(std::string_view dosPath) const;
-  std::string currentDirectory(char drive) const;  // "C:\WORK", "C:\" at the root
+  std::string currentDirectory(char drive) const;  // "C:\WORK", "C:\" at the root (remote drives: from the CDS)
 
   // The host file behind a DOS path, open (O_PATH), when the host may run it as a program: a
   // regular file that is executable on the host and that DOS did not open for writing in this
