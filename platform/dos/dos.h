@@ -38,6 +38,9 @@ struct DosConfig {
   // Notes for the host's user (a name on a drive that DOS cannot show, for example), a line
   // each. Empty: standard error.
   std::function<void(std::string_view)> hostNotes;
+  // A line for each INT 21h call with its registers and result (the runner's --trace); empty:
+  // no trace.
+  std::function<void(std::string_view)> trace;
 };
 
 class Dos {

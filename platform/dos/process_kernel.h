@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dos/call_trace.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
 #include "platform/dos/layout.h"
@@ -29,6 +30,7 @@ class ProcessKernel {
   uint16_t rootPsp = 0;
   uint64_t callSerial = 0;  // INT 21h calls so far
   FarPtr defaultTerminate;  // the kernel's INT 22h stub
+  std::unique_ptr<CallTrace> trace;  // when the configuration asks for one
 
   // A program that runs now, innermost last.
   struct Frame {

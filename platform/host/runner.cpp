@@ -125,6 +125,15 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     return kStatusUsage;
   }
 
+  std::unique_ptr<FILE, int (*)(FILE*)> traceFile(nullptr, std::fclose);
+  if (!o.traceFile.empty() && o.traceFile != "-") {
+    traceFile.reset(std::fopen(o.traceFile.c_str(), "w"));
+    if (!traceFile) {
+      std::fprintf(stderr, "%s: cannot create %s: %s\n", exe.c_str(), o.traceFile.c_str(), std::strerror(errno));
+      return kStatusUsage;
+    }
+  }
+
   std::unique_ptr<TerminalDevice> tty;
   if (!o.keys && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     if (auto opened = TerminalDevice::open()) tty = std::move(*opened);
@@ -156,6 +165,10 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     config.programs = &registry;
     if (!interactive) config.consoleOut = [](std::string_view s) { writeStdout(consoleTextToUtf8(s)); };
     if (interactive) config.hostNotes = [&notes](std::string_view s) { notes += s; };
+    if (!o.traceFile.empty()) {
+      FILE* to = traceFile ? traceFile.get() : stderr;
+      config.trace = [to](std::string_view line) { std::fwrite(line.data(), 1, line.size(), to); };
+    }
     Dos dos(m, std::move(config));
     if (auto start = dos.files().resolve(o.startDirectory); !start || !start->exists || !start->isDirectory) {
       std::fprintf(stderr, "%s: --cd %s: no such directory on a mapped drive\n", exe.c_str(), o.startDirectory.c_str());
@@ -206,6 +219,10 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     outputFailed = true;
   };
   if (finalScreen && terminalTooSmall) writeStdout("\x1b[2J\x1b[H" + screenTextUsed(*finalScreen));  // over the notice
+  if (traceFile && (std::fflush(traceFile.get()) != 0 || std::ferror(traceFile.get()))) {
+    std::fprintf(stderr, "%s: cannot write %s\n", exe.c_str(), o.traceFile.c_str());
+    outputFailed = true;
+  }
   for (const std::string& e : midi.finish()) {
     std::fprintf(stderr, "%s: %s\n", exe.c_str(), e.c_str());
     outputFailed = true;

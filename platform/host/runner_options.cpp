@@ -184,9 +184,9 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       continue;
     }
     static constexpr std::string_view kWithValue[] = {
-        "--drive",    "--cd",       "--env",        "--as",       "--dos-version", "--screen",  "--then",   "--before",
-        "--keys",     "--dump",     "--dump-attrs", "--shot",     "--memmgr",      "--sb",      "--mpu-hw", "--com",
-        "--midi-out", "--midi-raw", "--midi-log",   "--midi-wav", "--soundfont",   "--watchdog"};
+        "--drive",    "--cd",       "--env",        "--as",       "--dos-version", "--screen",   "--then",   "--before",
+        "--keys",     "--dump",     "--dump-attrs", "--shot",     "--memmgr",      "--sb",       "--mpu-hw", "--com",
+        "--midi-out", "--midi-raw", "--midi-log",   "--midi-wav", "--soundfont",   "--watchdog", "--trace"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue))
       return fail("unknown option " + std::string(name));
     if (!takeValue()) return fail("option " + std::string(name) + " needs a value");
@@ -267,6 +267,8 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       o.midi.wav = value;
     } else if (name == "--soundfont") {
       o.midi.soundFont = value;
+    } else if (name == "--trace") {
+      o.traceFile = value;
     } else if (name == "--watchdog") {
       auto s = parseNumber(value, 3600);
       if (!s) return fail("--watchdog wants a number of seconds from 0 to 3600, not \"" + std::string(value) + "\"");
@@ -327,7 +329,10 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName, c
                      "  --dump-attrs FILE    write the final screen's attributes to FILE: one line per row,\n"
                      "                       two hexadecimal digits (the attribute byte) per cell\n"
                      "  --shot FILE.svg|FILE.png  write the final screen as a picture: VGA colours and code\n"
-                     "                       page 437 glyphs, 9x16 pixels a cell\n" +
+                     "                       page 437 glyphs, 9x16 pixels a cell\n"
+                     "  --trace FILE         log each DOS call (INT 21h: its function, the registers that\n"
+                     "                       matter and its result, CF and AX) to FILE, a line each; - for\n"
+                     "                       standard error\n" +
                      ownHelp +
                      "\n"
                      "Hardware of the PC:\n"

@@ -32,7 +32,8 @@ struct RunnerOptions {
   HardwareConfig hardware;
   MidiOutputOptions midi;
   Nanos watchdog = Machine::kDefaultWatchdog;
-  std::string shotFile;  // .svg or .png
+  std::string shotFile;   // .svg or .png
+  std::string traceFile;  // --trace: where each DOS call is logged, "-" for standard error
   bool help = false;
   std::string commandTail;
 };
