@@ -89,19 +89,16 @@ void DeviceChain::place(size_t index, Kind kind, std::string_view name, uint16_t
 
 std::optional<FarPtr> DeviceChain::find(std::string_view name) const {
   if (name.empty() || name.size() > 8) return std::nullopt;
-  std::string padded(name);
-  padded.resize(8, ' ');
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+  char padded[8];
+  for (size_t i = 0; i < 8; ++i) padded[i] = i < name.size() ? upper(name[i]) : ' ';
   const Memory& mem = m_.mem();
   FarPtr p = nul();
   for (int hops = 0; hops < kMaxChain && p.off != 0xFFFF; ++hops) {
     if (p.linear() + kHeaderSize > kMemorySize) break;
     if (mem.rw(p + kHdrAttribute) & kAttrCharacter) {
       bool same = true;
-      for (size_t i = 0; i < 8 && same; ++i) {
-        char c = char(mem.rb(p + uint16_t(kHdrName + i)));
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        same = c == padded[i];
-      }
+      for (size_t i = 0; i < 8 && same; ++i) same = upper(char(mem.rb(p + uint16_t(kHdrName + i)))) == padded[i];
       if (same) return p;
     }
     p = mem.rfar(p + kHdrNext);

@@ -36,8 +36,8 @@ class DeviceChain {
   FarPtr con() const { return con_; }
   FarPtr clock() const { return clock_; }
 
-  // The character device of that name (upper case, extension removed), walking the chain from
-  // NUL; nothing when none. A broken chain (a cycle, a wild pointer) ends the walk.
+  // The character device of that name (extension removed; letters in either case), walking the
+  // chain from NUL; nothing when none. A broken chain (a cycle, a wild pointer) ends the walk.
   std::optional<FarPtr> find(std::string_view name) const;
 
   // Sends a request to a device: builds the request header in memory, far-calls the

@@ -63,7 +63,12 @@ Dos::Dos(Machine& m, DosConfig config) : m_(m), config_(std::move(config)) {
 
 Dos::~Dos() = default;
 
-void Dos::setFunction(uint8_t ah, Function f) { impl_->functions[ah] = std::move(f); }
+void Dos::setFunction(uint8_t ah, Function f) {
+  // A function replaced while calls are in progress may be the one running: it lives on until
+  // they end.
+  if (impl_->dispatching) impl_->replaced.push_back(std::move(impl_->functions[ah]));
+  impl_->functions[ah] = std::move(f);
+}
 Dos::Function Dos::function(uint8_t ah) const { return impl_->functions[ah]; }
 
 uint16_t Dos::currentPsp() const { return m_.mem().rw(impl_->sda(sda::kCurrentPsp)); }
@@ -91,18 +96,20 @@ void ProcessKernel::dispatch(Regs& r) {
   ++callSerial;
   setInDos(uint8_t(inDos() + 1));
   if (trace) trace->enter(r, m.mem());
+  ++dispatching;
   struct Leave {
     ProcessKernel& k;
     Regs& r;
     int exceptions = std::uncaught_exceptions();
     ~Leave() {
       if (k.inDos()) k.setInDos(uint8_t(k.inDos() - 1));
+      if (--k.dispatching == 0 && !k.replaced.empty()) k.replaced.clear();
       if (k.trace) k.trace->leave(r, k.m.mem(), k.dos.dta(), std::uncaught_exceptions() > exceptions);
     }
   } leave{*this, r};
   m.sti();  // DOS runs its functions with interrupts enabled
   r.setCf(false);
-  Dos::Function fn = functions[r.ah];
+  const Dos::Function& fn = functions[r.ah];
   if (!fn) {
     r.ax = 1;
     r.setCf(true);

@@ -149,29 +149,30 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
 // Small reads of a read-only file go through its read-ahead window; large ones (and reads of
 // files open for writing) go straight to the host file.
 static ssize_t readThroughAhead(DosFiles::State& s, OpenFile& f, std::span<uint8_t> dst) {
-  constexpr size_t kSmallRead = 1024, kWindow = 8192;
+  constexpr size_t kSmallRead = 1024;
   if (dst.empty()) return 0;
   if ((f.mode & 7) != 0 || dst.size() > kSmallRead) return ::pread(f.fd.get(), dst.data(), dst.size(), off_t(f.pos));
+  s.tree.refresh(s.dos.callSerial());  // what the host wrote meanwhile shows
   // A window shorter than asked for ends at the end of the file: it answers every read that
   // starts inside it.
-  uint64_t windowEnd = uint64_t(f.aheadPos) + f.ahead.size();
-  bool toEnd = f.ahead.size() < kWindow;
-  bool inWindow = f.aheadGeneration == s.contentGeneration && f.pos >= f.aheadPos &&
+  uint64_t windowEnd = uint64_t(f.aheadPos) + f.aheadSize;
+  bool toEnd = f.aheadSize < kAheadWindow;
+  bool inWindow = f.ahead && f.aheadGeneration == filesGeneration(s) && f.pos >= f.aheadPos &&
                   (uint64_t(f.pos) + dst.size() <= windowEnd || (toEnd && f.pos <= windowEnd));
   if (!inWindow) {
-    f.ahead.resize(kWindow);
-    ssize_t got = ::pread(f.fd.get(), f.ahead.data(), kWindow, off_t(f.pos));
+    if (!f.ahead) f.ahead.reset(new uint8_t[kAheadWindow]);
+    ssize_t got = ::pread(f.fd.get(), f.ahead.get(), kAheadWindow, off_t(f.pos));
+    f.aheadSize = got < 0 ? 0 : uint32_t(got);
     if (got < 0) {
-      f.ahead.clear();
+      f.aheadGeneration = 0;
       return got;
     }
-    f.ahead.resize(size_t(got));
     f.aheadPos = f.pos;
-    f.aheadGeneration = s.contentGeneration;
+    f.aheadGeneration = filesGeneration(s);
   }
   size_t from = f.pos - f.aheadPos;
-  size_t n = std::min(dst.size(), f.ahead.size() - from);
-  std::copy_n(f.ahead.begin() + ptrdiff_t(from), n, dst.begin());
+  size_t n = std::min(dst.size(), f.aheadSize - from);
+  std::copy_n(f.ahead.get() + from, n, dst.begin());
   return ssize_t(n);
 }
 

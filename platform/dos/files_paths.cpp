@@ -225,7 +225,7 @@ std::optional<FarPtr> deviceNamed(const DosFiles::State& s, std::string_view pat
   std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
   last = last.substr(0, last.find('.'));
   if (last.empty()) return std::nullopt;
-  return s.devices.find(dosnames::upper(last));
+  return s.devices.find(last);
 }
 
 bool parentExists(DosFiles::State& s, std::string_view path) {

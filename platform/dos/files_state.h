@@ -27,6 +27,7 @@ inline constexpr size_t kSftEntries = 60;
 inline constexpr uint16_t kSftEntrySize = 0x3B;
 inline constexpr uint8_t kHandleFree = 0xFF;
 inline constexpr uint8_t kOpenNoInherit = 0x80;
+inline constexpr uint32_t kAheadWindow = 8192;
 
 struct OpenFile {
   int refs = 0;
@@ -46,7 +47,8 @@ struct OpenFile {
   std::string programFile;  // content of a Z: file
   // Read-ahead of a file opened for reading only, as DOS's disk buffers keep one: small reads
   // (a line reader reads a piece and seeks back) are served from it while no file changed.
-  std::vector<uint8_t> ahead;
+  std::unique_ptr<uint8_t[]> ahead;  // kAheadWindow bytes once used
+  uint32_t aheadSize = 0;              // of them read
   uint32_t aheadPos = 0;
   uint64_t aheadGeneration = 0;
 };
@@ -78,6 +80,7 @@ struct DosFiles::State {
   std::map<char, std::filesystem::path> roots;  // drive letter -> canonical host directory
   std::array<std::string, 26> cwd;              // per drive, "" at the root, else "DIR\SUB"
   std::array<OpenFile, kSftEntries> sft;        // fixed: device code may call DOS re-entrantly
+  int remoteFiles = 0;                          // entries of them that are remote
   dosdev::DeviceChain devices;
   std::string conInput;                 // the rest of the last line typed at CON
   int conPendingScan = -1;              // second byte of an extended key read through CON
@@ -186,6 +189,10 @@ inline void forgetListing(DosFiles::State& s) {
   s.tree.clear();
   ++s.contentGeneration;
 }
+
+// Raised whenever files may have changed: by DOS, by a host process, or on the host (as its
+// change notices tell).
+inline uint64_t filesGeneration(const DosFiles::State& s) { return s.contentGeneration + s.tree.changes(); }
 
 // A path argument: ASCIIZ, at most 128 bytes with its zero as DOS takes; a longer one comes
 // back longer than kMaxPath, which every path function refuses.

@@ -82,8 +82,11 @@ void HostTree::refresh(uint64_t call) {
   call_ = call;
   if (held_ > kMaxHeld) clear();
   if (!notices_.pending()) return;
+  std::vector<ChangeNotices::Notice> notices = notices_.take();
+  if (notices.empty()) return;
+  ++changes_;
   std::vector<int> changed;
-  for (auto [watch, mask] : notices_.take()) {
+  for (auto [watch, mask] : notices) {
     if (watch >= 0 && !watched_.count(watch)) continue;  // a watch dropped since (IN_IGNORED)
     // Lost notices, or a directory held that moved or went: where it is now is not known,
     // perhaps outside its drive. Nothing held is kept.

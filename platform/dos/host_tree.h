@@ -85,7 +85,8 @@ class HostTree {
   // Drops every listing and every directory held below the roots.
   void clear();
 
-  size_t held() const { return held_; }  // directories held below the roots
+  size_t held() const { return held_; }        // directories held below the roots
+  uint64_t changes() const { return changes_; }  // raised whenever the host's notices came
 
  private:
   struct Drive {
@@ -105,6 +106,7 @@ class HostTree {
   std::unordered_map<int, std::vector<HostDir*>> watched_;  // watch -> directories
   size_t held_ = 0;
   uint64_t call_ = 0;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace pc::fshost

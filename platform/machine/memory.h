@@ -46,22 +46,34 @@ class Memory {
     bytes_[lin] = uint8_t(v);
     bytes_[lin + 1] = uint8_t(v >> 8);
   }
-  uint32_t rd(uint32_t lin) const { return rw(lin) | (uint32_t(rw(lin + 2)) << 16); }
+  uint32_t rd(uint32_t lin) const {
+    check(lin, 4);
+    return bytes_[lin] | (uint32_t(bytes_[lin + 1]) << 8) | (uint32_t(bytes_[lin + 2]) << 16) |
+           (uint32_t(bytes_[lin + 3]) << 24);
+  }
   void wd(uint32_t lin, uint32_t v) {
-    ww(lin, uint16_t(v));
-    ww(lin + 2, uint16_t(v >> 16));
+    check(lin, 4);
+    for (uint32_t i = 0; i < 4; ++i) bytes_[lin + i] = uint8_t(v >> (8 * i));
   }
 
   // Segment:offset. Word and dword accesses wrap at the end of the segment as on the 8086.
   uint8_t rb(FarPtr p) const { return rb(p.linear()); }
   void wb(FarPtr p, uint8_t v) { wb(p.linear(), v); }
-  uint16_t rw(FarPtr p) const { return uint16_t(rb(p) | (rb(p + 1) << 8)); }
+  uint16_t rw(FarPtr p) const {
+    if (p.off != 0xFFFF) return rw(p.linear());
+    return uint16_t(rb(p) | (rb(p + 1) << 8));
+  }
   void ww(FarPtr p, uint16_t v) {
+    if (p.off != 0xFFFF) return ww(p.linear(), v);
     wb(p, uint8_t(v));
     wb(p + 1, uint8_t(v >> 8));
   }
-  uint32_t rd(FarPtr p) const { return rw(p) | (uint32_t(rw(p + 2)) << 16); }
+  uint32_t rd(FarPtr p) const {
+    if (p.off <= 0xFFFC) return rd(p.linear());
+    return rw(p) | (uint32_t(rw(p + 2)) << 16);
+  }
   void wd(FarPtr p, uint32_t v) {
+    if (p.off <= 0xFFFC) return wd(p.linear(), v);
     ww(p, uint16_t(v));
     ww(p + 2, uint16_t(v >> 16));
   }
