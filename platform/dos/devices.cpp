@@ -1,5 +1,7 @@
 #include "platform/dos/devices.h"
 
+#include <cstring>
+
 #include <string>
 
 #include "platform/dos/layout.h"
@@ -89,19 +91,25 @@ void DeviceChain::place(size_t index, Kind kind, std::string_view name, uint16_t
 
 std::optional<FarPtr> DeviceChain::find(std::string_view name) const {
   if (name.empty() || name.size() > 8) return std::nullopt;
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-  char padded[8];
-  for (size_t i = 0; i < 8; ++i) padded[i] = i < name.size() ? upper(name[i]) : ' ';
+  auto upper = [](uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; };
+  uint8_t padded[8];
+  for (size_t i = 0; i < 8; ++i) padded[i] = i < name.size() ? upper(uint8_t(name[i])) : ' ';
   const Memory& mem = m_.mem();
   FarPtr p = nul();
   for (int hops = 0; hops < kMaxChain && p.off != 0xFFFF; ++hops) {
     if (p.linear() + kHeaderSize > kMemorySize) break;
-    if (mem.rw(p + kHdrAttribute) & kAttrCharacter) {
+    uint8_t h[kHeaderSize];  // the header as the CPU sees it, wrapping at the segment's end
+    if (p.off <= 0xFFFF - kHeaderSize) {
+      std::memcpy(h, mem.span(p.linear(), kHeaderSize).data(), kHeaderSize);
+    } else {
+      for (uint16_t i = 0; i < kHeaderSize; ++i) h[i] = mem.rb(p + i);
+    }
+    if ((h[kHdrAttribute] | (h[kHdrAttribute + 1] << 8)) & kAttrCharacter) {
       bool same = true;
-      for (size_t i = 0; i < 8 && same; ++i) same = upper(char(mem.rb(p + uint16_t(kHdrName + i)))) == padded[i];
+      for (size_t i = 0; i < 8 && same; ++i) same = upper(h[kHdrName + i]) == padded[i];
       if (same) return p;
     }
-    p = mem.rfar(p + kHdrNext);
+    p = FarPtr(uint16_t(h[kHdrNext + 2] | (h[kHdrNext + 3] << 8)), uint16_t(h[kHdrNext] | (h[kHdrNext + 1] << 8)));
   }
   return std::nullopt;
 }

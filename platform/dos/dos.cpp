@@ -100,7 +100,7 @@ void ProcessKernel::dispatch(Regs& r) {
   struct Leave {
     ProcessKernel& k;
     Regs& r;
-    int exceptions = std::uncaught_exceptions();
+    int exceptions = k.trace ? std::uncaught_exceptions() : 0;
     ~Leave() {
       if (k.inDos()) k.setInDos(uint8_t(k.inDos() - 1));
       if (--k.dispatching == 0 && !k.replaced.empty()) k.replaced.clear();

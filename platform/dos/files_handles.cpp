@@ -105,6 +105,7 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   UniqueFd fd;
   uint8_t attr = dosattr::kArchive;
   bool created = false;
+  fshost::Info info;
   if (!rv.exists) {
     changedDirectory(s, rv);
     fd.reset(fshost::openIn(rv.parent->fd.get(), rv.name, flags | O_CREAT | O_EXCL, 0666, s.tree.caps()));
@@ -112,8 +113,8 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
     if (!fd.valid()) return failWith(r, errno == EEXIST ? kFileExists : hostError(errno));
     created = true;
   } else {
-    fshost::Info info = infoOf(s, rv);
-    if (!info.exists) return failWith(r, kFileNotFound);
+    info = infoOf(s, rv);
+    if (info.kind != fshost::Kind::File) return failWith(r, kFileNotFound);
     if (writes && (info.attributes & dosattr::kReadOnly)) return failWith(r, kAccessDenied);
     attr = info.attributes;
     HostName at = hostNameOf(rv);
@@ -122,13 +123,20 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
     fd.reset(fshost::openIn(at.dir, *at.name, flags, 0, s.tree.caps()));
     if (!fd.valid()) return failWith(r, errno == ELOOP ? kFileNotFound : hostError(errno));
   }
+  if (!writes) {
+    // What the lookup learnt of the file serves for reading it: a name put in its place since
+    // then was opened without blocking and without following a link, so it can neither stall
+    // the PC nor lead outside.
+    f.size = info.size;
+    f.fd = std::move(fd);
+    f.attributes = attr;
+    return bind(s, r, handle, index, std::move(f));
+  }
   struct stat st;
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failWith(r, kFileNotFound);
-  if (writes) {
-    // What DOS writes is never host code: the execute bits go first, or nothing is written.
-    if ((st.st_mode & 0111) && ::fchmod(fd.get(), st.st_mode & 07666) != 0) return failWith(r, kAccessDenied);
-    s.written.insert({st.st_dev, st.st_ino});
-  }
+  // What DOS writes is never host code: the execute bits go first, or nothing is written.
+  if ((st.st_mode & 0111) && ::fchmod(fd.get(), st.st_mode & 07666) != 0) return failWith(r, kAccessDenied);
+  s.written.insert({st.st_dev, st.st_ino});
   if (create == Create::Truncate && !created && st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0)
     return failWith(r, kAccessDenied);
   f.size = create != Create::No ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));

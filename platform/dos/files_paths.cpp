@@ -74,17 +74,94 @@ void tellIfOutside(DosFiles::State& s, char drive, fshost::HostDir& dir, const f
 
 void noteNotShown(DosFiles::State& s, char drive, fshost::HostDir& dir, const fshost::Listing& l,
                   const std::string& upperName) {
-  if (auto shown = l.byName.find(upperName); shown != l.byName.end())
-    return tellIfOutside(s, drive, dir, l, shown->second);
+  if (size_t shown = l.find(upperName); shown != fshost::Listing::npos) return tellIfOutside(s, drive, dir, l, shown);
   auto it = l.hidden.find(upperName);
   if (it == l.hidden.end()) return;
   for (const auto& h : it->second) note(s, hostPathOf(s, drive, dir, h.host), h.why);
 }
 
+namespace {
+using doserr::kFileNotFound;
+using doserr::kPathNotFound;
+
+// The last part of a path, `name` (8.3), in the directory `node` that holds it; `r` has the
+// drive and the canonical DOS path.
+Result<Place, uint16_t> lastPart(DosFiles::State& s, Place r, std::shared_ptr<fshost::HostDir> node,
+                                 const std::string& name) {
+  char drive = r.drive;
+  auto l = s.tree.listing(*node);
+  r.name = name;
+  size_t index = l->find(name);
+  if (index == fshost::Listing::npos) {
+    noteNotShown(s, drive, *node, *l, name);
+    // Another host entry that DOS does not show (such as "a.txt" beside "A.txt") would take
+    // that name: creating it would add a third one.
+    if (l->hidden.count(name)) return failure(kFileNotFound);
+    r.parent = std::move(node);
+    r.listing = std::move(l);
+    return r;
+  }
+  const fshost::Entry& e = l->visible[index];
+  if (e.kind == fshost::Kind::File || e.kind == fshost::Kind::Directory) {
+    r.isDirectory = e.kind == fshost::Kind::Directory;
+  } else {  // a link, or a name the listing did not tell the kind of
+    fshost::Target t = s.tree.target(drive, *node, *l, index);
+    if (t.kind == fshost::Kind::Special) note(s, hostPathOf(s, drive, *node, e.host), fshost::kSpecial);
+    if (t.outside) note(s, hostPathOf(s, drive, *node, e.host), fshost::kLeadsOutside);
+    if (t.kind != fshost::Kind::File && t.kind != fshost::Kind::Directory) return failure(kFileNotFound);
+    r.isDirectory = t.kind == fshost::Kind::Directory;
+    if (e.kind == fshost::Kind::Link) r.target = std::move(t);
+  }
+  r.exists = true;
+  r.parent = std::move(node);
+  r.listing = std::move(l);
+  r.index = index;
+  return r;
+}
+
+// An absolute path with a drive ("C:\DIR\NAME"): where its directory part ends; npos for any
+// other path, and for one whose last part is no plain name.
+size_t knownDirectoryCut(std::string_view path) {
+  if (path.size() < 4 || path[1] != ':' || (path[2] != '\\' && path[2] != '/')) return std::string_view::npos;
+  size_t cut = path.size();
+  while (cut > 2 && path[cut - 1] != '\\' && path[cut - 1] != '/') --cut;
+  std::string_view last = path.substr(cut);
+  if (last.empty() || last == "." || last == "..") return std::string_view::npos;
+  return cut - 1;
+}
+
+constexpr size_t kMaxKnownDirectories = 512;
+
+// A path whose directory was resolved before, while nothing changed there since: only its last
+// part is looked up.
+std::optional<Result<Place, uint16_t>> resolveInKnownDirectory(DosFiles::State& s, std::string_view path) {
+  size_t cut = knownDirectoryCut(path);
+  if (cut == std::string_view::npos) return std::nullopt;
+  auto it = s.knownDirectories.find(path.substr(0, cut));
+  if (it == s.knownDirectories.end()) return std::nullopt;
+  s.tree.refresh(s.dos.callSerial());
+  // A directory that a change dropped from the tree is walked to again.
+  std::shared_ptr<fshost::HostDir> dir = it->second.dir.lock();
+  if (!dir || !dir->attached) {
+    s.knownDirectories.erase(it);
+    return std::nullopt;
+  }
+  auto name = dosnames::to83(path.substr(cut + 1));
+  if (!name) return std::nullopt;  // the full walk tells what is wrong
+  const DosFiles::State::KnownDirectory& known = it->second;
+  Place r;
+  r.drive = known.dosPath[0];
+  r.dosPath.reserve(known.dosPath.size() + 1 + name->size());
+  r.dosPath = known.dosPath;
+  if (r.dosPath.size() > 3) r.dosPath += '\\';
+  r.dosPath += *name;
+  return lastPart(s, std::move(r), std::move(dir), *name);
+}
+}  // namespace
+
 Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
-  using doserr::kFileNotFound;
-  using doserr::kPathNotFound;
   if (path.empty() || path.size() > kMaxPath) return failure(kPathNotFound);
+  if (auto known = resolveInKnownDirectory(s, path)) return std::move(*known);
   auto split = dosnames::splitPath(path);
   if (!split) return failure(kPathNotFound);
   char drive = split->drive ? split->drive : char('A' + currentDriveOf(s.m) % 26);
@@ -142,56 +219,39 @@ Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
 
   s.tree.refresh(s.dos.callSerial());
   std::shared_ptr<fshost::HostDir> node = s.tree.root(drive);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    bool last = i + 1 == parts.size() && !invalid;
+  size_t directories = invalid ? parts.size() : parts.empty() ? 0 : parts.size() - 1;
+  for (size_t i = 0; i < directories; ++i) {
     auto l = s.tree.listing(*node);
-    auto found = l->byName.find(parts[i]);
-    if (found == l->byName.end()) {
+    size_t found = l->find(parts[i]);
+    if (found == fshost::Listing::npos) {
       noteNotShown(s, drive, *node, *l, parts[i]);
-      if (!last) return failure(kPathNotFound);
-      // Another host entry that DOS does not show (such as "a.txt" beside "A.txt") would take
-      // that name: creating it would add a third one.
-      if (l->hidden.count(parts[i])) return failure(kFileNotFound);
-      r.parent = std::move(node);
-      r.listing = std::move(l);
-      r.name = parts[i];
-      return r;
+      return failure(kPathNotFound);
     }
-    size_t index = found->second;
-    if (!last) {
-      auto child = s.tree.child(drive, *node, *l, index);
-      if (!child) {
-        tellIfOutside(s, drive, *node, *l, index);
-        return failure(kPathNotFound);
-      }
-      node = std::move(child);
-      continue;
+    auto child = s.tree.child(drive, *node, *l, found);
+    if (!child) {
+      tellIfOutside(s, drive, *node, *l, found);
+      return failure(kPathNotFound);
     }
-    const fshost::Entry& e = l->visible[index];
-    r.name = parts[i];
-    if (e.kind == fshost::Kind::File || e.kind == fshost::Kind::Directory) {
-      r.isDirectory = e.kind == fshost::Kind::Directory;
-    } else {  // a link, or a name the listing did not tell the kind of
-      fshost::Target t = s.tree.target(drive, *node, *l, index);
-      if (t.kind == fshost::Kind::Special) note(s, hostPathOf(s, drive, *node, e.host), fshost::kSpecial);
-      if (t.outside) note(s, hostPathOf(s, drive, *node, e.host), fshost::kLeadsOutside);
-      if (t.kind != fshost::Kind::File && t.kind != fshost::Kind::Directory) return failure(kFileNotFound);
-      r.isDirectory = t.kind == fshost::Kind::Directory;
-      if (e.kind == fshost::Kind::Link) r.target = std::move(t);
-    }
-    r.exists = true;
-    r.parent = std::move(node);
-    r.listing = std::move(l);
-    r.index = index;
-    return r;
+    node = std::move(child);
   }
   if (invalid) {
     noteNotShown(s, drive, *node, *s.tree.listing(*node), *invalid);
     return failure(invalidLast ? kFileNotFound : kPathNotFound);
   }
-  r.exists = r.isDirectory = true;
-  r.dir = std::move(node);
-  return r;
+  if (parts.empty()) {
+    r.exists = r.isDirectory = true;
+    r.dir = std::move(node);
+    return r;
+  }
+  // The directory part of an absolute path with a drive is remembered while it stays in the tree.
+  if (size_t cut = knownDirectoryCut(path); cut != std::string_view::npos && node->attached) {
+    if (s.knownDirectories.size() >= kMaxKnownDirectories) s.knownDirectories.clear();
+    std::string dosDir = r.dosPath.substr(0, directoryLength);
+    s.knownDirectories.insert_or_assign(std::string(path.substr(0, cut)),
+                                        DosFiles::State::KnownDirectory{node, std::move(dosDir)});
+  }
+  std::string name = parts.back();
+  return lastPart(s, std::move(r), std::move(node), name);
 }
 
 std::shared_ptr<fshost::HostDir> openDirectory(DosFiles::State& s, const Place& p) {
@@ -221,21 +281,20 @@ void changedDirectory(DosFiles::State& s, const Place& p) {
 
 std::optional<FarPtr> deviceNamed(const DosFiles::State& s, std::string_view path) {
   if (path.size() > kMaxPath) return std::nullopt;
-  size_t cut = path.find_last_of("\\/:");
-  std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  std::string_view last = path.substr(dosnames::lastPartAt(path, true));
   last = last.substr(0, last.find('.'));
   if (last.empty()) return std::nullopt;
   return s.devices.find(last);
 }
 
 bool parentExists(DosFiles::State& s, std::string_view path) {
-  size_t cut = path.find_last_of("\\/");
-  if (cut == std::string_view::npos) {
+  size_t at = dosnames::lastPartAt(path);
+  if (at == 0) {
     // "NUL" or "C:NUL": the current directory of that drive.
     if (path.size() >= 2 && path[1] == ':') return driveValid(s, dosnames::upper(path.substr(0, 1))[0]);
     return true;
   }
-  std::string dir(path.substr(0, cut + 1));
+  std::string dir(path.substr(0, at));
   if (dir.size() > 1 && !(dir.size() == 3 && dir[1] == ':')) dir.pop_back();  // keep "\" and "C:\"
   auto res = resolvePath(s, dir);
   return res && res->exists && res->isDirectory;

@@ -145,10 +145,11 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::St
   size_t end = entries.size();
   bool exact = std::find(q.tmpl.begin(), q.tmpl.end(), '?') == q.tmpl.end();
   bool first = q.next == kFirstEntryIndex;
+  if (first && !exact) s.tree.prefetch(*walk.dir, listing);  // the walk will want them all
   if (exact) {
     // No wildcard: only the entry of that very name can match; go straight to it.
-    auto it = listing.byName.find(dosnames::fromFcb(q.tmpl));
-    size_t at = it == listing.byName.end() ? end : it->second;
+    size_t at = listing.find(dosnames::fromFcb(q.tmpl));
+    if (at == fshost::Listing::npos) at = end;
     if (size_t(q.next - kFirstEntryIndex) <= at && at < end) {
       q.next = uint16_t(std::min<size_t>(kFirstEntryIndex + at, 0xFFFF));
       end = at + 1;
@@ -196,9 +197,9 @@ uint16_t directoryNumber(DosFiles::State& s, const std::string& dosDir) {
 void findFirst(DosFiles::State& s, Regs& r) {
   std::string path = dosPathAt(s.m, r.ds, r.dx);
   if (path.size() > kMaxPath) return failWith(r, kPathNotFound);
-  size_t cut = path.find_last_of("\\/:");
-  std::string dirPart = cut == std::string::npos ? "" : path.substr(0, cut + 1);
-  std::string pattern = cut == std::string::npos ? path : path.substr(cut + 1);
+  size_t at = dosnames::lastPartAt(path, true);
+  std::string dirPart = path.substr(0, at);
+  std::string pattern = path.substr(at);
   if (pattern.empty()) return failWith(r, kFileNotFound);
   // The directory: "C:" and "" mean the current one, "C:\" and "\" the root.
   std::string dir = dirPart;

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -48,7 +49,7 @@ struct OpenFile {
   // Read-ahead of a file opened for reading only, as DOS's disk buffers keep one: small reads
   // (a line reader reads a piece and seeks back) are served from it while no file changed.
   std::unique_ptr<uint8_t[]> ahead;  // kAheadWindow bytes once used
-  uint32_t aheadSize = 0;              // of them read
+  uint32_t aheadSize = 0;            // of them read
   uint32_t aheadPos = 0;
   uint64_t aheadGeneration = 0;
 };
@@ -96,7 +97,18 @@ struct DosFiles::State {
     uint64_t generation = 0;
   };
   std::optional<Walk> walk;
-  mutable fshost::HostTree tree;   // the host directories held, with their listings
+  mutable fshost::HostTree tree;  // the host directories held, with their listings
+  // Directories of absolute paths ("C:\\DIR" as a path gave it) resolved before: valid while
+  // the tree holds them (and never keeping one open that it dropped).
+  struct KnownDirectory {
+    std::weak_ptr<fshost::HostDir> dir;
+    std::string dosPath;  // canonical
+  };
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
+  };
+  std::unordered_map<std::string, KnownDirectory, TextHash, std::equal_to<>> knownDirectories;
   uint64_t contentGeneration = 1;  // raised whenever DOS (or a host process) changes files
   // Files that DOS opened for writing in this run (device, inode): never run as host programs.
   std::set<std::pair<dev_t, ino_t>> written;

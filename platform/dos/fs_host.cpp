@@ -243,9 +243,9 @@ int64_t fromDosTime(uint16_t time, uint16_t date) {
   return int64_t(::mktime(&lt));
 }
 
-bool readListing(int dir, Listing& out) {
+bool readListing(int dir, Listing& out, bool rewind) {
   out = Listing{};
-  if (::lseek(dir, 0, SEEK_SET) < 0) return false;
+  if (rewind && ::lseek(dir, 0, SEEK_SET) < 0) return false;
   std::vector<Entry> all;
   alignas(dirent64) char buf[32768];
   for (;;) {
@@ -282,9 +282,35 @@ bool readListing(int dir, Listing& out) {
     }
     i = j;
   }
-  out.byName.reserve(out.visible.size());
-  for (size_t i = 0; i < out.visible.size(); ++i) out.byName.emplace(out.visible[i].name, i);
+  out.index();
   return true;
+}
+
+namespace {
+uint32_t nameHash(std::string_view name) {
+  uint32_t h = 2166136261u;  // FNV-1a: names are short
+  for (char c : name) h = (h ^ uint8_t(c)) * 16777619u;
+  return h;
+}
+}  // namespace
+
+void Listing::index() {
+  size_t size = 16;
+  while (size < visible.size() * 2) size *= 2;
+  slots.assign(size, 0);
+  for (size_t i = 0; i < visible.size(); ++i) {
+    size_t at = nameHash(visible[i].name) & (size - 1);
+    while (slots[at]) at = (at + 1) & (size - 1);
+    slots[at] = uint32_t(i + 1);
+  }
+}
+
+size_t Listing::find(std::string_view name) const {
+  if (slots.empty()) return npos;
+  size_t mask = slots.size() - 1;
+  for (size_t at = nameHash(name) & mask; slots[at]; at = (at + 1) & mask)
+    if (visible[slots[at] - 1].name == name) return slots[at] - 1;
+  return npos;
 }
 
 }  // namespace pc::fshost

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -89,8 +90,12 @@ struct HiddenEntry {
 // (two host names that differ only in case hide each other), of regular files, directories and
 // links. FIFOs, sockets and device nodes are not shown.
 struct Listing {
-  std::vector<Entry> visible;                      // sorted by name
-  std::unordered_map<std::string, size_t> byName;  // shown name -> index in visible
+  std::vector<Entry> visible;  // sorted by name
+  // The index in visible of the entry shown under `name`, or npos.
+  static constexpr size_t npos = size_t(-1);
+  size_t find(std::string_view name) const;
+  void index();                 // builds what find looks in, once visible is complete
+  std::vector<uint32_t> slots;  // open addressing by a hash of the name: index + 1, 0 free
   // Every host name that is not shown, by its upper-case form: no DOS name may be made that
   // would collide with one.
   std::unordered_map<std::string, std::vector<HiddenEntry>> hidden;
@@ -100,7 +105,8 @@ inline constexpr const char* kCaseTwin = "another name differs only in case";
 inline constexpr const char* kSpecial = "not a regular file or directory";
 inline constexpr const char* kLeadsOutside = "link leads outside the drive";
 
-// The listing of the open directory `dir`, read from its start. False on a host error.
-bool readListing(int dir, Listing& out);
+// The listing of the open directory `dir`, read from its start (`rewind`: the descriptor was
+// read before). False on a host error.
+bool readListing(int dir, Listing& out, bool rewind = true);
 
 }  // namespace pc::fshost

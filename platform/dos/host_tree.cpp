@@ -16,6 +16,7 @@ namespace {
 constexpr size_t kMaxHeld = 256;             // directories held open below the roots
 constexpr int kMaxLinks = 40;                // links followed for one name, as the host's own limit
 constexpr int64_t kSettledNs = 200'000'000;  // far beyond the host's file clock granularity
+constexpr int kFetchedBeforePrefetch = 8;    // entries asked for one by one before the rest
 
 std::deque<std::string> split(const std::string& path) {
   std::deque<std::string> out;
@@ -116,6 +117,8 @@ void HostTree::stale(HostDir& d) {
   d.children.clear();
   d.known.clear();
   d.listing.reset();
+  d.prefetched = false;
+  d.fetched = 0;
 }
 
 void HostTree::drop(HostDir& d) {
@@ -172,7 +175,8 @@ std::shared_ptr<const Listing> HostTree::listing(HostDir& d) {
     d.settled = age > kSettledNs;
   }
   auto l = std::make_shared<Listing>();
-  readListing(d.fd.get(), *l);  // an unreadable directory shows empty
+  readListing(d.fd.get(), *l, d.listedBefore);  // an unreadable directory shows empty
+  d.listedBefore = true;
   d.listing = l;
   d.children.assign(l->visible.size(), nullptr);
   d.known.assign(l->visible.size(), std::nullopt);
@@ -232,12 +236,28 @@ Target HostTree::target(char drive, HostDir& d, const Listing& l, size_t index) 
   return t;
 }
 
+void HostTree::prefetch(HostDir& d, const Listing& l) {
+  if (d.listing.get() != &l || d.watch < 0 || d.prefetched) return;
+  d.prefetched = true;
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < l.visible.size(); ++i)
+    if (l.visible[i].kind == Kind::File && !d.known[i]) todo.push_back(i);
+  // Each piece fills entries of its own.
+  fetch_.run(todo.size(), [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) d.known[todo[k]] = infoAt(d.fd.get(), l.visible[todo[k]].host, caps_);
+  });
+}
+
 Info HostTree::info(char drive, HostDir& d, const Listing& l, size_t index) {
   const Entry& e = l.visible[index];
   // Notices on the directory tell of changes to its files; a directory's own time changes
   // with its contents, and a link's target may lie anywhere.
   bool keep = d.listing.get() == &l && d.watch >= 0 && e.kind == Kind::File;
   if (keep && d.known[index]) return *d.known[index];
+  if (keep && ++d.fetched == kFetchedBeforePrefetch) {
+    prefetch(d, l);
+    if (d.known[index]) return *d.known[index];
+  }
   Info info;
   if (e.kind == Kind::File || e.kind == Kind::Directory) {
     info = infoAt(d.fd.get(), e.host, caps_);

@@ -23,6 +23,7 @@
 
 #include "platform/dos/fs_host.h"
 #include "platform/dos/host_notices.h"
+#include "platform/dos/parallel_fetch.h"
 #include "platform/dos/unique_fd.h"
 
 namespace pc::fshost {
@@ -39,6 +40,9 @@ struct HostDir {
   uint64_t checkedInCall = 0;
   bool attached = false;  // kept by the tree (a root, or a child held by a listing): watched
   bool root = false;
+  bool prefetched = false;    // what is known of its files fetched for the whole listing
+  bool listedBefore = false;  // its descriptor was read before: read it again from the start
+  int fetched = 0;            // entries whose information was fetched one by one
 };
 
 // Where a name leads once its symbolic links are followed.
@@ -79,13 +83,17 @@ class HostTree {
   Target target(char drive, HostDir& d, const Listing& l, size_t index);
   // The size, time and attributes of what entry `index` leads to.
   Info info(char drive, HostDir& d, const Listing& l, size_t index);
+  // Fetches what is known of the files of `l` (a listing of `d`) that is not known yet, side by
+  // side: before a search walks a directory, and once a program asks for many of its files
+  // one by one. Only for a watched directory, where what is fetched stays true.
+  void prefetch(HostDir& d, const Listing& l);
 
   // DOS changed `d`: it is read again when next wanted.
   void changed(HostDir& d);
   // Drops every listing and every directory held below the roots.
   void clear();
 
-  size_t held() const { return held_; }        // directories held below the roots
+  size_t held() const { return held_; }          // directories held below the roots
   uint64_t changes() const { return changes_; }  // raised whenever the host's notices came
 
  private:
@@ -101,6 +109,7 @@ class HostTree {
 
   const Capabilities& caps_;
   ChangeNotices notices_;
+  ParallelFetch fetch_;
   std::array<Drive, 26> drives_;
   std::shared_ptr<HostDir> none_;
   std::unordered_map<int, std::vector<HostDir*>> watched_;  // watch -> directories

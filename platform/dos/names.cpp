@@ -107,8 +107,8 @@ std::optional<SplitPath> splitPath(std::string_view path) {
   sp.absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
   size_t i = 0;
   while (i <= path.size()) {
-    size_t j = path.find_first_of("\\/", i);
-    if (j == std::string_view::npos) j = path.size();
+    size_t j = i;
+    while (j < path.size() && path[j] != '\\' && path[j] != '/') ++j;
     if (j > i) sp.parts.emplace_back(path.substr(i, j - i));
     i = j + 1;
   }

@@ -8,13 +8,6 @@ void writeStub(Memory& mem, uint32_t linear, uint32_t id) {
   mem.wd(linear + 4, id);
 }
 
-std::optional<uint32_t> readStub(const Memory& mem, uint32_t linear) {
-  if (linear > kMemorySize - kStubSize) return std::nullopt;
-  if (mem.rb(linear) != 0x0F || mem.rb(linear + 1) != 0x0B || mem.rb(linear + 2) != 'H' || mem.rb(linear + 3) != 'C')
-    return std::nullopt;
-  return mem.rd(linear + 4);
-}
-
 uint32_t HostCalls::add(HostFn fn, uint16_t owner) {
   entries_.push_back({std::make_unique<const HostFn>(std::move(fn)), owner});
   return uint32_t(entries_.size() - 1);

@@ -26,7 +26,11 @@ using HostFn = std::function<void(Regs&)>;
 inline constexpr uint32_t kStubSize = 8;
 
 void writeStub(Memory& mem, uint32_t linear, uint32_t id);
-std::optional<uint32_t> readStub(const Memory& mem, uint32_t linear);
+inline std::optional<uint32_t> readStub(const Memory& mem, uint32_t linear) {
+  constexpr uint32_t kHead = 0x0F | (0x0B << 8) | ('H' << 16) | (uint32_t('C') << 24);
+  if (linear > kMemorySize - kStubSize || mem.rd(linear) != kHead) return std::nullopt;
+  return mem.rd(linear + 4);
+}
 
 class HostCalls {
  public:

@@ -17,11 +17,6 @@ Machine::Machine(ClockMode mode) : clock_(mode), timer_(pic_, clock_) {
   timed_.push_back(&timer_);
 }
 
-void Machine::sti() {
-  if_ = true;
-  boundary();
-}
-
 void Machine::updateDevices() {
   clock_.sync();
   Nanos now = clock_.now();
@@ -77,8 +72,18 @@ Nanos Machine::nextEvent() const {
   return t;
 }
 
+namespace {
+// The faults of a call, out of the way of the calls that work.
+[[noreturn, gnu::cold, gnu::noinline]] void callFault(FarPtr target, const char* why) {
+  throw MachineFault("call to " + toString(target) + ": " + why);
+}
+[[noreturn, gnu::cold, gnu::noinline]] void protectedModeInt(uint8_t n) {
+  throw MachineFault("INT " + std::to_string(n) + " in the ring-0 protected-mode context");
+}
+}  // namespace
+
 void Machine::intr(uint8_t n, Regs& r) {
-  if (protectedMode()) throw MachineFault("INT " + std::to_string(n) + " in the ring-0 protected-mode context");
+  if (protectedMode()) protectedModeInt(n);
   boundary();
   callInterrupt(vector(n), r);
 }
@@ -94,10 +99,10 @@ void Machine::callInterrupt(FarPtr handler, Regs& r) {
 
 void Machine::farCall(FarPtr target, Regs& r) {
   auto id = readStub(mem_, protectedMode() ? linear(target.seg, target.off, kStubSize) : target.linear());
-  if (!id) throw MachineFault("call to " + toString(target) + ": no code at that address");
+  if (!id) callFault(target, "no code at that address");
   const HostFn* fn = host_.find(*id);
-  if (!fn) throw MachineFault("call to " + toString(target) + ": the code there belongs to a program that has ended");
-  if (depth_ >= kMaxCallDepth) throw MachineFault("call to " + toString(target) + ": calls nested too deeply");
+  if (!fn) callFault(target, "the code there belongs to a program that has ended");
+  if (depth_ >= kMaxCallDepth) callFault(target, "calls nested too deeply");
   uint16_t cs = r.cs, ip = r.ip;
   r.cs = target.seg;
   r.ip = target.off;

@@ -78,7 +78,10 @@ class Machine {
   // --- the CPU's view -------------------------------------------------------------------
   bool interruptsEnabled() const { return if_; }
   void cli() { if_ = false; }
-  void sti();  // also an instruction boundary
+  void sti() {  // also an instruction boundary
+    if_ = true;
+    boundary();
+  }
   // IF as POPF or IRET restores it: requests waiting are taken at the next boundary.
   void restoreInterruptFlag(bool on) { if_ = on; }
 
