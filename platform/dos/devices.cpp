@@ -70,6 +70,11 @@ DeviceChain::DeviceChain(Machine& m, ConsoleHooks console) : m_(m), console_(std
 
 FarPtr DeviceChain::nul() const { return FarPtr(kListOfListsSeg, uint16_t(kListOfListsOff + lol::kNulDevice)); }
 
+bool DeviceChain::nulIsOwn() const {
+  const Memory& mem = m_.mem();
+  return mem.rw(nul() + kHdrStrategy) == nulStrategy_ && mem.rw(nul() + kHdrInterrupt) == nulInterrupt_;
+}
+
 void DeviceChain::place(size_t index, Kind kind, std::string_view name, uint16_t attribute, FarPtr header) {
   Memory& mem = m_.mem();
   // NUL's header lies in the list of lists, above kDeviceSeg: its stubs go in the free end of
@@ -86,6 +91,10 @@ void DeviceChain::place(size_t index, Kind kind, std::string_view name, uint16_t
   // The routines' offsets are relative to the header's segment.
   mem.ww(header + kHdrStrategy, uint16_t(strategy.linear() - header.seg * 16u));
   mem.ww(header + kHdrInterrupt, uint16_t(interrupt.linear() - header.seg * 16u));
+  if (kind == Kind::Nul) {
+    nulStrategy_ = mem.rw(header + kHdrStrategy);
+    nulInterrupt_ = mem.rw(header + kHdrInterrupt);
+  }
   for (size_t i = 0; i < 8; ++i) mem.wb(header + uint16_t(kHdrName + i), i < name.size() ? uint8_t(name[i]) : ' ');
 }
 

@@ -33,6 +33,9 @@ class DeviceChain {
   DeviceChain(Machine& m, ConsoleHooks console);
 
   FarPtr nul() const;
+  // NUL's header still names the routines DOS gave it: what NUL does is known without a
+  // request (it takes every byte written to it).
+  bool nulIsOwn() const;
   FarPtr con() const { return con_; }
   FarPtr clock() const { return clock_; }
 
@@ -60,7 +63,8 @@ class DeviceChain {
   ConsoleHooks console_;
   std::vector<Builtin> builtins_;
   FarPtr con_, clock_;
-  int depth_ = 0;  // nesting of requests: each level has its own request header
+  uint16_t nulStrategy_ = 0, nulInterrupt_ = 0;  // as placed
+  int depth_ = 0;                                // nesting of requests: each level has its own request header
 };
 
 }  // namespace pc::dosdev

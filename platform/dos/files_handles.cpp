@@ -233,6 +233,11 @@ void writeHandle(DosFiles::State& s, Regs& r) {
       r.ax = count;
       return;
     }
+    // NUL as DOS made it takes every byte: no request to it is needed.
+    if (f.device == s.devices.nul() && s.devices.nulIsOwn()) {
+      r.ax = count;
+      return;
+    }
     FarPtr device = f.device;
     auto reply = s.devices.request(device, dosdev::kCmdOutput, buffer, count);
     if (reply.status & dosdev::kStatusError) return failWith(r, deviceError(reply.status));
