@@ -282,6 +282,15 @@ Target HostTree::follow(const Drive& drive, const std::string& rel) {
   std::vector<UniqueFd> opened;  // the directories walked, below the root
   std::vector<std::string> names;
   auto current = [&] { return opened.empty() ? drive.root->fd.get() : opened.back().get(); };
+  // The directory that holds the name found: the root, or the last one opened, kept by `out`.
+  auto holdParent = [&] {
+    if (opened.empty()) {
+      out.dir = drive.root->fd.get();
+      return;
+    }
+    out.heldDir = std::move(opened.back());
+    out.dir = out.heldDir.get();
+  };
   int links = 0;
   while (!todo.empty()) {
     std::string c = std::move(todo.front());
@@ -325,12 +334,7 @@ Target HostTree::follow(const Drive& drive, const std::string& rel) {
       out.name = c;
       names.push_back(c);
       out.rel = joined(names);
-      if (opened.empty()) {
-        out.dir = drive.root->fd.get();
-      } else {
-        out.heldDir = std::move(opened.back());
-        out.dir = out.heldDir.get();
-      }
+      holdParent();
       return out;
     }
     UniqueFd fd(openIn(current(), c, O_RDONLY | O_DIRECTORY, 0, caps_));
@@ -353,12 +357,7 @@ Target HostTree::follow(const Drive& drive, const std::string& rel) {
   out.self = std::move(opened.back());
   opened.pop_back();
   out.name = names.back();
-  if (opened.empty()) {
-    out.dir = drive.root->fd.get();
-  } else {
-    out.heldDir = std::move(opened.back());
-    out.dir = out.heldDir.get();
-  }
+  holdParent();
   return out;
 }
 
