@@ -54,6 +54,7 @@ std::optional<std::string> below(const std::string& target, const std::string& p
 HostTree::HostTree(const Capabilities& caps) : caps_(caps), notices_(caps) {}
 
 HostTree::~HostTree() {
+  closing_ = true;  // the notice descriptor goes with its watches
   for (Drive& d : drives_)
     if (d.root) drop(*d.root);
 }
@@ -128,7 +129,7 @@ void HostTree::drop(HostDir& d) {
     if (it != watched_.end()) {
       std::erase(it->second, &d);
       if (it->second.empty()) {
-        notices_.unwatch(d.watch);
+        if (!closing_) notices_.unwatch(d.watch);
         watched_.erase(it);
       }
     }

@@ -116,6 +116,7 @@ class HostTree {
   size_t held_ = 0;
   uint64_t call_ = 0;
   uint64_t changes_ = 0;
+  bool closing_ = false;
 };
 
 }  // namespace pc::fshost
