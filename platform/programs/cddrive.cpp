@@ -10,6 +10,7 @@
 #include "platform/dos/process.h"
 #include "platform/programs/cddrive_layout.h"
 #include "platform/programs/cddrive_resident.h"
+#include "platform/programs/command_words.h"
 
 namespace pc {
 
@@ -27,12 +28,6 @@ constexpr const char* kUsage =
     "  /D:name    a CD-ROM device driver (such as TROV-ELL); each of its units becomes a drive\r\n"
     "  /L:letter  the first drive letter (default: the first free one from D:)\r\n";
 
-std::string upper(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
-  return s;
-}
-
 struct Arguments {
   std::vector<std::string> devices;
   char firstLetter = 0;  // 0: the first free one from D:
@@ -40,13 +35,8 @@ struct Arguments {
 
 std::optional<Arguments> parseArguments(const std::string& tail) {
   Arguments a;
-  size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
-    if (start == i) break;
-    std::string word = upper(tail.substr(start, i - start));
+  for (const std::string& w : commandWords(tail)) {
+    std::string word = upperAscii(w);
     if (word.rfind("/D:", 0) == 0 && word.size() > 3 && word.size() <= 3 + dosdev::kNameSize) {
       a.devices.push_back(word.substr(3));
     } else if (word.rfind("/L:", 0) == 0 && word.size() == 4 && word[3] >= 'A' && word[3] <= 'Z') {
@@ -106,7 +96,7 @@ class CddriveProgram : public Program {
       if (mem.rw(p + dosdev::kHdrAttribute) & dosdev::kAttrCharacter) {
         std::string here;
         for (uint16_t i = 0; i < dosdev::kNameSize; ++i) here += char(mem.rb(p + uint16_t(dosdev::kHdrName + i)));
-        if (upper(here) == padded) return p;
+        if (upperAscii(here) == padded) return p;
       }
       p = mem.rfar(p + dosdev::kHdrNext);
     }
@@ -169,7 +159,7 @@ class CddriveProgram : public Program {
         mem.wd(rec + kDriveSectors, volume->sectors);
         mem.wd(rec + kDriveRoot, volume->root.start);
         mem.wd(rec + kDriveRootSize, volume->root.size);
-        std::string label = upper(volume->label);
+        std::string label = upperAscii(volume->label);
         for (size_t k = 0; k < label.size() && k < 11; ++k) {
           char c = label[k];
           mem.wb(rec + uint16_t(kDriveLabel + k),

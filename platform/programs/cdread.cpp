@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/process.h"
 #include "platform/programs/cdread_client.h"
+#include "platform/programs/command_words.h"
 #include "platform/programs/cdread_commands.h"
 
 namespace pc {
@@ -28,12 +30,6 @@ struct Arguments {
   std::vector<std::string> words;  // the command and its operands
 };
 
-std::string upper(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
-  return s;
-}
-
 std::optional<uint32_t> number(const std::string& s, uint32_t max) {
   if (s.empty() || s.size() > 10) return std::nullopt;
   uint64_t v = 0;
@@ -47,14 +43,8 @@ std::optional<uint32_t> number(const std::string& s, uint32_t max) {
 
 std::optional<Arguments> parseArguments(const std::string& tail) {
   Arguments a;
-  size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
-    if (start == i) break;
-    std::string word = tail.substr(start, i - start);
-    std::string up = upper(word);
+  for (const std::string& word : commandWords(tail)) {
+    std::string up = upperAscii(word);
     if (up.rfind("/D:", 0) == 0) {
       a.device = up.substr(3);
     } else if (up.rfind("/U:", 0) == 0) {
@@ -69,20 +59,8 @@ std::optional<Arguments> parseArguments(const std::string& tail) {
   return a;
 }
 
-std::string commandTail(const Memory& mem, uint16_t psp) {
-  uint8_t count = mem.rb(FarPtr(psp, psp::kCommandTail));
-  if (count > 127) count = 127;
-  std::string s;
-  for (uint16_t i = 0; i < count; ++i) {
-    char ch = char(mem.rb(FarPtr(psp, uint16_t(psp::kCommandText + i))));
-    if (ch == '\r') break;
-    s.push_back(ch);
-  }
-  return s;
-}
-
 int run(Client& c, const Arguments& a) {
-  std::string command = upper(a.words[0]);
+  std::string command = upperAscii(a.words[0]);
   size_t operands = a.words.size() - 1;
   auto usage = [&] {
     c.write(kUsage);
@@ -115,7 +93,7 @@ class CdreadProgram : public Program {
  public:
   int main(Machine& m, Regs& entry) override {
     Client client(m, entry.ds);
-    auto args = parseArguments(commandTail(m.mem(), entry.ds));
+    auto args = parseArguments(psp::readCommandTail(m.mem(), FarPtr(entry.ds, psp::kCommandTail)));
     if (!args) {
       client.write(kUsage);
       return kExitUsage;

@@ -7,6 +7,7 @@
 
 #include "platform/dos/process.h"
 #include "platform/midi/smf_reader.h"
+#include "platform/programs/command_words.h"
 #include "platform/programs/mpuplay_player.h"
 #include "platform/shell/dos_calls.h"
 
@@ -33,21 +34,10 @@ struct Arguments {
   std::string file;
 };
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return s;
-}
-
 std::optional<Arguments> parseArguments(const std::string& tail) {
   Arguments a;
-  size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
-    if (start == i) break;
-    std::string word = upper(tail.substr(start, i - start));
+  for (const std::string& w : commandWords(tail)) {
+    std::string word = upperAscii(w);
     if (word == "/UART") {
       a.uart = true;
     } else if (word.rfind("/P:", 0) == 0) {

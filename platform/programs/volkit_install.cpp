@@ -3,6 +3,7 @@
 // written last, so a package counts as installed only once all its files are there.
 #include <algorithm>
 
+#include "platform/programs/command_words.h"
 #include "platform/programs/volkit_actions.h"
 #include "platform/programs/volkit_archive.h"
 
@@ -91,7 +92,7 @@ class Unpacker {
 
 std::string dosDirectory(DosIo& dos) {
   auto value = dos.env("DOSDIR");
-  std::string dir = value ? upperCase(*value) : std::string();
+  std::string dir = value ? upperAscii(*value) : std::string();
   while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\t')) dir.pop_back();
   dir.erase(0, std::min(dir.find_first_not_of(" \t"), dir.size()));
   if (dir.empty())
@@ -212,7 +213,7 @@ int install(DosIo& dos, std::string_view archivePath) {
   if (p.root.empty()) return kExitUsage;
   p.archive = std::string(archivePath);
   std::string archiveName = fileNameOf(archivePath);
-  p.name = upperCase(archiveName.substr(0, archiveName.rfind('.')));
+  p.name = upperAscii(archiveName.substr(0, archiveName.rfind('.')));
   if (!isPackageName(p.name)) {
     dos.write("VOLKIT: " + printable(archivePath) + " is not a package archive (NAME.ZIP).\r\n");
     return kExitUsage;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/programs/command_words.h"
+
 namespace pc::volkit {
 
 namespace {
@@ -22,20 +24,13 @@ bool nameChars(std::string_view s) {
 bool isDeviceName(std::string_view base) {
   static constexpr std::array<std::string_view, 13> kDevices = {
       "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$", "CONFIG$"};
-  std::string up = upperCase(base);
+  std::string up = upperAscii(base);
   for (std::string_view d : kDevices)
     if (up == d) return true;
   return false;
 }
 
 }  // namespace
-
-std::string upperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return out;
-}
 
 std::string printable(std::string_view s) {
   std::string out(s);
@@ -71,7 +66,7 @@ PackagePath packagePath(std::string_view entryName) {
     if (!isDosName(part))
       return refused("is not a DOS name (8.3 names of letters, digits and !#$%&'()-@^_`{}~, no device)");
     if (!p.path.empty()) p.path += '\\';
-    p.path += upperCase(part);
+    p.path += upperAscii(part);
     if (cut == std::string_view::npos) break;
     start = cut + 1;
   }

@@ -26,8 +26,6 @@ bool isDosName(std::string_view name);
 // A package's name, the base of its archive and list files: 1 to 8 such characters.
 bool isPackageName(std::string_view name);
 
-std::string upperCase(std::string_view s);
-
 // A name from outside for a message: bytes that are not printable ASCII become "?".
 std::string printable(std::string_view s);
 

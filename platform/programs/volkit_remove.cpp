@@ -2,6 +2,7 @@
 // goes last, and stays when a file could not be removed, so that a second run can finish.
 #include <algorithm>
 
+#include "platform/programs/command_words.h"
 #include "platform/programs/volkit_actions.h"
 #include "platform/programs/volkit_paths.h"
 
@@ -43,7 +44,7 @@ size_t depth(const std::string& path) { return size_t(std::count(path.begin(), p
 int remove(DosIo& dos, std::string_view packageName) {
   std::string root = dosDirectory(dos);
   if (root.empty()) return kExitUsage;
-  std::string name = upperCase(packageName);
+  std::string name = upperAscii(packageName);
   if (!isPackageName(name)) {
     dos.write("VOLKIT: \"" + printable(packageName) + "\" is not a package name.\r\n");
     return kExitUsage;
@@ -64,7 +65,7 @@ int remove(DosIo& dos, std::string_view packageName) {
   for (const std::string& raw : lines(*bytes)) {
     ++number;
     std::string line = trimmed(raw);
-    std::string up = upperCase(line);
+    std::string up = upperAscii(line);
     if (line.empty() || up == "BEGIN3" || up == "END") continue;
     PackagePath p = packagePath(line);
     if (p.error.empty() && p.directory) p.error = "names a directory";

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/temp_drives.h"
 
 namespace {
 
@@ -58,10 +59,6 @@ class Terminal : public ::testing::Test {
     int status = 0;
     Shell("tmux -V", &status);
     if (status != 0) GTEST_SKIP() << "tmux cannot run here";
-    static std::atomic<int> counter{0};
-    dir_ = fs::temp_directory_path() / ("kavelo_tty_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     ASSERT_TRUE(fs::exists(Kavelo())) << Kavelo();
     std::FILE* conf = std::fopen((dir_ / "tmux.conf").c_str(), "w");
     ASSERT_NE(conf, nullptr);
@@ -76,8 +73,6 @@ class Terminal : public ::testing::Test {
 
   void TearDown() override {
     if (started_) Shell(tmux_ + " kill-server");
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
 
   // Starts KAVELO in the pane, on the demo machine's copy under work/ (kept between starts).
@@ -123,7 +118,8 @@ class Terminal : public ::testing::Test {
   fs::path work() const { return dir_ / "work"; }
 
  private:
-  fs::path dir_;
+  ordane::test::TempDir temp_{"kavelo-tty"};
+  const fs::path& dir_ = temp_.path();
   std::string tmux_;
   bool started_ = false;
   int starts_ = 0;

@@ -16,6 +16,7 @@
 #include "tests/songs/emulated_play.h"
 #include "tests/songs/song_compare.h"
 #include "tests/songs/test_songs.h"
+#include "tests/support/temp_drives.h"
 
 namespace {
 
@@ -52,15 +53,13 @@ double soxStat(const fs::path& wav, const std::string& what) {
 class PellarMusic : public testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("pellar_music_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
     std::vector<uint8_t> song = songs::bandSong();
     std::ofstream(dir / "SONG.MID", std::ios::binary).write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
     const char* bin = std::getenv("ORDANE_BIN");
     pellar = std::string(bin ? bin : "build/bin") + "/pellar";
   }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  ordane::test::TempDir temp{"pellar-music"};
+  const fs::path& dir = temp.path();
   std::string pellar;
 };
 

@@ -4,12 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +18,7 @@
 #include "platform/host/screen_text.h"
 #include "platform/programs/volkit.h"
 #include "platform/shell/command.h"
+#include "tests/support/temp_drives.h"
 
 namespace kavelo::testing {
 
@@ -77,25 +75,11 @@ class EditorRig : public ::testing::Test {
   EditorRig() {
     extraPrograms.add(pc::commandInterpreterProgram());
     extraPrograms.add(pc::volkitProgram());
-    static std::atomic<int> counter{0};
-    root = fs::temp_directory_path() / ("kavelo_ed_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(root);
-    fs::create_directories(root / "C");
-  }
-  ~EditorRig() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    drives.dir("C");
   }
 
-  void Put(const std::string& rel, const std::string& content = "") {
-    fs::path p = root / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-  }
-  std::string Read(const std::string& rel) const {
-    std::ifstream in(root / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Put(const std::string& rel, const std::string& content = "") { drives.put(rel, content); }
+  std::string Read(const std::string& rel) const { return drives.read(rel); }
   bool Exists(const std::string& rel) const { return fs::exists(root / rel); }
 
   static std::string Lsm(const std::string& title, const std::string& version, const std::string& description) {
@@ -152,8 +136,7 @@ class EditorRig : public ::testing::Test {
     pc::ProgramRegistry registry = extraPrograms;
     registry.add(programInfo(heapBudget));
     pc::DosConfig config;
-    for (char d = 'A'; d <= 'Y'; ++d)
-      if (fs::is_directory(root / std::string(1, d))) config.drives[d] = root / std::string(1, d);
+    drives.mapInto(config.drives);
     config.startDirectory = startDirectory;
     config.environment = environment;
     config.programs = &registry;
@@ -192,7 +175,8 @@ class EditorRig : public ::testing::Test {
   }
 
   static constexpr int kWaiting = -1000;
-  fs::path root;
+  ordane::test::TempDrives drives{"kavelo-editor"};
+  const fs::path& root = drives.path();
   std::vector<std::string> environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\", "DOSDIR=C:\\ORDANE",
                                           "TEMP=C:\\TEMP", "FMEDIA=D:\\PACKAGES"};
   std::string startDirectory = "C:\\";

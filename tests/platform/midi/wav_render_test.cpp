@@ -1,19 +1,16 @@
 #include "platform/midi/wav_render.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/temp_drives.h"
+
 namespace pc {
 namespace {
-
-std::filesystem::path tempFile(const char* name) {
-  return std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name);
-}
 
 uint32_t le32(const std::string& s, size_t at) {
   return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
@@ -24,12 +21,12 @@ TEST(WavRender, ANoteBecomesSoundOfTheRightLength) {
   MidiRecording rec;
   for (uint8_t b : {0xC0, 0x00, 0x90, 0x45, 0x7F}) rec.midiByte(kSecond, b);
   for (uint8_t b : {0x80, 0x45, 0x00}) rec.midiByte(kSecond + 500 * kMillisecond, b);
-  auto path = tempFile("note.wav");
+  ordane::test::TempDir temp("wav");
+  auto path = temp.path() / "note.wav";
   std::string error;
   ASSERT_TRUE(renderWav(rec, defaultSoundFont(), path.string(), error)) << error;
   std::ifstream f(path, std::ios::binary);
   std::string wav((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(path);
   ASSERT_GT(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
@@ -51,7 +48,7 @@ TEST(WavRender, ANoteBecomesSoundOfTheRightLength) {
 TEST(WavRender, AMissingSoundFontIsAnError) {
   MidiRecording rec;
   std::string error;
-  EXPECT_FALSE(renderWav(rec, "/nonexistent/font.sf2", tempFile("x.wav").string(), error));
+  EXPECT_FALSE(renderWav(rec, "/nonexistent/font.sf2", (ordane::test::TempDir("wav").path() / "x.wav").string(), error));
   EXPECT_NE(error.find("/nonexistent/font.sf2"), std::string::npos);
 }
 
