@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 need=()
-for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev genisoimage xorriso libzip-dev zip libpng-dev zlib1g-dev console-data; do
+for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev genisoimage xorriso libzip-dev zip libpng-dev zlib1g-dev console-data clang libclang-rt-14-dev; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if ((${#need[@]})); then

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seeds of the corpora (fuzz/corpus/<harness>/seed-*). Run it again after
+changing a seed here; inputs that fuzzing found are kept beside them under their own names."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEMO = os.path.join(HERE, "..", "examples", "demo-machine")
+
+
+def put(harness, name, data):
+    d = os.path.join(HERE, "corpus", harness)
+    os.makedirs(d, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("latin-1")
+    with open(os.path.join(d, "seed-" + name), "wb") as f:
+        f.write(data)
+
+
+def demo(path):
+    with open(os.path.join(DEMO, path), "rb") as f:
+        return f.read()
+
+
+# --- volumes ---------------------------------------------------------------------------------
+
+def both32(v):
+    return struct.pack("<I", v) + struct.pack(">I", v)
+
+
+def both16(v):
+    return struct.pack("<H", v) + struct.pack(">H", v)
+
+
+def record(name, extent, size, directory, high_sierra=False):
+    if isinstance(name, str):
+        name = name.encode()
+    length = (33 + len(name) + 1) & ~1
+    r = bytearray(length)
+    r[0] = length
+    r[2:10] = both32(extent)
+    r[10:18] = both32(size)
+    r[18:25] = bytes([86, 5, 1, 12, 0, 0, 0])
+    r[24 if high_sierra else 25] = 2 if directory else 0
+    r[28:32] = both16(1)
+    r[32] = len(name)
+    r[33:33 + len(name)] = name
+    return bytes(r)
+
+
+def sector_of(records, size=2048):
+    s = bytearray(size)
+    pos = 0
+    for r in records:
+        s[pos:pos + len(r)] = r
+        pos += len(r)
+    return bytes(s)
+
+
+def image(block=2048, high_sierra=False, files=4):
+    """Sectors 16 on of a small volume: descriptor, terminator, root, a subdirectory, and one
+    sector of data that every file shares."""
+    per = 2048 // block
+    root_lbn, sub_lbn, data_lbn = 18 * per, 19 * per, 20 * per
+    names = ["FILE%d.TXT;1" % i for i in range(files)]
+    root = [record(b"\0", root_lbn, 2048, True, high_sierra), record(b"\1", root_lbn, 2048, True, high_sierra)]
+    root += [record(n, data_lbn, 5 + i, False, high_sierra) for i, n in enumerate(names)]
+    root.append(record("SUB", sub_lbn, 2048, True, high_sierra))
+    sub = [record(b"\0", sub_lbn, 2048, True, high_sierra), record(b"\1", root_lbn, 2048, True, high_sierra),
+           record("DEEP.TXT;1", data_lbn, 3, False, high_sierra)]
+    total = 21
+    pvd = bytearray(2048)
+    if high_sierra:
+        pvd[0:8] = both32(16)
+        pvd[8] = 1
+        pvd[9:14] = b"CDROM"
+        pvd[48:56] = b"HSVOL   "
+        pvd[88:96] = both32(total * per)
+        pvd[136:140] = both16(block)
+        root_at = 180
+    else:
+        pvd[0] = 1
+        pvd[1:6] = b"CD001"
+        pvd[6] = 1
+        pvd[40:48] = b"SEEDVOL "
+        pvd[80:88] = both32(total * per)
+        pvd[128:132] = both16(block)
+        root_at = 156
+    r = record(b"\0", root_lbn, 2048, True, high_sierra)
+    pvd[root_at:root_at + len(r)] = r
+    end = bytearray(2048)
+    if high_sierra:
+        end[8] = 255
+        end[9:14] = b"CDROM"
+    else:
+        end[0] = 255
+        end[1:6] = b"CD001"
+    data = b"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ" + bytes(2048 - 62)
+    return bytes(pvd) + bytes(end) + sector_of(root) + sector_of(sub) + data
+
+
+for block in (512, 1024, 2048):
+    put("cdread_image", "iso-%d" % block, image(block))
+    put("iso_volume", "iso-%d" % block, image(block)[:2048] + image(block)[2 * 2048:3 * 2048])
+put("cdread_image", "high-sierra", image(2048, True))
+put("iso_volume", "high-sierra", image(2048, True)[:2048] + image(2048, True)[2 * 2048:3 * 2048])
+put("cdread_image", "many-files", image(512, False, 40))
+put("iso_volume", "many-files", image(512, False, 40)[:2048] + image(512, False, 40)[2 * 2048:3 * 2048])
+
+# --- TROVELLE's requests ---------------------------------------------------------------------
+
+
+def request(unit, command, count=0, start=0, flags=0, control=b"", offset=0, transfer=(0, 0)):
+    header = bytearray(32)
+    header[0] = 0x1B
+    header[1] = unit
+    header[2] = command
+    header[0x12:0x14] = struct.pack("<H", count)
+    header[0x14:0x18] = struct.pack("<I", start)
+    control = (control + bytes(16))[:16]
+    return bytes([flags]) + struct.pack("<H", offset) + bytes(header) + struct.pack("<HH", *transfer) + control
+
+
+put("trovelle_request", "ioctl", b"".join(request(0, 3, control=bytes([code])) for code in (0, 5, 6, 7, 8, 9, 10, 11, 15, 99)))
+put("trovelle_request", "read-long", request(0, 128, 1, 16) + request(1, 128, 40, 0) + request(0, 128, 3, 38, flags=1))
+put("trovelle_request", "units-and-commands", request(2, 13) + request(0, 13) + request(1, 14) + request(0, 0) + request(255, 128, 1))
+
+# --- keys and options ------------------------------------------------------------------------
+
+
+def pieces(*chunks, timed_out_last=True):
+    out = b"\0"
+    for i, c in enumerate(chunks):
+        flag = 0x80 if (timed_out_last and i == len(chunks) - 1) else 0
+        out += bytes([len(c) | flag]) + c
+    return out
+
+
+put("terminal_keys", "cursor-and-function", pieces(b"\x1b[A\x1b[1;5D\x1bOP\x1b[15~\x1b[[A", b"\x1b[Z"))
+put("terminal_keys", "split-sequence", pieces(b"\x1b[", b"1;3", b"C", b"\x1b"))
+put("terminal_keys", "text-and-controls", pieces("aZ\t\r\x7f\x08\x01é€".encode()))
+put("terminal_keys", "modified-codes", pieces(b"\x1b[27;5;13~\x1b[97;5u\x1bx\x1b\x7f"))
+put("key_notation", "special", "{Enter}{Esc}{S-Tab}{C-Left}{A-X}{F12}{{")
+put("key_notation", "text", "dir /w\nabc\txyz é")
+put("key_notation", "version", "6.22")
+put("runner_options", "everything", "\0".join(["--drive", "d=/tmp", "--cd", "d:\\", "--env", "TEMP=C:\\TMP",
+                                              "--as=C:\\BIN\\K.EXE", "--dos-version", "3.30", "--screen", "80x50",
+                                              "--mono", "--then", "ECHO done", "--keys", "a{Enter}", "--dump", "o.txt",
+                                              "/LISTS", "x"]))
+put("runner_options", "errors", "\0".join(["--screen", "81x25", "--", "--help"]))
+
+# --- COMMAND.COM ------------------------------------------------------------------------------
+
+put("batch_file", "arguments", "one two\n@echo off\r\necho [%0] [%1] [%2] [%3] 100%%\r\necho.\r\nrem %1\r\n:label\r\necho on\r\n")
+put("batch_file", "chain", "x\nB %1%1\n")
+put("batch_file", "missing", "\nC:\r\nQ:\r\nNOWHERE\r\necho\x1agone\r\n")
+
+# --- KAVELO's catalogue files ------------------------------------------------------------------
+
+put("kavelo_metadata", "media-txt", b"\x00" + demo("D/PKGINFO/EDIT.TXT"))
+put("kavelo_metadata", "installed-lsm", b"\x81" + demo("C/ORDANE/APPINFO/KERNEL.LSM"))
+put("kavelo_metadata", "sizes", b"\x41" + b"Begin3\r\nTitle: T\r\nVersion: -\r\nAuthor: \"a -AT- b\"\r\n"
+    b"Description: one\r\n  two\r\nthree\r\nTotal-size: 1048576\r\nTotal-files: 12\r\nSource-size: 24576\r\n"
+    b"Source-files: 2\r\nEnd\r\n")
+put("kavelo_metadata", "short-of-memory", b"\xf9" + demo("D/PKGINFO/FIND.TXT"))
+put("kavelo_group_index", "demo", b"\x01" + demo("D/PACKAGES/BASE/INDEX.LST"))
+put("kavelo_group_index", "packages", b"\x01QZ-REPOV1\t1\tthe group\r\nA\t1.0\tfirst\r\nb\t2\t" + b"x " * 150
+    + b"\r\nKNOWN\t3\tother\r\nEDIT\t\t\r\n")
+put("kavelo_file_list", "demo", b"\x01" + demo("C/ORDANE/PACKAGES/EDIT.LST"))
+put("kavelo_file_list", "blocks", b"\x05BIN\\A.EXE\r\nBegin3\r\nhidden\r\nEnd\r\n" + b"L" * 300 + b"\r\n")
+put("kavelo_package_lists", "installer", b"\x00base\\edit\r\n; comment\r\n  util\\find  \r\n\r\nnet\\ftpc")
+put("kavelo_package_lists", "lists", b"\x02base\\kernel\nbase\\edit\rutil\\xcopy\r\n")
+put("kavelo_customization", "additions", b"\x01; KAVELO Package List Customization File\r\n\r\n; Package Additions\r\n\r\n"
+    b"+ base\\edit\r\n+ util\\find\r\n")
+put("kavelo_customization", "removals", b"\x81- base\\kernel\r\n- util\\edit\r\n+ base\\kavelo\r\n")
+put("kavelo_media_hint", "hint", b"\x01\r\n  \\MEDIA  \r\n\r\n")
+put("kavelo_media_hint", "none", b"\x02")

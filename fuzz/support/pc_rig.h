@@ -1,0 +1,42 @@
+// A simulated PC for the harnesses that need DOS: the BIOS, and DOS with drive C: on a host
+// directory of this process's own, emptied for every input. Console output is kept; no key is
+// ever typed, so a program that waits for one ends the run (pc::RunEnded).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+
+namespace fuzz {
+
+// The process's drive C:, empty. Removed when the process ends.
+const std::filesystem::path& freshDriveC();
+// Writes a file under drive C: ("PKGINFO/EDIT.TXT"), making its directories.
+void putFile(std::string_view relative, std::string_view content);
+
+struct Pc {
+  explicit Pc(std::vector<pc::ProgramInfo> programs,
+              std::vector<std::string> environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\"});
+
+  // Runs a program as DOS's loader would; its exit code (negative: DOS's error for the load).
+  // With `program`, that program runs under the path, which needs no file.
+  int run(std::string_view dosPath, std::string_view tail = "", const pc::ProgramInfo* program = nullptr);
+
+  pc::Machine m;
+  pc::Bios bios{m};
+  pc::ProgramRegistry registry;
+  std::string console;
+  std::unique_ptr<pc::Dos> dos;
+};
+
+// A built-in program whose main is `body` (with the entry registers: DS is the PSP).
+pc::ProgramInfo bodyProgram(std::string fileName, uint16_t paragraphs,
+                            std::function<int(pc::Machine&, pc::Program&, pc::Regs&)> body);
+
+}  // namespace fuzz
