@@ -20,6 +20,9 @@ bool IsEmptyRef(const StrRef& r) { return StrRefText(r).empty(); }
 // The number of a size or count field; an invalid number counts as 0.
 int32_t Number(const ShortStr& s) { return StrToInt(s); }
 
+// a - b in the 16-bit program's 32-bit integers, which wrap around where they overflow.
+int32_t Minus(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+
 ShortStr Count(int32_t n) { return GroupThousands(IntToStr(n)); }
 
 // A size with its unit: bytes, KBytes above 10239 bytes, MBytes above 5119 KBytes.
@@ -120,10 +123,10 @@ ShortStr SizeLine(Kavelo& k, const ShortStr& TotalSize, const ShortStr& TotalFil
   ShortStr text;
   const bool filePart = !TotalFiles.empty();
   if (filePart) {
-    int32_t n = Number(TotalFiles) - Number(SourceFiles);
+    int32_t n = Minus(Number(TotalFiles), Number(SourceFiles));
     text = Count(n) + " file" + PluralSuffix(n) + " (";
   }
-  text += SizeText(Number(Trim(TotalSize)) - Number(Trim(SourceSize)));
+  text += SizeText(Minus(Number(Trim(TotalSize)), Number(Trim(SourceSize))));
   if (filePart) text += ShortStr(")");
   if (!SourceFiles.empty() &&
       (k.opt.RunMode != RunMode::Installer || UpperCase(GetEnv(k.svc, "OSRC")) != "N")) {
