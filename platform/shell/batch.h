@@ -1,15 +1,20 @@
 // The text side of batch files and command lines, free of DOS calls.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pc::shell {
 
+// The longest command line DOS takes: its buffer holds 127 characters and the CR.
+inline constexpr size_t kMaxLine = 127;
+
 // Replaces %0 to %9 by the arguments (missing ones by nothing) and %% by %; every other %
-// stays as it is.
-std::string substituteArguments(std::string_view line, const std::vector<std::string>& args);
+// stays as it is. No result when the line would grow longer than kMaxLine (it is not built
+// further: a batch file that passes its arguments on doubled cannot grow without end).
+std::optional<std::string> substituteArguments(std::string_view line, const std::vector<std::string>& args);
 
 // The lines of a batch file, split at CR LF, LF or CR; an end-of-file byte (1Ah) ends the text.
 std::vector<std::string> splitLines(std::string_view text);

@@ -66,7 +66,12 @@ class Interpreter {
     std::optional<std::string> text = dos_.readFile(path, kMaxBatchBytes);
     if (!text) return fail("Batch file missing");
     for (const std::string& raw : splitLines(*text)) {
-      std::string line = substituteArguments(raw, args);
+      std::optional<std::string> expanded = substituteArguments(raw, args);
+      if (!expanded) {
+        fail("Batch file line longer than " + std::to_string(kMaxLine) + " characters");
+        continue;
+      }
+      const std::string& line = *expanded;
       CommandLine cl = parseCommandLine(line);
       if (cl.command.empty() || cl.command[0] == ':') continue;
       if (echo_ && !cl.quiet) dos_.write(dos_.currentDirectory() + ">" + trim(line) + "\r\n");

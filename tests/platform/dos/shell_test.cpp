@@ -69,6 +69,15 @@ TEST_F(ShellTest, BatchEchoesCommandsWithPromptUntilEchoOff) {
   EXPECT_EQ(tails, (std::vector<std::string>{" GO x%", " quiet", " after"}));
 }
 
+// A batch file that calls itself with its argument four times over ends at DOS's line limit
+// with a message, instead of growing the line without end.
+TEST_F(ShellTest, BatchLineLongerThanDosAllowsIsRefusedAndTheBatchGoesOn) {
+  writeFile("b.bat", "@ECHO OFF\r\nB %1%1%1%1\r\nECHO end %1\r\n");
+  boot();
+  EXPECT_EQ(shell("B x"), 1);
+  EXPECT_EQ(console, "Batch file line longer than 127 characters\r\nend " + std::string(64, 'x') + "\r\n");
+}
+
 TEST_F(ShellTest, ProgramFoundAlongPathWithItsTailAndExitCode) {
   boot();
   EXPECT_EQ(shell("ARGS one  two"), 21);
