@@ -58,9 +58,12 @@ Bios::Bios(Machine& m, BiosConfig config) : m_(m), config_(config), keyboard_(m)
   Memory& mem = m_.mem();
   using namespace bda;
   mem.fill(lin(0), 0x100, 0);
-  mem.ww(lin(kComPorts), 0x3F8);
-  mem.ww(lin(kComPorts + 2), 0x2F8);
-  mem.ww(lin(kEquipment), 0x0400);  // two serial ports; the video bits come with the mode
+  uint16_t serialPorts = 0;
+  for (size_t i = 0; i < config_.comPorts.size(); ++i) {
+    mem.ww(lin(uint16_t(kComPorts + 2 * i)), config_.comPorts[i]);
+    serialPorts += config_.comPorts[i] != 0;
+  }
+  mem.ww(lin(kEquipment), uint16_t(serialPorts << 9));  // the video bits come with the mode
   mem.ww(lin(kMemoryKiB), 640);
   initKeyboardBuffer(mem);
   mem.wb(lin(kKbdType), kEnhancedKeyboard);

@@ -6,6 +6,7 @@
 // interrupt controllers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,7 +24,13 @@ struct BiosConfig {
   int columns = 80;
   int rows = 25;
   bool mono = false;
+  // The serial ports the BIOS lists at 0040:0000 (COM1 to COM4, 0 for none) and counts in
+  // the equipment word. The UART models themselves are attached by whoever builds the PC.
+  std::array<uint16_t, 4> comPorts = {0x3F8, 0x2F8, 0, 0};
 };
+
+// The usual base ports of COM1 to COM4.
+inline constexpr std::array<uint16_t, 4> kStandardComPorts = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 // Whether the BIOS can show a screen of that size (the sizes listed above).
 bool validScreenSize(int columns, int rows, bool mono);

@@ -19,6 +19,8 @@
 #include "platform/dos/files.h"
 #include "platform/host/cp437.h"
 #include "platform/host/key_sources.h"
+#include "platform/host/midi_outputs.h"
+#include "platform/host/pc_hardware.h"
 #include "platform/host/runner_options.h"
 #include "platform/host/screen_picture.h"
 #include "platform/host/screen_text.h"
@@ -106,6 +108,12 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     o.drives['C'] = std::filesystem::current_path(ec);
   }
 
+  MidiOutputs midi(o.midi);
+  if (!midi.error().empty()) {
+    std::fprintf(stderr, "%s: %s\n", exe.c_str(), midi.error().c_str());
+    return kStatusUsage;
+  }
+
   std::unique_ptr<TerminalDevice> tty;
   if (!o.keys && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::string why;
@@ -122,7 +130,8 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     if (interactive) session = std::make_unique<TerminalSession>(m, *tty);
     else if (o.keys) keys = std::make_unique<ScriptedKeys>(*o.keys);
     else keys = std::make_unique<StreamKeys>(STDIN_FILENO);
-    Bios bios(m, BiosConfig{o.columns, o.rows, o.mono});
+    m.setWatchdog(o.watchdog);
+    Bios bios(m, BiosConfig{o.columns, o.rows, o.mono, o.hardware.biosComPorts()});
     bios.keyboard().setSource(session ? static_cast<KeySource*>(session.get()) : keys.get());
 
     DosConfig config;
@@ -138,6 +147,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
       if (tty) tty->restore();
       return kStatusUsage;
     }
+    PcHardware hardware(m, midi.sink(), o.hardware);
     ScreenPrinter printScreen(m.mem());
     if (!interactive) printScreen();  // the blank screen of the start: nothing is printed
     std::function<void()> afterEach = [&] {
@@ -147,6 +157,8 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
       result = runPrograms(dos, o, registry, selfName, afterEach);
     } catch (const RunEnded& e) {
       result = {kStatusInputEnded, std::string("the run ended: ") + e.what()};
+    } catch (const MachineHung& e) {
+      result = {kStatusHung, std::string("the run ended: ") + e.what()};
     } catch (const MachineFault& e) {
       result = {kStatusMachineFault, std::string("machine fault: ") + e.what()};
     }
@@ -178,6 +190,10 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     outputFailed = true;
   };
   if (finalScreen && terminalTooSmall) writeStdout("\x1b[2J\x1b[H" + screenTextUsed(*finalScreen));  // over the notice
+  for (const std::string& e : midi.finish()) {
+    std::fprintf(stderr, "%s: %s\n", exe.c_str(), e.c_str());
+    outputFailed = true;
+  }
   std::fflush(stdout);
   output(o.dumpFile, [&](std::string&) { return screenText(*finalScreen); });
   output(o.dumpAttrsFile, [&](std::string&) { return screenAttributes(*finalScreen); });

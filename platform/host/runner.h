@@ -14,7 +14,8 @@ inline constexpr int kStatusUsage = 2;
 inline constexpr int kStatusInputEnded = 3;
 inline constexpr int kStatusMachineFault = 4;
 inline constexpr int kStatusCannotStart = 5;
-inline constexpr int kStatusOutputFailed = 6;  // a --dump, --dump-attrs or --shot file
+inline constexpr int kStatusOutputFailed = 6;  // a --dump, --dump-attrs, --shot or --midi-* file
+inline constexpr int kStatusHung = 7;          // the watchdog ended the run
 
 // `selfName` is the file name of the executable's own program in the registry, "KAVELO.EXE".
 int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_view selfName);

@@ -8,6 +8,7 @@
 #include "platform/bios/bios.h"
 #include "platform/host/cp437.h"
 #include "platform/host/keynotation.h"
+#include "platform/midi/wav_render.h"
 
 namespace pc {
 
@@ -46,7 +47,91 @@ void setVariable(std::vector<std::string>& env, std::string_view assignment) {
   if (eq + 1 < assignment.size()) env.push_back(name + "=" + std::string(assignment.substr(eq + 1)));
 }
 
+// "X.YY": a major version of 1 to 99 and two digits of minor version.
+std::optional<std::pair<uint8_t, uint8_t>> parseVersion(std::string_view text) {
+  size_t dot = text.find('.');
+  if (dot == std::string_view::npos || text.size() - dot - 1 != 2) return std::nullopt;
+  auto major = parseNumber(text.substr(0, dot), 99);
+  auto minor = parseNumber(text.substr(dot + 1), 99);
+  if (!major || !minor || *major == 0) return std::nullopt;
+  return std::pair{uint8_t(*major), uint8_t(*minor)};
+}
+
+// A port in hexadecimal, 100h to 3F0h on a 16-byte boundary, as ISA cards are set.
+std::optional<uint16_t> parsePort(std::string_view text) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  unsigned v = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
+  if (ec != std::errc() || p != text.data() + text.size() || v < 0x100 || v > 0x3F0 || v % 0x10) return std::nullopt;
+  return uint16_t(v);
+}
+
 }  // namespace
+
+std::optional<MemoryManagerConfig> parseMemoryManager(std::string_view text) {
+  std::string kind = upper(text.substr(0, text.find(':')));
+  MemoryManagerConfig c;
+  if (kind == "NONE" && text.find(':') == std::string_view::npos) return c;
+  if (kind == "QEMM") c.kind = MemoryManagerKind::Qemm;
+  else if (kind == "EMM386") c.kind = MemoryManagerKind::Emm386;
+  else if (kind == "EMM386-NOEMS") c.kind = MemoryManagerKind::Emm386, c.noEms = true;
+  else return std::nullopt;
+  if (size_t colon = text.find(':'); colon != std::string_view::npos) {
+    auto v = parseVersion(text.substr(colon + 1));
+    if (!v) return std::nullopt;
+    c.major = v->first;
+    c.minor = v->second;
+  }
+  return withDefaultVersion(c);
+}
+
+bool parseSoundBlaster(std::string_view text, std::optional<SoundBlasterConfig>& out) {
+  if (upper(text) == "NONE") {
+    out.reset();
+    return true;
+  }
+  SoundBlasterConfig c;
+  size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return false;
+  auto port = parsePort(text.substr(0, comma));
+  std::string_view rest = text.substr(comma + 1);
+  size_t comma2 = rest.find(',');
+  auto irq = parseNumber(rest.substr(0, comma2), 15);
+  if (!port || !irq || *irq < 2) return false;
+  c.port = *port;
+  c.irq = uint8_t(*irq);
+  if (comma2 != std::string_view::npos) {
+    auto v = parseVersion(rest.substr(comma2 + 1));
+    if (!v || v->first > 9) return false;
+    c.dspMajor = v->first;
+    c.dspMinor = v->second;
+  }
+  out = c;
+  return true;
+}
+
+bool parseMpuPort(std::string_view text, std::optional<uint16_t>& out) {
+  if (upper(text) == "NONE") {
+    out.reset();
+    return true;
+  }
+  auto port = parsePort(text);
+  if (!port) return false;
+  out = *port;
+  return true;
+}
+
+std::optional<std::array<bool, 4>> parseComPorts(std::string_view text) {
+  std::array<bool, 4> com{};
+  if (upper(text) == "NONE") return com;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (i % 2 == 1 ? c != ',' : (c < '1' || c > '4')) return std::nullopt;
+    if (i % 2 == 0) com[size_t(c - '1')] = true;
+  }
+  if (text.empty() || text.size() % 2 == 0) return std::nullopt;
+  return com;
+}
 
 std::optional<uint16_t> parseDosVersion(std::string_view text) {
   if (upper(text) == "FFFF") return uint16_t(0xFFFF);
@@ -91,9 +176,10 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
       (name == "--help" ? o.help : o.mono) = true;
       continue;
     }
-    static constexpr std::string_view kWithValue[] = {"--drive", "--cd", "--env", "--as", "--dos-version",
-                                                     "--screen", "--then", "--keys", "--dump", "--dump-attrs",
-                                                     "--shot"};
+    static constexpr std::string_view kWithValue[] = {
+        "--drive",  "--cd",     "--env",       "--as",       "--dos-version", "--screen",    "--then",
+        "--keys",   "--dump",   "--dump-attrs", "--shot",    "--memmgr",      "--sb",        "--mpu-hw",
+        "--com",    "--midi-out", "--midi-raw", "--midi-log", "--midi-wav",   "--soundfont", "--watchdog"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue))
       return fail("unknown option " + std::string(name));
     if (!takeValue()) return fail("option " + std::string(name) + " needs a value");
@@ -145,6 +231,32 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
       std::string ext = upper(std::filesystem::path(value).extension().string());
       if (ext != ".SVG" && ext != ".PNG") return fail("--shot wants FILE.svg or FILE.png, not \"" + std::string(value) + "\"");
       o.shotFile = value;
+    } else if (name == "--memmgr") {
+      auto c = parseMemoryManager(value);
+      if (!c) return fail("--memmgr wants qemm[:X.YY], emm386[:X.YY], emm386-noems[:X.YY] or none, not \"" + std::string(value) + "\"");
+      o.hardware.memoryManager = *c;
+    } else if (name == "--sb") {
+      if (!parseSoundBlaster(value, o.hardware.soundBlaster)) return fail("--sb wants PORT,IRQ[,X.YY] (such as 220,5,4.05) or none, not \"" + std::string(value) + "\"");
+    } else if (name == "--mpu-hw") {
+      if (!parseMpuPort(value, o.hardware.mpuPort)) return fail("--mpu-hw wants a port such as 330 or none, not \"" + std::string(value) + "\"");
+    } else if (name == "--com") {
+      auto c = parseComPorts(value);
+      if (!c) return fail("--com wants a list of COM port numbers such as 1,2 or none, not \"" + std::string(value) + "\"");
+      o.hardware.com = *c;
+    } else if (name == "--midi-out") {
+      o.midi.smf = value;
+    } else if (name == "--midi-raw") {
+      o.midi.raw = value;
+    } else if (name == "--midi-log") {
+      o.midi.log = value;
+    } else if (name == "--midi-wav") {
+      o.midi.wav = value;
+    } else if (name == "--soundfont") {
+      o.midi.soundFont = value;
+    } else if (name == "--watchdog") {
+      auto s = parseNumber(value, 3600);
+      if (!s) return fail("--watchdog wants a number of seconds from 0 to 3600, not \"" + std::string(value) + "\"");
+      o.watchdog = Nanos(*s) * kSecond;
     }
   }
   if (!validScreenSize(o.columns, o.rows, o.mono))
@@ -187,6 +299,28 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName) {
       "                       two hexadecimal digits (the attribute byte) per cell\n"
       "  --shot FILE.svg|FILE.png  write the final screen as a picture: VGA colours and code\n"
       "                       page 437 glyphs, 9x16 pixels a cell\n"
+      "\n"
+      "Hardware of the PC:\n"
+      "  --memmgr KIND[:X.YY] the memory manager: qemm (QEMM386$, default version 8.03),\n"
+      "                       emm386 (EMMXXXX0, default 4.49), emm386-noems (EMMQXXX0) or\n"
+      "                       none (default: emm386:4.49)\n"
+      "  --sb PORT,IRQ[,X.YY] Sound Blaster at PORT (hex) on IRQ with that DSP version, or\n"
+      "                       none (default: 220,5,4.05)\n"
+      "  --mpu-hw PORT        hardware MPU-401 (UART mode) at PORT (hex), or none (default 330)\n"
+      "  --com LIST           serial ports present, such as 1,2 or 1,2,3,4, or none; the BIOS\n"
+      "                       lists them at 0040:0000 (default: 1,2)\n"
+      "  --watchdog SECONDS   end a run whose program polls a port that never changes for this\n"
+      "                       long of simulated time (default 5; 0 turns it off)\n"
+      "\n"
+      "MIDI out (every byte the Sound Blaster, the MPU-401 or a serial port sends):\n"
+      "  --midi-out FILE.mid  a Standard MIDI File (format 0), timed by simulated time\n"
+      "  --midi-raw FILE      the bytes as sent\n"
+      "  --midi-log FILE      one readable line per message with its time\n"
+      "  --midi-wav FILE.wav  the music rendered with FluidSynth, after the run\n"
+      "  --soundfont FILE.sf2 the General MIDI sound font for --midi-wav (default\n"
+      "                       " + defaultSoundFont() + ")\n"
+      "\n"
+      "Other options:\n"
       "  --help               this text\n"
       "  --                   ends the host options; the DOS command line follows\n"
       "\n" +
@@ -203,7 +337,8 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName) {
       "Exit status: the exit code of the last program run; 2 for a bad host command line;\n"
       "3 when the keys or the input ran out while a program waited for a key; 4 for a fault\n"
       "of the simulated machine; 5 when the program could not be started; 6 when a --dump,\n"
-      "--dump-attrs or --shot file could not be written.\n";
+      "--dump-attrs, --shot or --midi-* file could not be written; 7 when the watchdog ended\n"
+      "a program that waited on a device that never became ready.\n";
   return text;
 }
 

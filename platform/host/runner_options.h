@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/midi_outputs.h"
+#include "platform/host/pc_hardware.h"
 #include "platform/hw/keyboard.h"
 
 namespace pc {
@@ -24,6 +26,9 @@ struct RunnerOptions {
   std::vector<std::string> then;
   std::optional<std::vector<KeyStroke>> keys;
   std::string dumpFile, dumpAttrsFile;
+  HardwareConfig hardware;
+  MidiOutputOptions midi;
+  Nanos watchdog = Machine::kDefaultWatchdog;
   std::string shotFile;  // .svg or .png
   bool help = false;
   std::string commandTail;
@@ -39,6 +44,13 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args);
 
 // "6.22" -> 1606h (major in the low byte), "FFFF" -> FFFFh.
 std::optional<uint16_t> parseDosVersion(std::string_view text);
+
+// The values of the hardware options (see runnerHelp); nothing (or false, with `out` left
+// alone) when the text is not valid.
+std::optional<MemoryManagerConfig> parseMemoryManager(std::string_view text);
+bool parseSoundBlaster(std::string_view text, std::optional<SoundBlasterConfig>& out);  // "none": empty
+bool parseMpuPort(std::string_view text, std::optional<uint16_t>& out);
+std::optional<std::array<bool, 4>> parseComPorts(std::string_view text);
 
 std::string runnerHelp(std::string_view executable, std::string_view selfName);
 

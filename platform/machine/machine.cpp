@@ -1,6 +1,7 @@
 #include "platform/machine/machine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 namespace pc {
@@ -9,7 +10,7 @@ namespace {
 constexpr int kMaxCallDepth = 512;  // deeper nesting means a handler that calls itself
 }
 
-Machine::Machine(ClockMode mode) : clock_(mode), timer_(pic_) {
+Machine::Machine(ClockMode mode) : clock_(mode), timer_(pic_, clock_) {
   ports_.attach(0x20, 0x21, &pic_);
   ports_.attach(0xA0, 0xA1, &pic_);
   ports_.attach(0x40, 0x43, &timer_);
@@ -35,9 +36,35 @@ bool Machine::deliverPending() {
     if (!vec) break;
     any = true;
     Regs r;
+    ++level_;
+    struct Leave {
+      Machine& m;
+      ~Leave() { m.leaveLevel(); }
+    } leave{*this};
     callInterrupt(vector(*vec), r);
   }
   return any;
+}
+
+void Machine::leaveLevel() {
+  --level_;
+  if (level_ + 1 < kWatchedLevels) watches_[size_t(level_ + 1)].active = false;
+}
+
+void Machine::watch(uint16_t port, uint8_t value) {
+  if (watchdog_ <= 0 || clock_.mode() != ClockMode::Stepped || level_ >= kWatchedLevels) return;
+  Watch& w = watches_[size_t(level_)];
+  Nanos now = clock_.now();
+  if (!w.active || w.port != port || w.value != value) {
+    w = Watch{true, port, value, now};
+    return;
+  }
+  if (now - w.since < watchdog_) return;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "a program waits on a device that never becomes ready: port %04Xh has read %02Xh for %lld ms",
+                port, value, static_cast<long long>((now - w.since) / kMillisecond));
+  throw MachineHung(text);
 }
 
 void Machine::boundary() {
@@ -52,6 +79,7 @@ Nanos Machine::nextEvent() const {
 }
 
 void Machine::intr(uint8_t n, Regs& r) {
+  if (protectedMode()) throw MachineFault("INT " + std::to_string(n) + " in the ring-0 protected-mode context");
   boundary();
   callInterrupt(vector(n), r);
 }
@@ -66,7 +94,7 @@ void Machine::callInterrupt(FarPtr handler, Regs& r) {
 }
 
 void Machine::farCall(FarPtr target, Regs& r) {
-  auto id = readStub(mem_, target.linear());
+  auto id = readStub(mem_, protectedMode() ? linear(target.seg, target.off, kStubSize) : target.linear());
   if (!id) throw MachineFault("call to " + toString(target) + ": no code at that address");
   auto fn = host_.find(*id);
   if (!fn) throw MachineFault("call to " + toString(target) + ": the code there belongs to a program that has ended");
@@ -84,22 +112,115 @@ void Machine::farCall(FarPtr target, Regs& r) {
   r.ip = ip;
 }
 
+SegmentDescriptor Machine::descriptor(uint16_t selector) const {
+  const DescriptorTableRegister& t = *gdt_;
+  uint16_t index = selector & 0xFFF8;
+  char text[120];
+  if (index == 0 || uint32_t(index) + kDescriptorSize - 1 > t.limit) {
+    std::snprintf(text, sizeof text, "general protection fault: selector %04Xh is outside the descriptor table", selector);
+    throw MachineFault(text);
+  }
+  SegmentDescriptor d = SegmentDescriptor::read(mem_, t.base + index);
+  if (!d.present()) {
+    std::snprintf(text, sizeof text, "general protection fault: selector %04Xh names a descriptor that is not present", selector);
+    throw MachineFault(text);
+  }
+  return d;
+}
+
+uint32_t Machine::linear(uint16_t segment, uint32_t offset, uint32_t size) const {
+  if (!gdt_) return FarPtr(segment, uint16_t(offset)).linear();
+  SegmentDescriptor d = descriptor(segment);
+  uint32_t last = d.lastOffset();
+  if (size == 0 || offset > last || size - 1 > last - offset) {
+    char text[140];
+    std::snprintf(text, sizeof text,
+                  "general protection fault: %u bytes at %04Xh:%08Xh reach past the segment's limit %08Xh", size,
+                  segment, offset, last);
+    throw MachineFault(text);
+  }
+  return d.base + offset;
+}
+
+uint8_t Machine::readByte(uint16_t segment, uint32_t offset) const {
+  return gdt_ ? mem_.rb(linear(segment, offset, 1)) : mem_.rb(FarPtr(segment, uint16_t(offset)));
+}
+uint16_t Machine::readWord(uint16_t segment, uint32_t offset) const {
+  return gdt_ ? mem_.rw(linear(segment, offset, 2)) : mem_.rw(FarPtr(segment, uint16_t(offset)));
+}
+uint32_t Machine::readDword(uint16_t segment, uint32_t offset) const {
+  return gdt_ ? mem_.rd(linear(segment, offset, 4)) : mem_.rd(FarPtr(segment, uint16_t(offset)));
+}
+void Machine::writeByte(uint16_t segment, uint32_t offset, uint8_t v) {
+  if (gdt_) mem_.wb(linear(segment, offset, 1), v);
+  else mem_.wb(FarPtr(segment, uint16_t(offset)), v);
+}
+void Machine::writeWord(uint16_t segment, uint32_t offset, uint16_t v) {
+  if (gdt_) mem_.ww(linear(segment, offset, 2), v);
+  else mem_.ww(FarPtr(segment, uint16_t(offset)), v);
+}
+void Machine::writeDword(uint16_t segment, uint32_t offset, uint32_t v) {
+  if (gdt_) mem_.wd(linear(segment, offset, 4), v);
+  else mem_.wd(FarPtr(segment, uint16_t(offset)), v);
+}
+
+Machine::ProtectedMode::ProtectedMode(Machine& m, DescriptorTableRegister table)
+    : m_(m), previous_(m.gdt_), previousIf_(m.if_) {
+  m_.if_ = false;
+  m_.gdt_ = table;
+}
+
+Machine::ProtectedMode::~ProtectedMode() {
+  m_.gdt_ = previous_;
+  m_.if_ = previousIf_;
+}
+
 FarPtr Machine::placeEntry(FarPtr at, HostFn fn, uint16_t owner) {
   writeStub(mem_, at.linear(), host_.add(std::move(fn), owner));
   return at;
 }
 
-uint8_t Machine::in(uint16_t port) {
+namespace {
+// The ports that interrupt handlers touch on every tick.
+bool housekeepingPort(uint16_t port) {
+  return port == 0x20 || port == 0x21 || port == 0xA0 || port == 0xA1 || port == 0x70 || port == 0x71;
+}
+}  // namespace
+
+// A port access is a nesting level of its own: a trap handler runs inside it.
+template <class Access>
+auto Machine::access(uint16_t port, Access&& a) {
   boundary();
   clock_.portAccess();
-  return ports_.in(port);
+  if (!housekeepingPort(port)) exhaustedSince_ = -1;
+  ++level_;
+  struct Leave {
+    Machine& m;
+    ~Leave() { m.leaveLevel(); }
+  } leave{*this};
+  return a();
+}
+
+uint8_t Machine::in(uint16_t port) {
+  uint8_t v = access(port, [&] { return ports_.in(port); });
+  watch(port, v);
+  return v;
+}
+
+uint8_t Machine::inUntrapped(uint16_t port) {
+  uint8_t v = access(port, [&] { return ports_.inDevice(port); });
+  watch(port, v);
+  return v;
 }
 
 void Machine::out(uint16_t port, uint8_t value) {
-  boundary();
-  clock_.portAccess();
-  ports_.out(port, value);
+  access(port, [&] { ports_.out(port, value); });
   deliverPending();  // an unmask or an EOI lets a waiting request in right after the OUT
+}
+
+void Machine::outUntrapped(uint16_t port, uint8_t value) {
+  access(port, [&] { ports_.outDevice(port, value); });
+  deliverPending();
 }
 
 uint16_t Machine::inw(uint16_t port) {
@@ -114,6 +235,7 @@ void Machine::outw(uint16_t port, uint16_t value) {
 
 void Machine::idle() {
   if (!if_) throw MachineFault("HLT with interrupts disabled: nothing can wake the machine");
+  for (Watch& w : watches_) w.active = false;
   update();
   if (deliverPending()) return;
   if (input_ && input_->offer()) {

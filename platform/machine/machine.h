@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/machine/clock.h"
+#include "platform/machine/descriptors.h"
 #include "platform/machine/hostcall.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/pic.h"
@@ -24,6 +27,14 @@ namespace pc {
 // used up, or standard input ended) or for an interrupt that cannot happen. It ends the run;
 // no program code catches it.
 class RunEnded : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Thrown by the stepped machine's watchdog when a program waits on a device that never becomes
+// ready: it has read the same value from the same port, over and over, for the watchdog period
+// of virtual time. It ends the run; no program code catches it.
+class MachineHung : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -59,13 +70,26 @@ class Machine {
   void removeTimedDevice(TimedDevice* d) { std::erase(timed_, d); }
   void setIdleInput(IdleInput* input) { input_ = input; }
   // How long (virtual time, stepped mode) the machine may idle with its input used up before
-  // the run ends.
+  // the run ends. A program that goes on working with a device meanwhile (an access to any
+  // port but the interrupt controllers' and the CMOS clock's, which interrupt handlers touch
+  // on every tick) is not waiting for input: each such access starts the period again, so a
+  // music player that idles between its notes plays to the end.
   void setExhaustedGrace(Nanos g) { grace_ = g; }
+  // The watchdog (stepped mode only): a program that reads one port and gets the same value
+  // for this long of virtual time, without idling in between, throws MachineHung. Each
+  // nesting level (the program, a hardware interrupt handler, a trap handler running inside
+  // a port access) is watched on its own, and a level's watch ends when the level returns,
+  // so the polls an interrupt handler or a trap handler makes do not disturb the program's.
+  // 0 turns it off.
+  static constexpr Nanos kDefaultWatchdog = 5 * kSecond;
+  void setWatchdog(Nanos period) { watchdog_ = period; }
 
   // --- the CPU's view -------------------------------------------------------------------
   bool interruptsEnabled() const { return if_; }
   void cli() { if_ = false; }
   void sti();  // also an instruction boundary
+  // IF as POPF or IRET restores it: requests waiting are taken at the next boundary.
+  void restoreInterruptFlag(bool on) { if_ = on; }
 
   // INT n: through the vector table. IF is clear in the handler and restored afterwards, as
   // IRET does; the other flags come back as the handler left them (handlers return CF, ZF).
@@ -81,9 +105,53 @@ class Machine {
   // Writes an entry stub at `at` for `fn`, owned by the program with PSP `owner` (0: BIOS/DOS).
   FarPtr placeEntry(FarPtr at, HostFn fn, uint16_t owner = 0);
 
+  // --- segments: how code reaches memory through a segment register ---------------------
+  // Programs run in real mode (virtual-8086 mode under a memory manager, which addresses
+  // alike): an address is segment * 16 + offset, and Memory's FarPtr accessors do.
+  // Inside a ProtectedMode context, a segment register holds a selector instead: the access
+  // goes to the base of the descriptor it names (see descriptors.h) plus the offset. A
+  // selector past the table's limit, a descriptor whose present bit is clear, or an access
+  // reaching past the descriptor's limit is a MachineFault (the 386's general protection
+  // fault). Code that may run in either mode uses these accessors with the segment register's
+  // value; in real mode they are exactly Memory's FarPtr accessors (offsets wrap at 64 KiB).
+  bool protectedMode() const { return gdt_.has_value(); }
+  const std::optional<DescriptorTableRegister>& descriptorTable() const { return gdt_; }
+  // The descriptor a selector names, checked as a segment load checks it.
+  SegmentDescriptor descriptor(uint16_t selector) const;
+  // The linear address of `size` bytes at segment:offset, checked in protected mode.
+  uint32_t linear(uint16_t segment, uint32_t offset, uint32_t size = 1) const;
+  uint8_t readByte(uint16_t segment, uint32_t offset) const;
+  uint16_t readWord(uint16_t segment, uint32_t offset) const;
+  uint32_t readDword(uint16_t segment, uint32_t offset) const;
+  void writeByte(uint16_t segment, uint32_t offset, uint8_t v);
+  void writeWord(uint16_t segment, uint32_t offset, uint16_t v);
+  void writeDword(uint16_t segment, uint32_t offset, uint32_t v);
+
+  // A ring-0 protected-mode context for its lifetime: the descriptor table is loaded, and
+  // interrupts are disabled (no interrupt table exists for this mode) until the previous mode
+  // and interrupt flag come back. farCall's FarPtr then holds selector:offset; INT is a fault.
+  // Port accesses from this context are not trapped (see PortTraps).
+  class ProtectedMode {
+   public:
+    ProtectedMode(Machine& m, DescriptorTableRegister table);
+    ~ProtectedMode();
+    ProtectedMode(const ProtectedMode&) = delete;
+    ProtectedMode& operator=(const ProtectedMode&) = delete;
+
+   private:
+    Machine& m_;
+    std::optional<DescriptorTableRegister> previous_;
+    bool previousIf_;
+  };
+
   // --- ports and time -------------------------------------------------------------------
   uint8_t in(uint16_t port);
   void out(uint16_t port, uint8_t value);
+  // The same accesses past the port bus's interceptor, straight to the device models: what a
+  // memory manager does for its untrapped-I/O calls. They cost bus time and are watched like
+  // the others.
+  uint8_t inUntrapped(uint16_t port);
+  void outUntrapped(uint16_t port, uint8_t value);
   uint16_t inw(uint16_t port);
   void outw(uint16_t port, uint16_t value);
 
@@ -101,6 +169,19 @@ class Machine {
   void update();
   bool deliverPending();
   Nanos nextEvent() const;
+  void watch(uint16_t port, uint8_t value);
+  template <class Access>
+  auto access(uint16_t port, Access&& a);
+  void leaveLevel();
+
+  // One watch per nesting level of port accesses and hardware interrupts.
+  struct Watch {
+    bool active = false;
+    uint16_t port = 0;
+    uint8_t value = 0;
+    Nanos since = 0;
+  };
+  static constexpr int kWatchedLevels = 8;
 
   Memory mem_;
   Clock clock_;
@@ -114,6 +195,10 @@ class Machine {
   int depth_ = 0;
   Nanos grace_ = 2 * kSecond;
   Nanos exhaustedSince_ = -1;
+  std::optional<DescriptorTableRegister> gdt_;
+  Nanos watchdog_ = kDefaultWatchdog;
+  std::array<Watch, kWatchedLevels> watches_{};
+  int level_ = 0;  // port accesses and hardware interrupts in progress
 };
 
 }  // namespace pc

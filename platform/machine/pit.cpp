@@ -5,7 +5,6 @@
 namespace pc {
 
 void Timer::advance(Nanos now) {
-  now_ = now;
   if (now < next_) return;
   // Requests that pile up before service collapse into one edge in the controller; skip the
   // missed periods instead of replaying them.
@@ -19,7 +18,7 @@ void Timer::advance(Nanos now) {
 uint8_t Timer::in(uint16_t port) {
   if (port != 0x40) return 0xFF;
   // Counter value: counts down from the reload once per input clock.
-  int64_t elapsed = (now_ - last_) * kInputHz / kSecond;
+  int64_t elapsed = (clock_.now() - last_) * kInputHz / kSecond;
   uint32_t value = uint32_t(reload_ - (elapsed % reload_));
   uint8_t b = lowByteNext_ ? uint8_t(value) : uint8_t(value >> 8);
   lowByteNext_ = !lowByteNext_;
@@ -40,8 +39,8 @@ void Timer::out(uint16_t port, uint8_t value) {
   lowByteNext_ = true;
   uint32_t r = uint32_t(pendingLow_) | (uint32_t(value) << 8);
   reload_ = r == 0 ? 65536 : r;
-  last_ = now_;
-  next_ = now_ + period();
+  last_ = clock_.now();
+  next_ = last_ + period();
 }
 
 }  // namespace pc

@@ -15,7 +15,7 @@ class Timer : public PortDevice, public TimedDevice {
  public:
   static constexpr int64_t kInputHz = 1193182;
 
-  explicit Timer(InterruptControllers& pic) : pic_(pic) {}
+  Timer(InterruptControllers& pic, const Clock& clock) : pic_(pic), clock_(clock) {}
 
   Nanos period() const { return Nanos(reload_) * kSecond / kInputHz; }
 
@@ -27,10 +27,10 @@ class Timer : public PortDevice, public TimedDevice {
 
  private:
   InterruptControllers& pic_;
+  const Clock& clock_;
   uint32_t reload_ = 65536;
   Nanos last_ = 0;  // time of the last expiry
   Nanos next_ = Nanos(65536) * kSecond / kInputHz;
-  Nanos now_ = 0;
   bool lowByteNext_ = true;
   uint8_t pendingLow_ = 0;
 };

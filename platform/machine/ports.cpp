@@ -18,12 +18,12 @@ PortDevice* PortBus::owner(uint16_t port) const {
   return nullptr;
 }
 
-uint8_t PortBus::in(uint16_t port) {
+uint8_t PortBus::inDevice(uint16_t port) {
   PortDevice* d = owner(port);
   return d ? d->in(port) : 0xFF;
 }
 
-void PortBus::out(uint16_t port, uint8_t value) {
+void PortBus::outDevice(uint16_t port, uint8_t value) {
   if (PortDevice* d = owner(port)) d->out(port, value);
 }
 

@@ -80,8 +80,67 @@ TEST(RunnerOptions, ErrorsNameTheProblem) {
 TEST(RunnerOptions, HelpDocumentsEveryOptionAndTheKeyNotation) {
   std::string help = runnerHelp("kavelo", "KAVELO.EXE");
   for (const char* word : {"--drive", "--cd", "--env", "--as", "--dos-version", "--screen", "--mono", "--then",
-                           "--keys", "--dump", "--dump-attrs", "--help", "{Enter}", "{C-Left}", "{{", "Z:\\KAVELO.EXE"})
+                           "--keys", "--dump", "--dump-attrs", "--help", "{Enter}", "{C-Left}", "{{", "Z:\\KAVELO.EXE",
+                           "--memmgr", "--sb", "--mpu-hw", "--com", "--watchdog", "--midi-out", "--midi-raw",
+                           "--midi-log", "--midi-wav", "--soundfont", "default: emm386:4.49", "default: 220,5,4.05",
+                           "default 330", "default: 1,2", "7 when the watchdog"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+TEST(RunnerOptions, TheHardwareOfThePc) {
+  RunnerOptions defaults = parse({}).options;
+  EXPECT_EQ(defaults.hardware.memoryManager.kind, MemoryManagerKind::Emm386);
+  ASSERT_TRUE(defaults.hardware.soundBlaster);
+  EXPECT_EQ(defaults.hardware.soundBlaster->port, 0x220);
+  EXPECT_EQ(defaults.hardware.mpuPort, 0x330);
+  EXPECT_EQ(defaults.hardware.biosComPorts(), (std::array<uint16_t, 4>{0x3F8, 0x2F8, 0, 0}));
+  EXPECT_EQ(defaults.watchdog, 5 * kSecond);
+
+  auto p = parse({"--memmgr", "QEMM:7.03", "--sb", "240,10,3.02", "--mpu-hw", "300", "--com", "1,3,4", "--watchdog",
+                  "0", "--midi-out", "a.mid", "--midi-raw", "a.raw", "--midi-log", "a.log", "--midi-wav", "a.wav",
+                  "--soundfont", "f.sf2"});
+  ASSERT_EQ(p.error, "");
+  const RunnerOptions& o = p.options;
+  EXPECT_EQ(o.hardware.memoryManager.kind, MemoryManagerKind::Qemm);
+  EXPECT_EQ(o.hardware.memoryManager.major, 7);
+  EXPECT_EQ(o.hardware.memoryManager.minor, 3);
+  ASSERT_TRUE(o.hardware.soundBlaster);
+  EXPECT_EQ(o.hardware.soundBlaster->port, 0x240);
+  EXPECT_EQ(o.hardware.soundBlaster->irq, 10);
+  EXPECT_EQ(o.hardware.soundBlaster->dspMajor, 3);
+  EXPECT_EQ(o.hardware.soundBlaster->dspMinor, 2);
+  EXPECT_EQ(o.hardware.mpuPort, 0x300);
+  EXPECT_EQ(o.hardware.biosComPorts(), (std::array<uint16_t, 4>{0x3F8, 0, 0x3E8, 0x2E8}));
+  EXPECT_EQ(o.watchdog, 0);
+  EXPECT_EQ(o.midi.smf, "a.mid");
+  EXPECT_EQ(o.midi.raw, "a.raw");
+  EXPECT_EQ(o.midi.log, "a.log");
+  EXPECT_EQ(o.midi.wav, "a.wav");
+  EXPECT_EQ(o.midi.soundFont, "f.sf2");
+
+  auto none = parse({"--memmgr", "none", "--sb", "none", "--mpu-hw", "NONE", "--com", "none"});
+  ASSERT_EQ(none.error, "");
+  EXPECT_EQ(none.options.hardware.memoryManager.kind, MemoryManagerKind::None);
+  EXPECT_FALSE(none.options.hardware.soundBlaster);
+  EXPECT_FALSE(none.options.hardware.mpuPort);
+  EXPECT_EQ(none.options.hardware.biosComPorts(), (std::array<uint16_t, 4>{}));
+  auto noEms = parse({"--memmgr", "emm386-noems"});
+  EXPECT_TRUE(noEms.options.hardware.memoryManager.noEms);
+  EXPECT_EQ(noEms.options.hardware.memoryManager.minor, 49);
+
+  const std::pair<std::vector<std::string_view>, const char*> bad[] = {
+      {{"--memmgr", "himem"}, "--memmgr"},   {{"--memmgr", "qemm:7"}, "--memmgr"},
+      {{"--memmgr", "none:1.00"}, "--memmgr"}, {{"--sb", "220"}, "--sb"},
+      {{"--sb", "225,5"}, "--sb"},           {{"--sb", "220,1"}, "--sb"},
+      {{"--sb", "220,16"}, "--sb"},          {{"--sb", "220,5,4.5"}, "--sb"},
+      {{"--mpu-hw", "33"}, "--mpu-hw"},      {{"--mpu-hw", "1330"}, "--mpu-hw"},
+      {{"--com", "5"}, "--com"},             {{"--com", "1,"}, "--com"},
+      {{"--com", "12"}, "--com"},            {{"--watchdog", "-1"}, "--watchdog"},
+  };
+  for (const auto& [args, what] : bad) {
+    auto r = parse(args);
+    EXPECT_NE(r.error.find(what), std::string::npos) << args[1] << ": " << r.error;
+  }
 }
 
 }  // namespace

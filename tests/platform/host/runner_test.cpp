@@ -35,6 +35,16 @@ class ProbeProgram : public Program {
     r.dx = 0x100;
     m.intr(0x21, r);
     if (tail.find("fault") != std::string::npos) m.farCall(FarPtr(0x5000, 0x0000), r);
+    if (tail.find("hang") != std::string::npos)
+      for (;;) m.in(0x300);  // nobody there
+    if (tail.find("midi") != std::string::npos) {  // a note through the hardware MPU-401 in UART mode
+      m.out(0x331, 0x3F);
+      m.in(0x330);
+      for (uint8_t b : {0x90, 0x3C, 0x64}) m.out(0x330, b);
+      m.idle();
+      for (uint8_t b : {0x3C, 0x00}) m.out(0x330, b);
+      return 0;
+    }
     Regs k;
     m.intr(0x16, k);
     if (tail.find("twice") != std::string::npos) {
@@ -155,6 +165,30 @@ TEST_F(RunnerTest, MachineFaultIsReported) {
   EXPECT_EQ(r.status, kStatusMachineFault);
   EXPECT_NE(r.err.find("machine fault: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("5000:0000"), std::string::npos) << r.err;
+}
+
+TEST_F(RunnerTest, TheWatchdogEndsAWaitForADeviceThatNeverBecomesReady) {
+  RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "x", "--watchdog", "1", "hang"});
+  EXPECT_EQ(r.status, kStatusHung);
+  EXPECT_NE(r.err.find("never becomes ready: port 0300h has read FFh for 1000 ms"), std::string::npos) << r.err;
+}
+
+TEST_F(RunnerTest, MidiOutputsGetWhatTheHardwareSent) {
+  auto smf = dir / "out.mid", raw = dir / "out.raw", log = dir / "out.log";
+  RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "x", "--midi-out", smf.string(), "--midi-raw", raw.string(),
+                     "--midi-log", log.string(), "midi"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(raw), std::string("\x90\x3C\x64\x3C\x00", 5));
+  std::string text = readFile(log);
+  EXPECT_NE(text.find("90 3C 64  Note On, channel 1, note 60, velocity 100\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("90 3C 00  Note On, channel 1, note 60, velocity 0\n"), std::string::npos) << text;
+  std::string file = readFile(smf);
+  EXPECT_EQ(file.substr(0, 4), "MThd");
+  EXPECT_NE(file.find("\x90\x3C\x64"), std::string::npos);
+  // A file that cannot be created is a bad command line.
+  RunOutput bad = run({"--midi-log", (dir / "no" / "such.log").string(), "midi"});
+  EXPECT_EQ(bad.status, kStatusUsage);
+  EXPECT_NE(bad.err.find("cannot create"), std::string::npos) << bad.err;
 }
 
 TEST_F(RunnerTest, BadHostCommandLine) {

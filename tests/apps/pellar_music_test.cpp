@@ -1,0 +1,87 @@
+// The pellar executable as a user runs it: MPUPLAY in UART mode straight to the hardware
+// MPU-401, with the music written as a Standard MIDI File and as audio, both checked with
+// Debian's timidity and sox.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/midi/smf_reader.h"
+#include "tests/songs/song_compare.h"
+#include "tests/songs/test_songs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Command {
+  int status;
+  std::string output;  // standard output and standard error
+};
+
+Command run(const std::string& command) {
+  std::string output;
+  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (!p) return {-1, ""};
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
+  int status = ::pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::vector<uint8_t> readBytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// sox's figures for a sound file: "RMS amplitude" and "Length (seconds)".
+double soxStat(const fs::path& wav, const std::string& what) {
+  Command c = run("sox '" + wav.string() + "' -n stat");
+  size_t at = c.output.find(what + ":");
+  if (at == std::string::npos) return -1;
+  return std::atof(c.output.c_str() + at + what.size() + 1);
+}
+
+class PellarMusic : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("pellar_music_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<uint8_t> song = songs::bandSong();
+    std::ofstream(dir / "SONG.MID", std::ios::binary).write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+    const char* bin = std::getenv("ORDANE_BIN");
+    pellar = std::string(bin ? bin : "build/bin") + "/pellar";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+  std::string pellar;
+};
+
+TEST_F(PellarMusic, MpuplayInUartModeGivesAMidiFileAndAudioOfTheSong) {
+  Command c = run(pellar + " --drive C=" + dir.string() + " --mpu-hw 330 --midi-out " + (dir / "out.mid").string() +
+                  " --midi-wav " + (dir / "out.wav").string() + " --then 'MPUPLAY /UART /P:330 C:\\SONG.MID' </dev/null");
+  ASSERT_EQ(c.status, 0) << c.output;
+  EXPECT_NE(c.output.find("Played C:\\SONG.MID"), std::string::npos) << c.output;
+
+  pc::SmfParse song = pc::parseStandardMidiFile(songs::bandSong());
+  pc::SmfParse out = pc::parseStandardMidiFile(readBytes(dir / "out.mid"));
+  ASSERT_TRUE(out.file) << out.error;
+  EXPECT_EQ(songs::compareEventByEvent(*song.file, *out.file), "");
+
+  // timidity plays it; the music it makes is not silence, nor is FluidSynth's.
+  Command t = run("timidity -c /etc/timidity/timgm6mb.cfg -Ow -o '" + (dir / "timidity.wav").string() + "' '" +
+                  (dir / "out.mid").string() + "'");
+  ASSERT_EQ(t.status, 0) << t.output;
+  for (const char* wav : {"timidity.wav", "out.wav"}) {
+    SCOPED_TRACE(wav);
+    EXPECT_GT(soxStat(dir / wav, "RMS     amplitude"), 0.005);
+    EXPECT_GT(soxStat(dir / wav, "Length (seconds)"), 16.0);  // the song's 16.4 s, and the notes dying away
+  }
+}
+
+}  // namespace
