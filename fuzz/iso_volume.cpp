@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t blockSize : {512u, 1024u}) {
       std::vector<DirEntry> entries = parseDirectory(directory, format, blockSize);
       checkEntries(entries, blockSize);
+      // Those that 2048-byte blocks would place beyond 4 GiB are left out there.
+      std::erase_if(entries, [&](const DirEntry& e) { return uint64_t(e.start) * (2048 / blockSize) > 0xFFFFFFFFu; });
       fuzz::check(entries.size() == whole.size(), "the block size changes no record list");
       for (size_t i = 0; i < entries.size(); ++i)
         fuzz::check(entries[i].name == whole[i].name && entries[i].size == whole[i].size, "the block size changes no record");
