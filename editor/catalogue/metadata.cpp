@@ -142,10 +142,14 @@ ShortStr SizeLine(Kavelo& k, const ShortStr& TotalSize, const ShortStr& TotalFil
 
 void ReadMetadata(Kavelo& k, const ShortStr& Path) {
   if (!FileExists(k.svc, Path)) return;
-  CatalogueNode* pkg = k.cat.CurrentPackage;
-  FreeChildren(k, pkg);
   DosFile f;
   const bool opened = OpenFile(k.svc, f, Path);
+  if (opened && IsCharacterDevice(k.svc, f)) {  // counts as missing, see OpenCatalogueFile
+    CloseFile(k.svc, f);
+    return;
+  }
+  CatalogueNode* pkg = k.cat.CurrentPackage;
+  FreeChildren(k, pkg);
   const bool mediaFile = UpperCase(FileExtension(Path)) == "TXT";
   MetadataFields m;
   bool inDescription = false;
@@ -236,11 +240,16 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
 
 void AppendFileList(Kavelo& k, const ShortStr& Path) {
   if (!FileExists(k.svc, Path)) return;
+  DosFile f;
+  const bool opened = OpenFile(k.svc, f, Path);
+  if (opened && IsCharacterDevice(k.svc, f)) {  // counts as missing, see OpenCatalogueFile
+    CloseFile(k.svc, f);
+    return;
+  }
   CatalogueNode* pkg = k.cat.CurrentPackage;
   const int ruleWidth = std::clamp(ScreenMaxX(k) - 2 * k.theme.MarginX - 5, 0, 254);  // no wrap-around on narrow screens
   AppendText(k, pkg, " " + CharString('\xC4', uint8_t(ruleWidth)), true);
-  DosFile f;
-  if (!OpenFile(k.svc, f, Path)) return;
+  if (!opened) return;
   bool outside = true;
   bool lineOpen = false;  // the previous piece was the first part of a longer line
   ShortStr line;

@@ -66,6 +66,15 @@ bool OpenFile(Services& svc, DosFile& F, const ShortStr& Path) {
   return openWith(svc, F, Path, r);
 }
 
+bool IsCharacterDevice(Services& svc, const DosFile& F) {
+  if (!F.IsOpen) return false;
+  pc::Regs r;
+  r.ax = 0x4400;
+  r.bx = F.Handle;
+  r = Int21(svc, r);
+  return !r.cf() && (r.dx & 0x80);
+}
+
 bool CreateFile(Services& svc, DosFile& F, const ShortStr& Path) {
   pc::Regs r;
   r.ah = 0x3C;
