@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,15 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     config.environment = o.environment;
     config.programs = &registry;
     if (!interactive) config.consoleOut = [](std::string_view s) { writeStdout(consoleTextToUtf8(s)); };
-    Dos dos(m, std::move(config));
+    std::unique_ptr<Dos> kernel;
+    try {
+      kernel = std::make_unique<Dos>(m, std::move(config));
+    } catch (const std::invalid_argument& e) {  // the environment is more than DOS can hold
+      std::fprintf(stderr, "%s: --env: %s (see %s --help)\n", exe.c_str(), e.what(), exe.c_str());
+      if (tty) tty->restore();
+      return kStatusUsage;
+    }
+    Dos& dos = *kernel;
     if (auto start = dos.files().resolve(o.startDirectory); !start || !start->exists || !start->isDirectory) {
       std::fprintf(stderr, "%s: --cd %s: no such directory on a mapped drive\n", exe.c_str(), o.startDirectory.c_str());
       if (tty) tty->restore();

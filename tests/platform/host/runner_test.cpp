@@ -196,6 +196,10 @@ TEST_F(RunnerTest, BadHostCommandLine) {
   EXPECT_EQ(r.status, kStatusUsage);
   EXPECT_NE(r.err.find("{Nope}"), std::string::npos) << r.err;
   EXPECT_EQ(run({"--frobnicate"}).status, kStatusUsage);
+  // An environment larger than DOS takes is a bad command line too, not a fault of the PC.
+  RunOutput big = run({"--env", "BIG=" + std::string(33000, 'x')});
+  EXPECT_EQ(big.status, kStatusUsage);
+  EXPECT_NE(big.err.find("--env: the DOS environment is larger than 32 KiB"), std::string::npos) << big.err;
 }
 
 }  // namespace
