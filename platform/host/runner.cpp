@@ -20,6 +20,7 @@
 #include "platform/dos/files.h"
 #include "platform/host/cp437.h"
 #include "platform/host/key_sources.h"
+#include "platform/host/line_ends.h"
 #include "platform/host/midi_outputs.h"
 #include "platform/host/pc_hardware.h"
 #include "platform/host/runner_options.h"
@@ -54,20 +55,42 @@ struct RunResult {
   std::string note;  // for standard error
 };
 
+// Standard output of a run that is not on the terminal: DOS console output in UTF-8, its CR LF
+// line ends made LF when standard output is no terminal (or all as DOS wrote it with
+// --raw-console), and text of the runner's own, in the order written.
+class StandardOutput {
+ public:
+  explicit StandardOutput(bool raw) : raw_(raw), lf_(!raw && !isatty(STDOUT_FILENO)) {}
+  void console(std::string_view s) {
+    if (raw_) return writeStdout(s);
+    std::string text = consoleTextToUtf8(s);
+    writeStdout(lf_ ? lineEnds_.take(text) : text);
+  }
+  void text(std::string_view s) {
+    writeStdout(lineEnds_.flush());
+    writeStdout(s);
+  }
+
+ private:
+  bool raw_, lf_;
+  LfLineEnds lineEnds_;
+};
+
 // Not interactive: what programs drew straight into video memory goes to standard output after
 // each program, when the screen changed, so that it stands in order with console output.
 class ScreenPrinter {
  public:
-  explicit ScreenPrinter(const Memory& mem) : mem_(mem) {}
+  ScreenPrinter(const Memory& mem, StandardOutput& out) : mem_(mem), out_(out) {}
   void operator()() {
     TextScreen now = readTextScreen(mem_);
     if (now.cells == last_) return;
     last_ = now.cells;
-    writeStdout(screenTextUsed(now));
+    out_.text(screenTextUsed(now));
   }
 
  private:
   const Memory& mem_;
+  StandardOutput& out_;
   std::vector<uint16_t> last_;
 };
 
@@ -99,6 +122,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     std::fprintf(stderr, "%s: %s (see %s --help)\n", exe.c_str(), parsed.error.c_str(), exe.c_str());
     return kStatusUsage;
   }
+  for (const std::string& w : parsed.warnings) std::fprintf(stderr, "%s: %s\n", exe.c_str(), w.c_str());
   RunnerOptions& o = parsed.options;
   if (o.help) {
     writeStdout(runnerHelp(exe, selfName));
@@ -124,6 +148,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
 
   RunResult result;
   std::optional<TextScreen> finalScreen;
+  StandardOutput out(o.rawConsole);
   try {
     Machine m(interactive ? ClockMode::RealTime : ClockMode::Stepped);
     std::unique_ptr<TerminalSession> session;
@@ -141,7 +166,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     config.startDirectory = o.startDirectory;
     config.environment = o.environment;
     config.programs = &registry;
-    if (!interactive) config.consoleOut = [](std::string_view s) { writeStdout(consoleTextToUtf8(s)); };
+    if (!interactive) config.consoleOut = [&out](std::string_view s) { out.console(s); };
     std::unique_ptr<Dos> kernel;
     try {
       kernel = std::make_unique<Dos>(m, std::move(config));
@@ -157,7 +182,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
       return kStatusUsage;
     }
     PcHardware hardware(m, midi.sink(), o.hardware);
-    ScreenPrinter printScreen(m.mem());
+    ScreenPrinter printScreen(m.mem(), out);
     if (!interactive) printScreen();  // the blank screen of the start: nothing is printed
     std::function<void()> afterEach = [&] {
       if (!interactive) printScreen();
@@ -198,6 +223,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     std::fprintf(stderr, "%s: cannot write %s: %s\n", exe.c_str(), file.c_str(), why.c_str());
     outputFailed = true;
   };
+  out.text("");  // a CR the console held back
   if (finalScreen && terminalTooSmall) writeStdout("\x1b[2J\x1b[H" + screenTextUsed(*finalScreen));  // over the notice
   for (const std::string& e : midi.finish()) {
     std::fprintf(stderr, "%s: %s\n", exe.c_str(), e.c_str());

@@ -30,6 +30,7 @@ struct RunnerOptions {
   MidiOutputOptions midi;
   Nanos watchdog = Machine::kDefaultWatchdog;
   std::string shotFile;  // .svg or .png
+  bool rawConsole = false;  // console output to a pipe or file as DOS wrote it (CP437, CR LF)
   bool help = false;
   std::string commandTail;
 };
@@ -37,6 +38,9 @@ struct RunnerOptions {
 struct ParsedOptions {
   RunnerOptions options;
   std::string error;  // empty when the command line is valid
+  // For standard error: words of the DOS command line that are host options, written after it
+  // by mistake (they reach the program as text).
+  std::vector<std::string> warnings;
 };
 
 // `args` without the program name.
