@@ -155,6 +155,27 @@ put("batch_file", "arguments", "one two\n@echo off\r\necho [%0] [%1] [%2] [%3] 1
 put("batch_file", "chain", "x\nB %1%1\n")
 put("batch_file", "missing", "\nC:\r\nQ:\r\nNOWHERE\r\necho\x1agone\r\n")
 
+# --- MIDI ------------------------------------------------------------------------------------
+
+put("midi_stream", "messages", bytes([0x90, 0x3C, 0x64, 0x3E, 0x64, 0xF8, 0x3C, 0x00, 0xC0, 0x05, 0xF0, 0x43, 0x12,
+                                      0xF7, 0xB0, 0x07, 0xFE, 0x7F, 0xF2, 0x01, 0x02, 0xF6, 0x40]))
+put("midi_stream", "broken", bytes([0x40, 0xF0, 0x01, 0x02, 0x90, 0x3C, 0xF7, 0xF4, 0xE0, 0x00]))
+
+
+def smf(fmt, division, tracks):
+    out = b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks), division)
+    for t in tracks:
+        out += b"MTrk" + struct.pack(">I", len(t)) + t
+    return out
+
+
+tempo = b"\x00\xff\x51\x03\x07\xa1\x20"
+notes = b"\x00\x90\x3c\x64\x60\x3c\x00\x81\x00\x3e\x64\x00\xf0\x03\x43\x12\xf7\x60\x80\x3e\x40"
+end = b"\x00\xff\x2f\x00"
+put("smf_file", "format-0", smf(0, 96, [tempo + notes + end]))
+put("smf_file", "format-1", smf(1, 480, [tempo + end, notes + b"\x83\x60\xff\x51\x03\x0f\x42\x40" + end]))
+put("smf_file", "smpte", smf(0, 0xE728, [notes + end]))
+
 # --- KAVELO's catalogue files ------------------------------------------------------------------
 
 put("kavelo_metadata", "media-txt", b"\x00" + demo("D/PKGINFO/EDIT.TXT"))
