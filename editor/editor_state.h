@@ -1,6 +1,7 @@
 // The editor's records of the program-wide state: the options and run mode, the theme, the
-// standby indicator and the text pager. The catalogue reads the first three, so they sit below
-// it; the editor (editor/ui) fills them in: ReadCommandLine, LoadTheme, ShowStandby, PagedLine.
+// standby indicator, the text pager and the main window's view. The catalogue reads the first
+// three, so they sit below it; the editor (editor/ui) fills them in: ReadCommandLine,
+// LoadTheme, ShowStandby, PagedLine, the main window's moves.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 namespace kavelo {
 
 struct Kavelo;
+struct CatalogueNode;
 
 // --- options and run mode ------------------------------------------------------------------
 
@@ -90,6 +92,24 @@ struct Pager {
   int16_t PagerLine = 0;    // index of the next line to place
   bool PagerMore = false;   // the last line placed fell below the window
   bool PagerPaged = false;  // paged console output instead of a scrolling view
+};
+
+// --- main window view ----------------------------------------------------------------------
+
+// The part of the main window that has the focus.
+enum : int16_t { FocusGroups = 0, FocusPackages = 1, FocusDescription = 2, FocusOk = 3, FocusCancel = 4 };
+
+// The focus and the view cursors of the main window's three panels.
+struct MainView {
+  int16_t FocusSection = FocusGroups;
+  CatalogueNode* GroupTop = nullptr;      // first group shown
+  CatalogueNode* GroupBottom = nullptr;   // last group drawn
+  CatalogueNode* PackageFirst = nullptr;  // first package of the shown group; null: start again
+  CatalogueNode* PackageTop = nullptr;    // first package drawn
+  CatalogueNode* PackageBottom = nullptr; // last package drawn
+  CatalogueNode* PackageLast = nullptr;   // last package of the shown group
+  CatalogueNode* LineTop = nullptr;       // first description line drawn; null: from the first
+  CatalogueNode* LineBottom = nullptr;    // last description line drawn
 };
 
 }  // namespace kavelo

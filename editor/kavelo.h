@@ -32,6 +32,7 @@ struct Kavelo {
   Theme theme;
   Standby standby;
   Pager pager;
+  MainView view;         // focus and view cursors of the main window
   Catalogue cat;         // groups, packages, description lines, reference list
 };
 

@@ -42,8 +42,8 @@ void ReadGroupIndex(Kavelo& k, CatalogueNode* G) {
     if (key == "QZ-REPOV1") SetNodeText(k, G->Text, ProperCase(field[2]));
     for (CatalogueNode* p = G->Children; p; p = p->Next) {
       if (p->Children || key != UpperCase(p->Name)) continue;
-      if (StrRefText(p->Text).empty()) SetNodeText(k, p->Text, field[2].left(SummaryWidth(k)));
-      if (StrRefText(p->MediaVersion).empty()) SetNodeText(k, p->MediaVersion, field[1]);
+      if (p->Text.null()) SetNodeText(k, p->Text, field[2].left(SummaryWidth(k)));
+      if (p->MediaVersion.null()) SetNodeText(k, p->MediaVersion, field[1]);
       AppendText(k, p, field[0] + " (" + field[1] + ")", true);
       AppendText(k, p, "", true);
       AppendText(k, p, field[2], r != 0);

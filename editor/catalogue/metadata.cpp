@@ -108,9 +108,10 @@ void CleanAuthor(ShortStr& S) {
   }
 }
 
+// A version that is set may be empty ("Version: -"); only a null one is unknown.
 bool VersionsDiffer(const CatalogueNode* P) {
-  ShortStr inst = StrRefText(P->InstalledVersion), media = StrRefText(P->MediaVersion);
-  return !inst.empty() && !media.empty() && UpperCase(inst) != UpperCase(media);
+  if (P->InstalledVersion.null() || P->MediaVersion.null()) return false;
+  return UpperCase(StrRefText(P->InstalledVersion)) != UpperCase(StrRefText(P->MediaVersion));
 }
 
 bool MediaVersionNewer(const CatalogueNode* P) {
@@ -283,7 +284,7 @@ void LoadPackageDetails(Kavelo& k, bool WithFiles) {
       AppendFileList(k, d + AddBackslash("PACKAGES") + pkg->Name + ".LST");
     return;
   }
-  if (IsEmptyRef(pkg->InstalledVersion) && k.opt.RunMode != RunMode::Installer) ReadMetadata(k, lsm);
+  if (pkg->InstalledVersion.null() && k.opt.RunMode != RunMode::Installer) ReadMetadata(k, lsm);
   const ShortStr txt = AddBackslash(k.cat.PackageInfoDir) + pkg->Name + ".TXT";
   ReadMetadata(k, txt);
   if (WithFiles && pkg->Children && k.opt.ShowFiles) AppendFileList(k, txt);

@@ -5,7 +5,9 @@
 #include "editor/services/dos_services.h"
 #include "editor/services/strings.h"
 #include "editor/toolkit/screen.h"
+#include "editor/ui/main_window.h"
 #include "editor/ui/pager.h"
+#include "editor/ui/text_view.h"
 
 namespace kavelo {
 
@@ -93,6 +95,16 @@ void ShowHelpAndExit(Kavelo& k) {
   PagedLine(k, "Tesselva (KAVELO), version 0.9.7");
   WriteHelpText(k);
   Halt(k.m, 0);
+}
+
+void HelpView(Kavelo& k) {
+  OpenTextView(k);
+  do {
+    k.pager.PagerLine = 0;
+    k.tk.TextAttr = k.theme.BoxAttr;
+    WriteHelpText(k);
+  } while (!TextViewKey(k));
+  RedrawMain(k);
 }
 
 }  // namespace kavelo

@@ -1,4 +1,4 @@
-// KAVELO's help text: the /HELP and /? console output, and the parts the help view shows.
+// KAVELO's help text: the /HELP and /? console output, and the help view in the main window.
 #pragma once
 
 #include "editor/shortstr.h"
@@ -21,5 +21,9 @@ void WriteHelpText(Kavelo& k);
 
 // The /HELP output, paged on the console; ends the program with exit code 0.
 [[noreturn]] void ShowHelpAndExit(Kavelo& k);
+
+// The help view inside the main box (keys h, H and F1), until a key closes it; then the main
+// window is drawn again.
+void HelpView(Kavelo& k);
 
 }  // namespace kavelo

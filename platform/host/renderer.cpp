@@ -30,6 +30,10 @@ std::string absoluteMove(int x, int y) {
   return "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(x + 1) + "H";
 }
 
+// A run of blank cells at least this long is erased (ECH, or EL up to the right edge) rather
+// than written: terminals erase in the current background colour.
+constexpr int kEraseRun = 8;
+
 void keepShorter(std::string& best, std::string candidate) {
   if (candidate.size() < best.size()) best = std::move(candidate);
 }
@@ -137,6 +141,18 @@ bool Renderer::rewriteGap(const TextScreen& screen, int x, int y, size_t moveCos
   return true;
 }
 
+int Renderer::blankRun(const TextScreen& screen, int x, int y) const {
+  const uint16_t first = screen.cell(x, y);
+  const CellStyle style = cellStyle(uint8_t(first >> 8), screen.mono);
+  if (glyph(uint8_t(first)) != " " || style.underline) return 0;  // an erased cell has no underline
+  int n = 1;
+  for (; x + n < screen.columns; ++n) {
+    const uint16_t cell = screen.cell(x + n, y);
+    if (glyph(uint8_t(cell)) != " " || !(cellStyle(uint8_t(cell >> 8), screen.mono) == style)) break;
+  }
+  return n;
+}
+
 void Renderer::setCursor(const TextScreen& screen) {
   CursorLook look = cursorLook(screen);
   bool wasHidden = !lookKnown_ || look_ == CursorLook::Hidden;
@@ -204,6 +220,14 @@ void Renderer::draw(const TextScreen& screen, TerminalSize terminal) {
           }
         }
         setStyle(cellStyle(uint8_t(cell >> 8), screen.mono));
+        if (int run = blankRun(screen, x, y); run >= kEraseRun) {
+          // The cursor stays where the run starts. EL only when the terminal's row ends with the
+          // screen's, so that nothing beyond the screen takes the colour.
+          frame_ += x + run == screen.columns && terminal.columns == screen.columns ? "\x1b[K" : csi(run, 'X');
+          std::copy_n(screen.cells.begin() + std::ptrdiff_t(i), run, sent_.begin() + std::ptrdiff_t(i));
+          x += run - 1;
+          continue;
+        }
         frame_ += glyph(uint8_t(cell));
         sent_[i] = cell;
         if (++x_ >= terminal.columns) x_ = -1;  // waiting to wrap

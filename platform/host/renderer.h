@@ -1,7 +1,7 @@
 // Draws the PC's text screen onto an ANSI terminal. It keeps a copy of the page as last sent;
 // each frame compares the whole page against it and sends only the cells that changed, with
-// the shortest cursor moves and only the attribute changes, built in one buffer and written
-// once through the sink.
+// the shortest cursor moves, only the attribute changes and long runs of blanks erased, built
+// in one buffer and written once through the sink.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,9 @@ class Renderer {
   // The cells from the cursor up to x on its row, when writing them again is shorter than a
   // cursor move: they are unchanged and in the current style.
   bool rewriteGap(const TextScreen& screen, int x, int y, size_t moveCost);
+  // The number of blank cells in one style from (x, y) on that row; 0 when that cell is not
+  // blank or is underlined.
+  int blankRun(const TextScreen& screen, int x, int y) const;
 
   Sink sink_;
   std::string frame_;

@@ -30,7 +30,9 @@ TEST(FindSwitch, Results) {
   for (const auto& c : cases) {
     SwitchHit hit = findSwitch(c.tail, c.letter);
     EXPECT_EQ(hit.result, c.result) << "'" << c.tail << "' " << c.letter;
-    if (c.result == SwitchScan::Found) EXPECT_EQ(hit.letter, c.letterAt) << c.tail;
+    if (c.result == SwitchScan::Found) {
+      EXPECT_EQ(hit.letter, c.letterAt) << c.tail;
+    }
   }
 }
 

@@ -115,7 +115,9 @@ TEST_F(InstallerTest, BadImagesStopTheInstallationUnlessMarked) {
     EXPECT_EQ(console, c.output) << c.tail;
     FarPtr driver = findDriver();
     EXPECT_EQ(driver.isNull() ? 0 : m.mem().rb(driver + 0x15), c.units) << c.tail;
-    if (!driver.isNull()) ASSERT_EQ(trovelle("/QQ /U"), 0);
+    if (!driver.isNull()) {
+      ASSERT_EQ(trovelle("/QQ /U"), 0);
+    }
   }
 }
 
@@ -152,7 +154,9 @@ TEST_F(InstallerTest, ShortFilesAndSizeMismatches) {
   for (const auto& c : cases) {
     trovelle(std::string("/Q /F:?") + c.name);
     EXPECT_EQ(console.substr(0, console.find('\n') + 1), std::string("C:\\") + c.name + c.verdict);
-    if (!findDriver().isNull()) ASSERT_EQ(trovelle("/QQ /U"), 0);
+    if (!findDriver().isNull()) {
+      ASSERT_EQ(trovelle("/QQ /U"), 0);
+    }
   }
 }
 

@@ -115,7 +115,9 @@ TEST_F(RequestTest, ReadLongCases) {
   for (const auto& c : cases) {
     EXPECT_EQ(readLong(driver, 0, c.first, c.count), c.status) << c.what;
     EXPECT_EQ(requestCount(), c.countAfter) << c.what;
-    if (c.sectorsChecked) EXPECT_TRUE(bufferHolds(c.first, c.sectorsChecked)) << c.what;
+    if (c.sectorsChecked) {
+      EXPECT_TRUE(bufferHolds(c.first, c.sectorsChecked)) << c.what;
+    }
   }
 }
 

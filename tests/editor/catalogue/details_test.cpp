@@ -49,6 +49,31 @@ TEST(LoadPackageDetails, MediaPackageTakesBothVersionsAndTheMediaDescription) {
   });
 }
 
+// "Version: -" sets an empty version: it is a version, one that differs from any other.
+TEST(LoadPackageDetails, AnEmptyVersionIsAVersion) {
+  struct Case {
+    const char *installed, *media, *title;
+    bool newer;
+  };
+  for (const Case& c : {Case{"-", "1.1", "Editor (1.1,  installed)", true},
+                        Case{"1.0", "-", "Editor (, 1.0 installed)", false},
+                        Case{"-", "-", "Editor ()", false}}) {
+    DetailsRig rig;
+    rig.tree.put("C/ORDANE/APPINFO/EDIT.LSM", std::string("Begin3\r\nTitle: Editor\r\nVersion: ") + c.installed + "\r\nEnd\r\n");
+    rig.tree.put("D/PKGINFO/EDIT.TXT", std::string("Begin3\r\nTitle: Editor\r\nVersion: ") + c.media + "\r\nEnd\r\n");
+    rig.Run([&](Kavelo& k) {
+      CatalogueNode* p = DetailsRig::Current(k, "UTIL", "EDIT");
+      LoadPackageDetails(k, false);
+      EXPECT_FALSE(p->InstalledVersion.null()) << c.title;
+      EXPECT_FALSE(p->MediaVersion.null()) << c.title;
+      ASSERT_FALSE(Lines(p).empty());
+      EXPECT_EQ(Lines(p)[0], c.title);
+      EXPECT_EQ(VersionsDiffer(p), std::string(c.installed) != c.media) << c.title;
+      EXPECT_EQ(MediaVersionNewer(p), c.newer) << c.title;
+    });
+  }
+}
+
 TEST(LoadPackageDetails, InstallerModeNeverReadsTheInstalledMetadata) {
   DetailsRig rig;
   rig.Run([&](Kavelo& k) {

@@ -91,6 +91,17 @@ TEST(ReadGroupIndex, KeepsMetadataDescriptionAndSummary) {
   EXPECT_EQ(r.editVersion, "1.0");
 }
 
+// A summary or media version that is set, even to an empty text, is not the index's to set.
+TEST(ReadGroupIndex, KeepsASummaryAndVersionThatAreSetButEmpty) {
+  IndexResult r = ReadIndex("edit\t0.9\tfrom the index\r\n", [](Kavelo& k, CatalogueNode* g) {
+    g->Children->Text = NewStrRef(k.svc, "");
+    g->Children->MediaVersion = NewStrRef(k.svc, "");
+  });
+  EXPECT_EQ(r.edit, (Strings{"edit (0.9)", "", "from the index", ""}));
+  EXPECT_EQ(r.editSummary, "");
+  EXPECT_EQ(r.editVersion, "");
+}
+
 TEST(ReadGroupIndex, ReadsOnlyWhileNeedsLoad) {
   IndexResult r = ReadIndex("edit\t1\tx\r\n", [](Kavelo&, CatalogueNode* g) { g->NeedsLoad = false; });
   EXPECT_TRUE(r.edit.empty());

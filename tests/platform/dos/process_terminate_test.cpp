@@ -28,12 +28,12 @@ void terminateDeep(Machine& m, int depth, std::vector<std::string>& log) {
 TEST_F(TerminateTest, DeepTerminateRunsExitChainFirstThenUnwindsToParent) {
   uint16_t parentFree = 0, childFree = 0;
   addProgram("DEEP.EXE", [&](Machine& mm, Regs&, FnProgram& self) {
-    self.exitProc = [&, &self] {
+    self.exitProc = [&] {
       log.push_back("first handler, code " + std::to_string(self.exitCode));
       self.exitCode = 9;
     };
     auto previous = std::move(self.exitProc);
-    self.exitProc = [&, &self, previous]() mutable {
+    self.exitProc = [&, previous]() mutable {
       log.push_back("second handler, code " + std::to_string(self.exitCode));
       self.exitProc = previous;  // chain on, as a handler that put itself in front does
     };
@@ -65,7 +65,7 @@ TEST_F(TerminateTest, DeepTerminateRunsExitChainFirstThenUnwindsToParent) {
 
 TEST_F(TerminateTest, ReturningFromMainCountsAsTerminateWithThatCode) {
   addProgram("RET.EXE", [&](Machine&, Regs&, FnProgram& self) {
-    self.exitProc = [&, &self] { log.push_back("exit " + std::to_string(self.exitCode)); };
+    self.exitProc = [&] { log.push_back("exit " + std::to_string(self.exitCode)); };
     return 17;
   });
   boot();

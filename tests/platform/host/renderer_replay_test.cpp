@@ -20,6 +20,7 @@ class TerminalModel {
     std::string glyph = " ";
     int fg = 39, bg = 49;
     bool blink = false, underline = false;
+    bool erased = false;  // blank in the background of the pen at the time, no other look
   };
 
   void play(std::string_view bytes) {
@@ -85,6 +86,18 @@ class TerminalModel {
       case 'D': x_ -= arg(0, 1); break;
       case 'G': x_ = arg(0, 1) - 1; break;
       case 'J': for (auto& c : cells_) c = Cell{}; break;
+      case 'X':
+      case 'K': {  // erase characters, erase to the end of the line: the cursor stays
+        int n = final == 'X' ? arg(0, 1) : columns_ - x_;
+        ASSERT_TRUE(final == 'X' || arg(0, 0) == 0);
+        for (int k = x_; k < std::min(columns_, x_ + n); ++k) {
+          Cell erased;
+          erased.bg = pen_.bg;
+          erased.erased = true;
+          cells_[size_t(y_ * columns_ + k)] = erased;
+        }
+        break;
+      }
       case 'm':
         for (size_t n = 0; n < p.size(); ++n) {
           int s = p[n] < 0 ? 0 : p[n];
@@ -118,6 +131,10 @@ void expectShows(const TerminalModel& t, const TextScreen& s, int frame) {
       uint8_t attr = uint8_t(cell >> 8);
       const auto& shown = t.at(x, y);
       ASSERT_EQ(shown.glyph, cp437GlyphUtf8(uint8_t(cell))) << "frame " << frame << " at " << x << "," << y;
+      if (shown.erased) {  // a blank: only its background shows
+        ASSERT_EQ(shown.bg, 40 + kAnsiOfPc[(attr >> 4) & 7]) << "frame " << frame << " at " << x << "," << y;
+        continue;
+      }
       ASSERT_EQ(shown.fg, (attr & 8 ? 90 : 30) + kAnsiOfPc[attr & 7]) << "frame " << frame << " at " << x << "," << y;
       ASSERT_EQ(shown.bg, 40 + kAnsiOfPc[(attr >> 4) & 7]) << "frame " << frame << " at " << x << "," << y;
       ASSERT_EQ(shown.blink, bool(attr & 0x80)) << "frame " << frame << " at " << x << "," << y;
@@ -138,12 +155,14 @@ TEST(RendererReplay, RandomEditsShowExactlyTheScreen) {
     for (int frame = 0; frame < 300; ++frame) {
       int edits = int(rng() % 12);
       for (int e = 0; e < edits; ++e) {
-        // Runs of cells in a few attributes, so that gaps and shared attributes occur.
-        size_t at = rng() % screen.cells.size(), len = 1 + rng() % 6;
+        // Runs of cells in a few attributes, so that gaps and shared attributes occur, and runs
+        // of blanks long enough to be erased, some of them across a row's end.
+        const bool blanks = rng() % 3 == 0;
+        size_t at = rng() % screen.cells.size(), len = blanks ? 1 + rng() % 40 : 1 + rng() % 6;
         static constexpr uint8_t kAttrs[] = {0x07, 0x1F, 0x1E, 0x70, 0x8C, 0x4F};
         uint8_t attr = kAttrs[rng() % 6];
         for (size_t k = at; k < std::min(at + len, screen.cells.size()); ++k)
-          screen.cells[k] = uint16_t((rng() % 256) | attr << 8);
+          screen.cells[k] = uint16_t((blanks ? ' ' : rng() % 256) | attr << 8);
       }
       screen.cursorX = int(rng() % 80);
       screen.cursorY = int(rng() % 25);

@@ -21,6 +21,11 @@ class RendererTest : public testing::Test {
     return out;
   }
   void put(int x, int y, uint8_t ch, uint8_t attr = 0x07) { screen.cells[size_t(y * 80 + x)] = uint16_t(ch | attr << 8); }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+  }
 
   TextScreen screen;
   std::string out;
@@ -101,7 +106,9 @@ TEST_F(RendererTest, SmallTerminalGetsAMessageThenAFullRedraw) {
   put(0, 0, 'A');
   std::string redraw = frame({100, 30});
   EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
-  EXPECT_GT(redraw.size(), 80u * 25u);
+  // Every row again; the terminal is wider than the screen, so no row is erased to its end.
+  EXPECT_NE(redraw.find("A\x1b[79X"), std::string::npos);
+  EXPECT_EQ(Count(redraw, "\x1b[80X"), 24u);
 }
 
 // The notice is broken at blanks to the terminal's width, as many lines as it has, and says
@@ -138,7 +145,22 @@ TEST_F(RendererTest, SmallTerminalNoticeBreaksBetweenWordsAndSaysTheProgramRuns)
 TEST_F(RendererTest, ForgetRedrawsEverything) {
   frame();
   renderer.forget();
-  EXPECT_GT(frame().size(), 80u * 25u);
+  EXPECT_EQ(Count(frame(), "\x1b[K"), 25u);
+}
+
+// Blanks in one style: 8 or more are erased (to the row's end with EL), fewer are written; an
+// underlined blank is always written, since erasing takes the underline away.
+TEST_F(RendererTest, LongBlankRunsAreErased) {
+  for (int x = 0; x < 80; ++x) put(x, 2, 'x', 0x1F);
+  frame();
+  for (int x = 10; x < 18; ++x) put(x, 2, ' ', 0x1F);
+  for (int x = 30; x < 37; ++x) put(x, 2, ' ', 0x1F);
+  for (int x = 70; x < 80; ++x) put(x, 2, ' ', 0x1F);
+  EXPECT_EQ(frame(), "\x1b[3;11H\x1b[97;44m\x1b[8X\x1b[31G       \x1b[71G\x1b[K\x1b[H");
+  screen.mono = true;
+  frame();
+  for (int x = 0; x < 80; ++x) put(x, 4, ' ', 0x01);  // underlined on the monochrome adapter
+  EXPECT_EQ(Count(frame(), " "), 80u);
 }
 
 }  // namespace

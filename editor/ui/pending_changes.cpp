@@ -1,0 +1,71 @@
+#include "editor/ui/pending_changes.h"
+
+#include "editor/kavelo.h"
+#include "editor/services/strings.h"
+#include "editor/toolkit/screen.h"
+#include "editor/ui/batch_output.h"
+#include "editor/ui/main_window.h"
+#include "editor/ui/pager.h"
+#include "editor/ui/selection.h"
+#include "editor/ui/text_view.h"
+
+namespace kavelo {
+
+namespace {
+
+void BoxColours(Kavelo& k) {
+  SetTextColor(k.tk, k.theme.BoxFore);
+  SetTextBackground(k.tk, k.theme.BoxBack);
+}
+
+// One pass of the view: the heading, an action line for every remove and install, the count.
+void WritePendingChanges(Kavelo& k) {
+  Pager& pg = k.pager;
+  pg.PagerLine = 0;
+  pg.PagerMore = false;
+  BoxColours(k);
+  PagedLine(k, "Pending package changes: ");
+  PagedLine(k, "");
+  int32_t n = 0;
+  for (CatalogueNode* g = k.cat.GroupList; g && !pg.PagerMore; g = g->Next) {
+    for (CatalogueNode* p = g->Children; p; p = p->Next) {
+      if (p->State == p->CommittedState) continue;
+      const PackageActions a = PackageActionFor(k, p);
+      if (a.Remove) {
+        k.tk.TextAttr = k.theme.RemoveAttr;
+        PagedLine(k, " remove " + p->Name);
+        ++n;
+      }
+      if (a.Install) {
+        k.tk.TextAttr = k.theme.InstallAttr;
+        PagedLine(k, " install " + LowerCase(MediaArchivePath(k, g, p)));
+        ++n;
+      }
+    }
+  }
+  BoxColours(k);
+  if (n > 0) {
+    PagedLine(k, "");
+    PagedLine(k, n == 1 ? ShortStr("1 change.") : IntToStr(n) + " changes.");
+  } else {
+    PagedLine(k, "No changes.");
+  }
+  PagedLine(k, "");
+}
+
+}  // namespace
+
+void PendingChangesView(Kavelo& k) {
+  OpenTextView(k);
+  do {
+    WritePendingChanges(k);
+  } while (!TextViewKey(k));
+  RedrawMain(k);
+}
+
+void ClearChanges(Kavelo& k) {
+  WalkPackages(k, true, true, [](CatalogueNode* p) { p->State = p->CommittedState; });
+  DrawGroups(k);
+}
+
+}  // namespace kavelo
