@@ -129,7 +129,7 @@ void syncSftEntry(DosFiles::State& s, size_t index);        // mirror of an entr
 void syncSftPosition(DosFiles::State& s, size_t index);     // only its position (reads, seeks)
 void releaseSftEntry(DosFiles::State& s, size_t index);    // one reference less
 uint32_t openFileSize(const OpenFile& f);
-// The bytes of a transfer at `p` that fit in memory.
+// The bytes of a transfer at `p` that fit in its segment (up to offset FFFFh).
 uint16_t fitCount(FarPtr p, uint16_t count);
 
 // --- the console ------------------------------------------------------------------------------
