@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(cl.command.size() + cl.tail.size() <= line.size(), "command and tail come from the line");
   }
 
-  fuzz::freshDriveC();
+  static fuzz::Pc pc({}, {"COMSPEC=C:\\COMMAND.COM"});
+  fuzz::Pc::Round round(pc);
   fuzz::putFile("B.BAT", batch);
-  fuzz::Pc pc({}, {"COMSPEC=C:\\COMMAND.COM"});
   pc::ProgramInfo command = pc::commandInterpreterProgram();
   std::string tail = "/C B " + arguments.substr(0, 120);
   for (char& c : tail)

@@ -2,6 +2,7 @@
 // TREE, and a COPY of the first file TREE lists. The input is the image from sector 16 (the
 // volume descriptors) on; the 16 sectors before it are zeros.
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "cdimage/trovelle.h"
@@ -25,12 +26,18 @@ size_t countLines(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string image(16 * kSector, '\0');
   image.append(reinterpret_cast<const char*>(data), size);
-  fuzz::freshDriveC();
+  static fuzz::Pc pc({trovelle::programInfo(), pc::cdreadProgram()});
+  fuzz::Pc::Round round(pc);
   fuzz::putFile("CD.ISO", image);
-  fuzz::Pc pc({trovelle::programInfo(), pc::cdreadProgram()});
   int installed = pc.run("Z:\\TROVELLE.EXE", "/Q /F:CD.ISO");
   fuzz::check(installed == 0 || installed == 1, "TROVELLE installs or says why not");
   if (installed != 0) return 0;
+  struct Unload {
+    fuzz::Pc& pc;
+    ~Unload() {
+      if (!std::uncaught_exceptions()) fuzz::check(pc.run("Z:\\TROVELLE.EXE", "/QQ /U") == 0, "TROVELLE unloads");
+    }
+  } unload{pc};
 
   auto cdread = [&](const std::string& command) {
     pc.console.clear();

@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   const uint8_t options = in.byte();
   const fuzz::Setting setting(options);
-  fuzz::freshDriveC();
+  static fuzz::Pc pc({}, fuzz::kaveloEnvironment({"DOSDIR=C:\\ORDANE"}));
+  fuzz::Pc::Round round(pc);
   fuzz::putFile("CUSTOM.LST", in.view());
-  fuzz::runKavelo(
-      [&](Kavelo& k) {
+  fuzz::runKavelo(pc, [&](Kavelo& k) {
         setting.apply(k);
         CatalogueNode* base = fuzz::addGroup(k, "BASE", {"EDIT", "KAVELO", "KERNEL"});
         fuzz::addGroup(k, "UTIL", {"EDIT", "FIND"});
@@ -30,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           fuzz::check(k.cat.CurrentGroup == nullptr && k.cat.CurrentPackage == nullptr, "the cursors are as they were");
         }
         fuzz::freeAllAndCheckHeap(k);
-      },
-      {"DOSDIR=C:\\ORDANE"});
+      });
   return 0;
 }

@@ -12,11 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kavelo;
   fuzz::Input in(data, size);
   const fuzz::Setting setting(in.byte());
-  fuzz::freshDriveC();
+  static fuzz::Pc pc({}, fuzz::kaveloEnvironment({"DOSDIR=C:\\ORDANE"}));
+  fuzz::Pc::Round round(pc);
   fuzz::putFile("ORDANE/APPINFO/EDIT.LSM", "Begin3\r\nTitle: Edit\r\nVersion: 1.0\r\nEnd\r\n");
   fuzz::putFile("ORDANE/PACKAGES/EDIT.LST", in.view());
-  fuzz::runKavelo(
-      [&](Kavelo& k) {
+  fuzz::runKavelo(pc, [&](Kavelo& k) {
         setting.apply(k);
         k.opt.ShowFiles = true;
         CatalogueNode* g = fuzz::addGroup(k, "", {"EDIT"});
@@ -36,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           }
         }
         fuzz::freeAllAndCheckHeap(k);
-      },
-      {"DOSDIR=C:\\ORDANE"});
+      });
   return 0;
 }

@@ -12,9 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kavelo;
   fuzz::Input in(data, size);
   const fuzz::Setting setting(in.byte());
-  fuzz::freshDriveC();
+  static fuzz::Pc pc({}, fuzz::kaveloEnvironment({}));
+  fuzz::Pc::Round round(pc);
   fuzz::putFile("PACKAGES/BASE/INDEX.LST", in.view());
-  fuzz::runKavelo([&](Kavelo& k) {
+  fuzz::runKavelo(pc, [&](Kavelo& k) {
     setting.apply(k);
     k.cat.MediaDir = "C:\\PACKAGES\\";
     CatalogueNode* g = fuzz::addGroup(k, "BASE", {"A", "B", "EDIT", "KNOWN"});

@@ -12,15 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kavelo;
   fuzz::Input in(data, size);
   const fuzz::Setting setting(in.byte());
-  fuzz::freshDriveC();
+  static fuzz::Pc pc({}, fuzz::kaveloEnvironment({"DOSDIR=C:\\ORDANE", "TEMP=C:\\TEMP"}));
+  fuzz::Pc::Round round(pc);
   fuzz::putFile("KAVELO.DAT", in.view());
   fuzz::putFile("ORDANE/BIN/VOLKIT.EXE", "MZ");
   fuzz::putFile("TEMP/KEEP.TMP", "");
   fuzz::putFile("MEDIA/BASE/KERNEL.ZIP", "");
   fuzz::putFile("MEDIA/UTIL/FIND.ZIP", "");
   fuzz::putFile("PKGINFO/FIND.TXT", "Begin3\r\nTitle: Find\r\nVersion: 1.0\r\nEnd\r\n");
-  int code = fuzz::runKavelo(
-      [&](Kavelo& k) {
+  int code = fuzz::runKavelo(pc, [&](Kavelo& k) {
         setting.apply(k);
         if (k.opt.RunMode == RunMode::Installer) k.opt.RunMode = RunMode::Manager;
         const ShortStr hint = ReadMediaHint(k);
@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           fuzz::checkCatalogue(k);
         }
         fuzz::freeAllAndCheckHeap(k);
-      },
-      {"DOSDIR=C:\\ORDANE", "TEMP=C:\\TEMP"});
+      });
   fuzz::check(code == 0 || (setting.shortOfMemory() && code == 203), "the scan ends well, or short of memory");
   return 0;
 }

@@ -28,10 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t options = in.byte();
   const fuzz::Setting setting(options);
   const bool installed = options & 0x80;
-  fuzz::freshDriveC();
+  // The source part of the size line depends on OSRC: a PC for each value.
+  static fuzz::Pc withSources({}, fuzz::kaveloEnvironment({"DOSDIR=C:\\ORDANE", "OSRC=Y"}));
+  static fuzz::Pc withoutSources({}, fuzz::kaveloEnvironment({"DOSDIR=C:\\ORDANE", "OSRC=N"}));
+  fuzz::Pc& pc = options & 0x40 ? withoutSources : withSources;
+  fuzz::Pc::Round round(pc);
   fuzz::putFile(installed ? "ORDANE/APPINFO/EDIT.LSM" : "PKGINFO/EDIT.TXT", in.view());
-  fuzz::runKavelo(
-      [&](Kavelo& k) {
+  fuzz::runKavelo(pc, [&](Kavelo& k) {
         setting.apply(k);
         k.cat.PackageInfoDir = "C:\\PKGINFO";
         CatalogueNode* g = fuzz::addGroup(k, installed ? "" : "BASE", {"EDIT"});
@@ -47,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (!setting.shortOfMemory()) fuzz::check(lines(g->Children) == first, "reading the file again gives the same lines");
         }
         fuzz::freeAllAndCheckHeap(k);
-      },
-      {"DOSDIR=C:\\ORDANE", options & 0x40 ? "OSRC=N" : "OSRC=Y"});
+      });
   return 0;
 }

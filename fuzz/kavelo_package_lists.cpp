@@ -17,10 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   const fuzz::Setting setting(in.byte());
   const std::string_view file = in.view();
-  fuzz::freshDriveC();
+  static fuzz::Pc pc({}, fuzz::kaveloEnvironment({}));
+  fuzz::Pc::Round round(pc);
   for (const char* name : {"QZPLFULL.LST", "QZPLBASE.LST", "PKG_XTRA.LST", "PKG_FULL.LST", "PKG_BASE.LST"})
     fuzz::putFile(name, file);
-  fuzz::runKavelo([&](Kavelo& k) {
+  fuzz::runKavelo(pc, [&](Kavelo& k) {
     setting.apply(k);
     if (k.opt.RunMode == RunMode::Manager) k.opt.RunMode = RunMode::Lists;
     k.opt.SettingsDir = "C:\\";

@@ -54,9 +54,9 @@ bool sameRegs(const pc::Regs& a, const pc::Regs& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::freshDriveC();
+  static fuzz::Pc pc({trovelle::programInfo()});
+  fuzz::Pc::Round round(pc);
   fuzz::putFile("CD.ISO", image());
-  fuzz::Pc pc({trovelle::programInfo()});
   fuzz::check(pc.run("Z:\\TROVELLE.EXE", "/Q /F:CD.ISO /F:CD.ISO") == 0, "TROVELLE installs");
   pc::Machine& m = pc.m;
   pc::Memory& mem = m.mem();
@@ -121,5 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy_n(resident.begin() + trovelle::kVarRequest, 4, now.begin() + trovelle::kVarRequest);
     fuzz::check(now == resident, "a request changes nothing of the driver but its request address");
   }
+  mem.wb(FarPtr(pc::doslayout::kSdaSeg, pc::doslayout::kSdaInDos), 0);
+  pc::Regs release;
+  release.ah = 0x49;
+  release.es = block;
+  m.intr(0x21, release);
+  fuzz::check(!release.cf(), "the caller's block is given back");
+  fuzz::check(pc.run("Z:\\TROVELLE.EXE", "/QQ /U") == 0, "TROVELLE unloads (DOS's memory blocks are whole)");
   return 0;
 }

@@ -12,8 +12,13 @@ namespace fuzz {
 using kavelo::CatalogueNode;
 using kavelo::Kavelo;
 
-int runKavelo(const std::function<void(Kavelo&)>& body, std::vector<std::string> environment) {
-  environment.insert(environment.begin(), {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\"});
+std::vector<std::string> kaveloEnvironment(std::initializer_list<const char*> more) {
+  std::vector<std::string> env = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\"};
+  env.insert(env.end(), more.begin(), more.end());
+  return env;
+}
+
+int runKavelo(Pc& pc, const std::function<void(Kavelo&)>& body) {
   pc::ProgramInfo program = bodyProgram("KAVELO.EXE", 0x2000, [&body](pc::Machine& m, pc::Program& self, pc::Regs& entry) {
     Kavelo k(m, self);
     kavelo::AttachProgramMemory(k, entry.ds);
@@ -21,7 +26,6 @@ int runKavelo(const std::function<void(Kavelo&)>& body, std::vector<std::string>
     body(k);
     return 0;
   });
-  Pc pc({}, std::move(environment));
   int code = pc.run("C:\\KAVELO.EXE", "", &program);
   check(code >= 0, "the program starts");
   return code;

@@ -12,9 +12,13 @@
 
 namespace fuzz {
 
-// Runs `body` inside the program on a fresh Kavelo (memory attached, screen set up) with this
-// environment; the exit code (the body may end the program with Halt).
-int runKavelo(const std::function<void(kavelo::Kavelo&)>& body, std::vector<std::string> environment = {});
+class Pc;
+
+// The environment of the KAVELO harnesses' PC: COMSPEC and PATH, then these.
+std::vector<std::string> kaveloEnvironment(std::initializer_list<const char*> more);
+// Runs `body` inside the program C:\KAVELO.EXE on a fresh Kavelo (memory attached, screen set
+// up); the exit code (the body may end the program with Halt).
+int runKavelo(Pc& pc, const std::function<void(kavelo::Kavelo&)>& body);
 
 // A group at the tail of the group list, with packages of these names in this order.
 kavelo::CatalogueNode* addGroup(kavelo::Kavelo& k, const char* name, std::initializer_list<const char*> packages);

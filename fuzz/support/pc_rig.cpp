@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <fstream>
+
+#include "fuzz/support/fuzz_check.h"
+#include "platform/dos/memory_blocks.h"
 
 namespace fuzz {
 
@@ -12,7 +16,9 @@ namespace {
 
 class ProcessDir {
  public:
-  ProcessDir() : path_(fs::temp_directory_path() / ("ordane-fuzz-" + std::to_string(::getpid()))) {}
+  ProcessDir() : path_(fs::temp_directory_path() / ("ordane-fuzz-" + std::to_string(::getpid()))) {
+    fs::create_directories(path_);
+  }
   ~ProcessDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
@@ -28,6 +34,12 @@ const fs::path& driveC() {
   return dir.path();
 }
 
+size_t openDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
 class BodyProgram : public pc::Program {
  public:
   explicit BodyProgram(const std::function<int(pc::Machine&, pc::Program&, pc::Regs&)>& body) : body_(body) {}
@@ -38,14 +50,6 @@ class BodyProgram : public pc::Program {
 };
 
 }  // namespace
-
-const fs::path& freshDriveC() {
-  const fs::path& c = driveC();
-  std::error_code ec;
-  fs::remove_all(c, ec);
-  fs::create_directories(c);
-  return c;
-}
 
 void putFile(std::string_view relative, std::string_view content) {
   fs::path p = driveC() / fs::path(std::string(relative));
@@ -65,6 +69,47 @@ Pc::Pc(std::vector<pc::ProgramInfo> programs, std::vector<std::string> environme
 
 int Pc::run(std::string_view dosPath, std::string_view tail, const pc::ProgramInfo* program) {
   return dos->run(dosPath, tail, program);
+}
+
+std::vector<uint16_t> Pc::memoryBlocks() {
+  pc::Regs r;
+  r.ah = 0x52;
+  m.intr(0x21, r);
+  uint16_t seg = m.mem().rw(pc::FarPtr(r.es, uint16_t(r.bx - 2)));
+  // Segment, owner and size of each block; free neighbours, which DOS merges only when it next
+  // allocates, count as one.
+  std::vector<uint16_t> blocks;
+  for (int n = 0; n < 4096; ++n) {
+    pc::mcb::Header h = pc::mcb::read(m.mem(), seg);
+    check(h.kind == 'M' || h.kind == 'Z', "the memory control blocks are a chain");
+    if (h.owner == pc::mcb::kOwnerFree && blocks.size() >= 3 && blocks[blocks.size() - 2] == pc::mcb::kOwnerFree)
+      blocks.back() = uint16_t(blocks.back() + 1 + h.size);
+    else
+      blocks.insert(blocks.end(), {seg, h.owner, h.size});
+    if (h.kind == 'Z') return blocks;
+    seg = uint16_t(seg + h.size + 1);
+  }
+  fail("the memory control block chain ends");
+}
+
+Pc::Round::Round(Pc& pc) : pc_(pc) {
+  for (const auto& e : fs::directory_iterator(driveC())) fs::remove_all(e.path());
+  pc.console.clear();
+  pc.dos->setCurrentDrive(2);
+  pc::Regs r;
+  r.ah = 0x3B;  // C:\ current again, whatever the last input left
+  pc.m.mem().writez(pc::FarPtr(pc.dos->rootPsp(), 0x81), "C:\\");
+  r.ds = pc.dos->rootPsp();
+  r.dx = 0x81;
+  pc.m.intr(0x21, r);
+  blocks_ = pc.memoryBlocks();
+  descriptors_ = openDescriptors();
+}
+
+Pc::Round::~Round() {
+  if (std::uncaught_exceptions()) return;
+  check(pc_.memoryBlocks() == blocks_, "the programs gave back all their memory");
+  check(openDescriptors() == descriptors_, "no host file was left open");
 }
 
 pc::ProgramInfo bodyProgram(std::string fileName, uint16_t paragraphs,
