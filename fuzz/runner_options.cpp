@@ -26,5 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [letter, dir] : o.drives) fuzz::check(letter >= 'A' && letter <= 'Y', "a drive letter A to Y");
   for (const std::string& e : o.environment) fuzz::check(e.find('=') != std::string::npos && e[0] != '=', "NAME=VALUE");
   fuzz::check(o.startDirectory.size() >= 3 && o.startDirectory[1] == ':', "the start directory is a DOS path");
+  for (const std::string& w : parsed.warnings)
+    fuzz::check(o.commandTail.find(w.substr(9, w.find(' ', 9) - 9)) != std::string::npos,
+                "a warning names a word of the DOS command line");
   return 0;
 }
