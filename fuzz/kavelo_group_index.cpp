@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReadGroupIndex(k, g);
       fuzz::check(!g->NeedsLoad, "the index is read once");
       fuzz::checkCatalogue(k);
-      for (CatalogueNode* p = g->Children; p; p = p->Next)
-        fuzz::check(StrRefText(p->Text).length() <= std::max<int>(SummaryWidth(k), 0), "a summary fits its column");
+      for (CatalogueNode* p = g->Children; p != known; p = p->Next)
+        fuzz::check(StrRefText(p->Text).length() <= std::max<int>(SummaryWidth(k), 0), "a summary from the index fits its column");
+      fuzz::check(StrRefText(known->Text) == "summary of the metadata", "the index keeps a summary there was");
     }
     fuzz::freeAllAndCheckHeap(k);
   });
