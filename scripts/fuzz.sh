@@ -70,4 +70,10 @@ run_one() {
 }
 export -f run_one max_len
 export out seconds
-printf "%s\n" "${harnesses[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one "$@"' _ {}
+status=0
+printf "%s\n" "${harnesses[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one "$@"' _ {} || status=$?
+# A harness that stopped on a finding left its drive C: (ordane-fuzz-PID) behind.
+for d in "${TMPDIR:-/tmp}"/ordane-fuzz-*; do
+  [ -d "$d" ] && ! kill -0 "${d##*-}" 2>/dev/null && rm -rf "$d"
+done
+exit "$status"
