@@ -196,3 +196,15 @@ put("kavelo_customization", "additions", b"\x01; KAVELO Package List Customizati
 put("kavelo_customization", "removals", b"\x81- base\\kernel\r\n- util\\edit\r\n+ base\\kavelo\r\n")
 put("kavelo_media_hint", "hint", b"\x01\r\n  \\MEDIA  \r\n\r\n")
 put("kavelo_media_hint", "none", b"\x02")
+
+
+def tree(options, *files):
+    return bytes([options]) + b"".join(bytes([place]) + name + b"\n" + content + b"\0" for place, name, content in files)
+
+
+put("kavelo_media_tree", "demo", tree(1, (0, b"EDIT.ZIP", b""), (1, b"FIND.ZIP", b""), (0, b"INDEX.LST", demo("D/PACKAGES/BASE/INDEX.LST")),
+                                      (3, b"FIND.TXT", demo("D/PKGINFO/FIND.TXT")), (4, b"EDIT.LSM", demo("C/ORDANE/APPINFO/EDIT.LSM")),
+                                      (5, b"EDIT.LST", demo("C/ORDANE/PACKAGES/EDIT.LST")), (5, b"OLD.LST", b"BIN\\OLD.EXE\r\n")))
+put("kavelo_media_tree", "devices", tree(1, (0, b"CLOCK$.ZIP", b""), (0, b"CON.ZIP", b""), (5, b"AUX.LST", b""), (4, b"CON.LSM", b""),
+                                         (3, b"CLOCK$.TXT", b"Begin3\r\nEnd\r\n"), (5, b"PRN.LST", b"")))
+put("kavelo_media_tree", "installer", tree(0, (6, b"QZPLBASE.LST", b"base\\edit\r\n"), (0, b"EDIT.ZIP", b""), (2, b"GAMES", b"")))
