@@ -8,10 +8,10 @@ cd "$(dirname "$0")"
 scripts/check-layering.sh
 scripts/deps.sh
 jobs=${ORDANE_JOBS:-$(nproc)}
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORDANE_WERROR=ON >/dev/null
 ninja -C build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORDANE_SANITIZE=ON -DORDANE_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORDANE_SANITIZE=ON -DORDANE_BENCH=OFF -DORDANE_WERROR=ON >/dev/null
 ninja -C build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600

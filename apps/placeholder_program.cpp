@@ -1,5 +1,6 @@
 #include "apps/placeholder_program.h"
 
+#include "platform/dos/dos_call.h"
 #include "platform/machine/machine.h"
 
 namespace ordane {
@@ -22,7 +23,7 @@ class PlaceholderProgram : public pc::Program {
     r.cx = uint16_t(text.size());
     r.ds = entry.cs;
     r.dx = kMessageOffset;
-    m.intr(0x21, r);
+    pc::dosCall(m, r);
     return 0;
   }
 

@@ -85,8 +85,8 @@ Media Generate(const fs::path& root) {
         index += name + "\t1." + std::to_string(p) + "\tThe " + name +
                  " package, described by its group's index in one line.\r\n";
       } else {
-        Write(d / "PKGINFO" / (name + ".TXT"), Metadata(name, "1." + std::to_string(p)) +
-                                                   "BIN\\" + name + ".EXE\r\nDOC\\" + name + ".TXT\r\n");
+        Write(d / "PKGINFO" / (name + ".TXT"),
+              Metadata(name, "1." + std::to_string(p)) + "BIN\\" + name + ".EXE\r\nDOC\\" + name + ".TXT\r\n");
         m.files.push_back(d / "PKGINFO" / (name + ".TXT"));
       }
       if (i % 10 < 3) {  // 300 of the 1,000 are installed
@@ -151,7 +151,7 @@ ScanResult Scan(const Media& media) {
   cfg.consoleOut = [](std::string_view) {};
   pc::Dos dos(m, cfg);
   auto t0 = Clock::now();
-  r.exitCode = dos.run("D:\\KAVELO.EXE", "", registry.find("KAVELO.EXE"));
+  r.exitCode = dos.run("D:\\KAVELO.EXE", "", registry.find("KAVELO.EXE")).value();
   r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   return r;
 }
@@ -197,10 +197,10 @@ int main() {
   fs::remove_all(root, ec);
 
   const double scan = Median(scans), read = Median(reads);
-  std::printf("media: %d groups, %d packages (%d installed); %zu files read, %zu lines\n", kGroups,
-              kGroups * kPerGroup, kInstalled, media.files.size(), lines);
-  std::printf("catalogue: %d groups, %d packages, %d installed, %d with descriptions kept; exit code %d\n",
-              last.groups, last.packages, last.installed, last.described, last.exitCode);
+  std::printf("media: %d groups, %d packages (%d installed); %zu files read, %zu lines\n", kGroups, kGroups * kPerGroup,
+              kInstalled, media.files.size(), lines);
+  std::printf("catalogue: %d groups, %d packages, %d installed, %d with descriptions kept; exit code %d\n", last.groups,
+              last.packages, last.installed, last.described, last.exitCode);
   std::printf("heap: budget %u bytes, %u free after the scan (largest block %u), %u in use\n", last.budget,
               last.memAvail, last.maxAvail, last.budget - last.memAvail);
   std::printf("scan (median of %d): %.2f ms\n", kRuns, scan * 1e3);

@@ -94,10 +94,10 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     console.clear();
     auto start = Clock::now();
-    int code = dos.run("Z:\\CDREAD.COM", readTail);
+    auto code = dos.run("Z:\\CDREAD.COM", readTail);
     double t = seconds(Clock::now() - start);
     if (code != 0) {
-      std::fprintf(stderr, "CDREAD failed (%d): %s\n", code, console.c_str());
+      std::fprintf(stderr, "CDREAD failed (%d): %s\n", code ? *code : -int(code.error()), console.c_str());
       return 1;
     }
     bestDriver = std::min(bestDriver, t);

@@ -95,7 +95,7 @@ int main() {
   int code;
   {
     pc::Dos dos(m, config);
-    code = dos.run("Z:\\KAVELO.EXE", "", registry.find("KAVELO.EXE"));
+    code = dos.run("Z:\\KAVELO.EXE", "", registry.find("KAVELO.EXE")).value();
   }
   fs::remove_all(work);
   if (code != 1 || source.frames.size() != 4) {

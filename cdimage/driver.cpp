@@ -1,7 +1,6 @@
 #include "cdimage/driver.h"
 
 #include "cdimage/read_long.h"
-#include "cdimage/request_header.h"
 #include "cdimage/resident_layout.h"
 
 namespace trovelle {
@@ -10,6 +9,7 @@ using pc::FarPtr;
 using pc::Machine;
 using pc::Memory;
 using pc::Regs;
+using namespace pc::dosdev;
 
 uint32_t toRedBook(uint32_t sectors) {
   uint32_t n = sectors + 150;  // the two-second lead-in
@@ -29,8 +29,10 @@ void placeDriver(Machine& m, uint16_t seg, uint16_t psp) {
   mem.ww(base + kHdrInterrupt, kInterruptEntry);
   for (uint16_t i = 0; i < 8; ++i) mem.wb(base + uint16_t(kHdrName + i), uint8_t(kDeviceName[i]));
   mem.ww(base + kVarPsp, psp);
-  m.placeEntry(base + kStrategyEntry, [&m](Regs& r) { strategyRoutine(m, r); }, psp);
-  m.placeEntry(base + kInterruptEntry, [&m](Regs& r) { interruptRoutine(m, r); }, psp);
+  m.placeEntry(
+      base + kStrategyEntry, [&m](Regs& r) { strategyRoutine(m, r); }, psp);
+  m.placeEntry(
+      base + kInterruptEntry, [&m](Regs& r) { interruptRoutine(m, r); }, psp);
 }
 
 void strategyRoutine(Machine& m, Regs& r) { m.mem().wfar(FarPtr(r.cs, kVarRequest), FarPtr(r.es, r.bx)); }
@@ -43,22 +45,14 @@ uint8_t ioctlInput(Machine& m, uint16_t seg, FarPtr request, FarPtr unit) {
   FarPtr block = mem.rfar(request + kReqTransfer);
   FarPtr answer = block + 1;
   switch (mem.rb(block)) {
-    case kIoctlHeaderAddress:
-      mem.wfar(answer, FarPtr(seg, 0));
-      return 0;
-    case kIoctlDriveBytes:
-      mem.wb(answer, 0);
-      return 0;
-    case kIoctlDeviceStatus:
-      mem.wd(answer, 0);
-      return 0;
+    case kIoctlHeaderAddress: mem.wfar(answer, FarPtr(seg, 0)); return 0;
+    case kIoctlDriveBytes: mem.wb(answer, 0); return 0;
+    case kIoctlDeviceStatus: mem.wd(answer, 0); return 0;
     case kIoctlSectorSize:
       mem.wb(answer, 0);  // cooked
       mem.ww(answer + 1, kSectorSize);
       return 0;
-    case kIoctlVolumeSize:
-      mem.wd(answer, mem.rd(unit + kUnitVolumeSize));
-      return 0;
+    case kIoctlVolumeSize: mem.wd(answer, mem.rd(unit + kUnitVolumeSize)); return 0;
     case kIoctlMediaChanged:
       mem.wb(answer, 1);  // not changed
       return 0;
@@ -68,15 +62,14 @@ uint8_t ioctlInput(Machine& m, uint16_t seg, FarPtr request, FarPtr unit) {
       mem.wd(answer + 2, mem.rd(unit + kUnitLeadOut));
       return 0;
     case kIoctlAudioTrackInfo:
-      mem.wb(answer, 0);                 // track number
-      mem.wd(answer + 1, 0x00000200u);   // frame 0, second 2, minute 0
-      mem.wb(answer + 5, 0x60);          // data track, digital copy permitted
+      mem.wb(answer, 0);                // track number
+      mem.wd(answer + 1, 0x00000200u);  // frame 0, second 2, minute 0
+      mem.wb(answer + 5, 0x60);         // data track, digital copy permitted
       return 0;
     case kIoctlAudioStatus:
       for (uint16_t i = 0; i < 10; ++i) mem.wb(answer + i, 0);
       return 0;
-    default:
-      return kErrUnknownCommand;
+    default: return kErrUnknownCommand;
   }
 }
 
@@ -95,8 +88,8 @@ void interruptRoutine(Machine& m, Regs& r) {
     FarPtr unit(seg, unitOffset(unitNumber));
     switch (mem.rb(request + kReqCommand)) {
       case kCmdIoctlInput: error = ioctlInput(m, seg, request, unit); break;
-      case kCmdDeviceOpen:
-      case kCmdDeviceClose: break;
+      case kCmdOpen:
+      case kCmdClose: break;
       case kCmdReadLong: error = readLong(m, seg, request, unit); break;
       default: error = kErrUnknownCommand; break;
     }

@@ -14,15 +14,16 @@ namespace trovelle {
 using pc::FarPtr;
 using pc::Memory;
 using pc::Regs;
+using namespace pc::dosdev;
 
 namespace {
 
 std::string readCommandTail(const Memory& mem, uint16_t psp) {
-  uint8_t count = mem.rb(FarPtr(psp, 0x80));
+  uint8_t count = mem.rb(FarPtr(psp, pc::psp::kCommandTail));
   if (count > 127) count = 127;
   std::string tail;
   for (uint16_t i = 0; i < count; ++i) {
-    char c = char(mem.rb(FarPtr(psp, uint16_t(0x81 + i))));
+    char c = char(mem.rb(FarPtr(psp, uint16_t(pc::psp::kCommandText + i))));
     if (c == '\r') break;
     tail.push_back(c);
   }
@@ -32,7 +33,7 @@ std::string readCommandTail(const Memory& mem, uint16_t psp) {
 bool dosVersionTooOld(Trovelle& t) {
   Regs r;
   r.ah = 0x30;
-  r = callDos(t.m, r);
+  r = pc::dosCall(t.m, r);
   return r.al < 3 || (r.al == 3 && r.ah < 10);
 }
 
@@ -51,7 +52,7 @@ bool prepareSaveBuffer(Trovelle& t) {
   const uint16_t seg = t.buildSeg();
   Regs r;
   r.ax = 0x5D06;
-  r = callDos(t.m, r);
+  r = pc::dosCall(t.m, r);
   FarPtr sda(r.ds, r.si);
   uint32_t words = (uint32_t(r.cx) + 1) / 2;
   if (r.cf()) {
@@ -74,15 +75,15 @@ std::optional<VolumeInfo> readVolumeDescriptor(Trovelle& t, uint16_t handle) {
   Regs r;
   r.ax = 0x4400;
   r.bx = handle;
-  r = callDos(t.m, r);
-  if (r.cf() || (r.dx & 0x80)) return std::nullopt;
+  r = pc::dosCall(t.m, r);
+  if (r.cf() || (r.dx & pc::dosinfo::kDevice)) return std::nullopt;
 
   r = Regs();
   r.ax = 0x4200;
   r.bx = handle;
   r.cx = uint16_t(kDescriptorOffset >> 16);
   r.dx = uint16_t(kDescriptorOffset);
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
   const FarPtr buffer(t.psp, kPathBuffer);
   r = Regs();
   r.ah = 0x3F;
@@ -90,28 +91,28 @@ std::optional<VolumeInfo> readVolumeDescriptor(Trovelle& t, uint16_t handle) {
   r.cx = kDescriptorBytes;
   r.ds = buffer.seg;
   r.dx = buffer.off;
-  r = callDos(t.m, r);
+  r = pc::dosCall(t.m, r);
   if (r.cf() || r.ax < kDescriptorBytes) return std::nullopt;
   return recognizeVolume(t.m.mem().span(buffer.linear(), kDescriptorBytes));
 }
 
 void freeEnvironment(Trovelle& t) {
   Memory& mem = t.m.mem();
-  FarPtr field(t.psp, 0x2C);
+  FarPtr field(t.psp, pc::psp::kEnvironment);
   uint16_t env = mem.rw(field);
   mem.ww(field, 0);
   if (env == 0) return;
   Regs r;
   r.ah = 0x49;
   r.es = env;
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
 }
 
 [[noreturn]] void stayResident(Trovelle& t) {
   Regs r;
   r.ax = 0x3100;
   r.dx = uint16_t(memoryFigures(t.units, t.sdaSaveBytes).totalBytes / 16);
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
   throw pc::MachineFault("TROVELLE: DOS returned from terminate and stay resident");
 }
 
@@ -166,14 +167,14 @@ void addImage(Trovelle& t, const ImageOption& image) {
   r.si = name.off;
   r.es = path.seg;
   r.di = path.off;
-  if (callDos(t.m, r).cf()) mem.writez(path, mem.readz(name, kBufferSize - 1));
+  if (pc::dosCall(t.m, r).cf()) mem.writez(path, mem.readz(name, kBufferSize - 1));
   print(t, mem.readz(path, kBufferSize - 1));
 
   r = Regs();
   r.ax = 0x3DC0;  // read only, deny none, not inherited
   r.ds = name.seg;
   r.dx = name.off;
-  r = callDos(t.m, r);
+  r = pc::dosCall(t.m, r);
   if (r.cf()) {
     print(t, text::kFailedToOpen);
     if (!image.ignoreInvalid) t.installFailed = true;
@@ -196,7 +197,7 @@ void addImage(Trovelle& t, const ImageOption& image) {
     r = Regs();
     r.ax = 0x4202;
     r.bx = handle;
-    r = callDos(t.m, r);
+    r = pc::dosCall(t.m, r);
     uint64_t fileSize = (uint64_t(r.dx) << 16) | r.ax;
     print(t, text::kUnit);
     print(t, std::string(1, number));
@@ -209,7 +210,7 @@ void addImage(Trovelle& t, const ImageOption& image) {
   r = Regs();
   r.ah = 0x3E;
   r.bx = handle;
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
   if (!image.ignoreInvalid) t.installFailed = true;
 }
 
@@ -238,8 +239,8 @@ void linkDriver(Trovelle& t) {
   Memory& mem = t.m.mem();
   Regs r;
   r.ah = 0x52;
-  r = callDos(t.m, r);
-  const FarPtr nul = FarPtr(r.es, r.bx) + 0x22;
+  r = pc::dosCall(t.m, r);
+  const FarPtr nul = FarPtr(r.es, r.bx) + pc::lol::kNulDevice;
   const FarPtr built(t.buildSeg(), 0);
   const FarPtr resident(uint16_t(t.psp + kPspKept / 16), 0);
 

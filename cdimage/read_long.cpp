@@ -1,7 +1,7 @@
 #include "cdimage/read_long.h"
 
-#include "cdimage/request_header.h"
 #include "cdimage/resident_layout.h"
+#include "platform/dos/dos_call.h"
 
 namespace trovelle {
 
@@ -9,6 +9,7 @@ using pc::FarPtr;
 using pc::Machine;
 using pc::Memory;
 using pc::Regs;
+using namespace pc::dosdev;
 
 namespace {
 
@@ -19,15 +20,14 @@ void copyWords(Memory& mem, FarPtr to, FarPtr from, uint16_t words) {
 uint16_t currentPsp(Machine& m) {
   Regs r;
   r.ah = 0x62;
-  m.intr(0x21, r);
-  return r.bx;
+  return pc::dosCall(m, r).bx;
 }
 
 void setCurrentPsp(Machine& m, uint16_t psp) {
   Regs r;
   r.ah = 0x50;
   r.bx = psp;
-  m.intr(0x21, r);
+  pc::dosCall(m, r);
 }
 
 // One seek and one read of the image, straight into the caller's buffer. While DOS is busy
@@ -38,7 +38,7 @@ uint8_t readImage(Machine& m, uint16_t seg, uint16_t handle, uint32_t offset, ui
   FarPtr sda = mem.rfar(FarPtr(seg, kVarSda));
   FarPtr save(seg, mem.rw(FarPtr(seg, kVarSaveBuffer)));
   uint16_t words = mem.rw(FarPtr(seg, kVarSdaWords));
-  bool saved = mem.rb(sda + 1) != 0;
+  bool saved = mem.rb(sda + pc::sda::kInDos) != 0;
   if (saved) copyWords(mem, save, sda, words);
 
   Regs seek;
@@ -46,7 +46,7 @@ uint8_t readImage(Machine& m, uint16_t seg, uint16_t handle, uint32_t offset, ui
   seek.bx = handle;
   seek.cx = uint16_t(offset >> 16);
   seek.dx = uint16_t(offset);
-  m.intr(0x21, seek);  // its result is not examined: the read decides
+  pc::dosCall(m, seek);  // its result is not examined: the read decides
 
   Regs read;
   read.ah = 0x3F;
@@ -54,7 +54,7 @@ uint8_t readImage(Machine& m, uint16_t seg, uint16_t handle, uint32_t offset, ui
   read.cx = bytes;
   read.ds = buffer.seg;
   read.dx = buffer.off;
-  m.intr(0x21, read);
+  read = pc::dosCall(m, read);
   uint8_t result = 0;
   if (read.cf())
     result = kErrReadFault;
@@ -71,10 +71,10 @@ uint8_t readImage(Machine& m, uint16_t seg, uint16_t handle, uint32_t offset, ui
 
 uint8_t readLong(Machine& m, uint16_t seg, FarPtr request, FarPtr unit) {
   Memory& mem = m.mem();
-  uint16_t count = mem.rw(request + kReqSectorCount);
+  uint16_t count = mem.rw(request + kReqCount);
   if (count > kMaxSectorsPerRead) {
     count = kMaxSectorsPerRead;
-    mem.ww(request + kReqSectorCount, count);
+    mem.ww(request + kReqCount, count);
   }
   uint16_t bytes = uint16_t(count * kSectorSize);
   if (bytes == 0) return 0;
@@ -82,7 +82,7 @@ uint8_t readLong(Machine& m, uint16_t seg, FarPtr request, FarPtr unit) {
   // A start whose byte offset does not fit in 32 bits lies past any image DOS can seek in;
   // cutting it to 32 bits would read some other sector.
   if (start > 0xFFFFFFFFu / kSectorSize) {
-    mem.ww(request + kReqSectorCount, 0);
+    mem.ww(request + kReqCount, 0);
     return kErrSectorNotFound;
   }
   uint32_t offset = start * kSectorSize;
@@ -92,7 +92,7 @@ uint8_t readLong(Machine& m, uint16_t seg, FarPtr request, FarPtr unit) {
   uint8_t result = readImage(m, seg, mem.rw(unit + kUnitHandle), offset, bytes, mem.rfar(request + kReqTransfer));
   setCurrentPsp(m, callerPsp);
 
-  if (result != 0) mem.ww(request + kReqSectorCount, 0);
+  if (result != 0) mem.ww(request + kReqCount, 0);
   return result;
 }
 

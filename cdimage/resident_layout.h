@@ -6,31 +6,24 @@
 
 #include <cstdint>
 
+#include "platform/dos/dos_interface.h"
 #include "platform/machine/hostcall.h"
 
 namespace trovelle {
 
-// Device header (22 bytes).
-inline constexpr uint16_t kHdrNext = 0x00;       // far pointer, FFFFh:FFFFh until linked
-inline constexpr uint16_t kHdrAttribute = 0x04;
-inline constexpr uint16_t kHdrStrategy = 0x06;   // offset of the strategy routine
-inline constexpr uint16_t kHdrInterrupt = 0x08;  // offset of the interrupt routine
-inline constexpr uint16_t kHdrName = 0x0A;       // 8 bytes
-inline constexpr uint16_t kHdrReserved = 0x12;
-inline constexpr uint16_t kHdrDriveLetter = 0x14;
-inline constexpr uint16_t kHdrUnits = 0x15;
-inline constexpr uint16_t kHeaderSize = 0x16;
-
-inline constexpr uint16_t kDeviceAttribute = 0xC800;  // character, IOCTL, open/close/removable
+// The CD-ROM device header (pc::dosdev, 22 bytes): its next pointer stays FFFFh:FFFFh until
+// the driver is linked into the chain.
+inline constexpr uint16_t kDeviceAttribute =
+    pc::dosdev::kAttrCharacter | pc::dosdev::kAttrIoctl | pc::dosdev::kAttrOpenClose;
 inline constexpr char kDeviceName[9] = "TROV-ELL";
 
 // Driver variables behind the header.
-inline constexpr uint16_t kVarRequest = 0x16;      // far pointer to the current request header
-inline constexpr uint16_t kVarSda = 0x1A;          // far pointer to DOS's swappable data area
-inline constexpr uint16_t kVarPsp = 0x1E;          // the driver's own PSP segment
-inline constexpr uint16_t kVarUnitCount = 0x20;    // units, for the unit check
-inline constexpr uint16_t kVarSdaWords = 0x22;     // words of the area to save while DOS is busy
-inline constexpr uint16_t kVarSaveBuffer = 0x24;   // offset of the save buffer
+inline constexpr uint16_t kVarRequest = 0x16;     // far pointer to the current request header
+inline constexpr uint16_t kVarSda = 0x1A;         // far pointer to DOS's swappable data area
+inline constexpr uint16_t kVarPsp = 0x1E;         // the driver's own PSP segment
+inline constexpr uint16_t kVarUnitCount = 0x20;   // units, for the unit check
+inline constexpr uint16_t kVarSdaWords = 0x22;    // words of the area to save while DOS is busy
+inline constexpr uint16_t kVarSaveBuffer = 0x24;  // offset of the save buffer
 
 // The routines: one entry stub each.
 inline constexpr uint16_t kStrategyEntry = 0x26;

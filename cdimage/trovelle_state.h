@@ -6,14 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_call.h"
 #include "platform/machine/machine.h"
 
 namespace trovelle {
 
 // Offsets from the PSP. The buffers lie in the part of the PSP block that the resident part
 // overwrites when it is moved down: they are needed only before that.
-inline constexpr uint16_t kNameBuffer = 0x0100;      // 128 bytes: the image name, ASCIIZ
-inline constexpr uint16_t kPathBuffer = 0x0180;      // 128 bytes: full path, then the descriptor
+inline constexpr uint16_t kNameBuffer = 0x0100;  // 128 bytes: the image name, ASCIIZ
+inline constexpr uint16_t kPathBuffer = 0x0180;  // 128 bytes: full path, then the descriptor
 inline constexpr uint16_t kBufferSize = 0x80;
 inline constexpr uint16_t kContinuationEntry = 0x0200;  // the unload's continuation stub
 // The resident part is built at offset 0 of the segment this many paragraphs above the PSP.
@@ -36,8 +37,6 @@ struct Trovelle {
   uint16_t buildSeg() const { return uint16_t(psp + kBuildParagraphs); }
 };
 
-// INT 21h with these registers; the registers DOS returns.
-pc::Regs callDos(pc::Machine& m, pc::Regs r);
 // Character by character through INT 21h AH=02h; nothing with /QQ.
 void print(Trovelle& t, std::string_view text);
 

@@ -9,6 +9,7 @@ namespace trovelle {
 using pc::FarPtr;
 using pc::Memory;
 using pc::Regs;
+using namespace pc::dosdev;
 
 namespace {
 
@@ -22,14 +23,14 @@ bool hasOurName(const Memory& mem, FarPtr device) {
 }
 
 bool looksLikePsp(const Memory& mem, uint16_t seg) {
-  return mem.rb(FarPtr(seg, 0)) == 0xCD && mem.rb(FarPtr(seg, 1)) == 0x20;
+  return mem.rw(FarPtr(seg, pc::psp::kInt20)) == 0x20CD;  // CD 20: INT 20h
 }
 
 void continueAfterUnload(Trovelle& t) {
   print(t, text::kUnloaded);
   Regs r;
   r.ax = 0x4C00;
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
 }
 
 }  // namespace
@@ -38,8 +39,8 @@ int unloadDriver(Trovelle& t) {
   Memory& mem = t.m.mem();
   Regs r;
   r.ah = 0x52;
-  r = callDos(t.m, r);
-  FarPtr previous = FarPtr(r.es, r.bx) + 0x22;  // NUL
+  r = pc::dosCall(t.m, r);
+  FarPtr previous = FarPtr(r.es, r.bx) + pc::lol::kNulDevice;
   FarPtr device = mem.rfar(previous + kHdrNext);
   int steps = 0;
   while (device.off != 0xFFFF && !hasOurName(mem, device) && ++steps < kMaxChainLength) {
@@ -55,19 +56,19 @@ int unloadDriver(Trovelle& t) {
   }
 
   mem.wfar(previous + kHdrNext, mem.rfar(device + kHdrNext));
-  FarPtr continuation =
-      t.m.placeEntry(FarPtr(t.psp, kContinuationEntry), [&t](Regs&) { continueAfterUnload(t); }, t.psp);
-  mem.ww(FarPtr(residentPsp, 0x16), t.psp);
-  mem.wfar(FarPtr(residentPsp, 0x0A), continuation);
+  FarPtr continuation = t.m.placeEntry(
+      FarPtr(t.psp, kContinuationEntry), [&t](Regs&) { continueAfterUnload(t); }, t.psp);
+  mem.ww(FarPtr(residentPsp, pc::psp::kParent), t.psp);
+  mem.wfar(FarPtr(residentPsp, pc::psp::kTerminate), continuation);
   r = Regs();
   r.ah = 0x50;
   r.bx = residentPsp;
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
   // Ending the driver's process closes its images and frees its memory; DOS then continues at
   // the continuation entry, which ends this run.
   r = Regs();
   r.ax = 0x4C00;
-  callDos(t.m, r);
+  pc::dosCall(t.m, r);
   throw pc::MachineFault("TROVELLE: DOS returned from ending the resident driver");
 }
 

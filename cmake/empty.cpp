@@ -1,1 +1,2 @@
-// Placeholder source for a library whose folder has no code yet.
+// Placeholder source for a library whose folder has no code yet, and the source from which
+// the shared precompiled headers are built.

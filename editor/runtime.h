@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/dos/dos_call.h"
 #include "platform/machine/machine.h"
 
 namespace kavelo {
@@ -13,7 +14,7 @@ namespace kavelo {
   pc::Regs r;
   r.ah = 0x4C;
   r.al = exitCode;
-  m.intr(0x21, r);
+  pc::dosCall(m, r);
   throw pc::MachineFault("INT 21h AH=4Ch returned");  // DOS never returns from 4Ch
 }
 

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   static fuzz::Pc pc({}, {"COMSPEC=C:\\COMMAND.COM"});
   fuzz::Pc::Round round(pc);
-  fuzz::putFile("B.BAT", batch);
+  pc.put("B.BAT", batch);
   pc::ProgramInfo command = pc::commandInterpreterProgram();
   std::string tail = "/C B " + arguments.substr(0, 120);
   for (char& c : tail)

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   image.append(reinterpret_cast<const char*>(data), size);
   static fuzz::Pc pc({trovelle::programInfo(), pc::cdreadProgram()});
   fuzz::Pc::Round round(pc);
-  fuzz::putFile("CD.ISO", image);
+  pc.put("CD.ISO", image);
   int installed = pc.run("Z:\\TROVELLE.EXE", "/Q /F:CD.ISO");
   fuzz::check(installed == 0 || installed == 1, "TROVELLE installs or says why not");
   if (installed != 0) return 0;

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Setting setting(options);
   static fuzz::Pc pc({}, fuzz::kaveloEnvironment({"DOSDIR=C:\\ORDANE"}));
   fuzz::Pc::Round round(pc);
-  fuzz::putFile("CUSTOM.LST", in.view());
+  pc.put("CUSTOM.LST", in.view());
   fuzz::runKavelo(pc, [&](Kavelo& k) {
         setting.apply(k);
         CatalogueNode* base = fuzz::addGroup(k, "BASE", {"EDIT", "KAVELO", "KERNEL"});

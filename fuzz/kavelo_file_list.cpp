@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Setting setting(in.byte());
   static fuzz::Pc pc({}, fuzz::kaveloEnvironment({"DOSDIR=C:\\ORDANE"}));
   fuzz::Pc::Round round(pc);
-  fuzz::putFile("ORDANE/APPINFO/EDIT.LSM", "Begin3\r\nTitle: Edit\r\nVersion: 1.0\r\nEnd\r\n");
-  fuzz::putFile("ORDANE/PACKAGES/EDIT.LST", in.view());
+  pc.put("ORDANE/APPINFO/EDIT.LSM", "Begin3\r\nTitle: Edit\r\nVersion: 1.0\r\nEnd\r\n");
+  pc.put("ORDANE/PACKAGES/EDIT.LST", in.view());
   fuzz::runKavelo(pc, [&](Kavelo& k) {
         setting.apply(k);
         k.opt.ShowFiles = true;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Setting setting(in.byte());
   static fuzz::Pc pc({}, fuzz::kaveloEnvironment({}));
   fuzz::Pc::Round round(pc);
-  fuzz::putFile("PACKAGES/BASE/INDEX.LST", in.view());
+  pc.put("PACKAGES/BASE/INDEX.LST", in.view());
   fuzz::runKavelo(pc, [&](Kavelo& k) {
     setting.apply(k);
     k.cat.MediaDir = "C:\\PACKAGES\\";

@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Setting setting(in.byte());
   static fuzz::Pc pc({}, fuzz::kaveloEnvironment({"DOSDIR=C:\\ORDANE", "TEMP=C:\\TEMP"}));
   fuzz::Pc::Round round(pc);
-  fuzz::putFile("KAVELO.DAT", in.view());
-  fuzz::putFile("ORDANE/BIN/VOLKIT.EXE", "MZ");
-  fuzz::putFile("TEMP/KEEP.TMP", "");
-  fuzz::putFile("MEDIA/BASE/KERNEL.ZIP", "");
-  fuzz::putFile("MEDIA/UTIL/FIND.ZIP", "");
-  fuzz::putFile("PKGINFO/FIND.TXT", "Begin3\r\nTitle: Find\r\nVersion: 1.0\r\nEnd\r\n");
+  pc.put("KAVELO.DAT", in.view());
+  pc.put("ORDANE/BIN/VOLKIT.EXE", "MZ");
+  pc.put("TEMP/KEEP.TMP", "");
+  pc.put("MEDIA/BASE/KERNEL.ZIP", "");
+  pc.put("MEDIA/UTIL/FIND.ZIP", "");
+  pc.put("PKGINFO/FIND.TXT", "Begin3\r\nTitle: Find\r\nVersion: 1.0\r\nEnd\r\n");
   int code = fuzz::runKavelo(pc, [&](Kavelo& k) {
         setting.apply(k);
         if (k.opt.RunMode == RunMode::Installer) k.opt.RunMode = RunMode::Manager;

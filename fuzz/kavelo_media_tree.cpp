@@ -35,14 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Setting setting(in.byte());
   static fuzz::Pc pc({}, fuzz::kaveloEnvironment({"DOSDIR=C:\\ORDANE", "TEMP=C:\\TEMP"}));
   fuzz::Pc::Round round(pc);
-  fuzz::putFile("ORDANE/BIN/VOLKIT.EXE", "MZ");
-  fuzz::putFile("TEMP/KEEP.TMP", "");
-  fuzz::putFile("PACKAGES/BASE/KERNEL.ZIP", "");
+  pc.put("ORDANE/BIN/VOLKIT.EXE", "MZ");
+  pc.put("TEMP/KEEP.TMP", "");
+  pc.put("PACKAGES/BASE/KERNEL.ZIP", "");
   while (!in.empty()) {
     const char* place = kPlaces[in.byte() % std::size(kPlaces)];
     std::string name = hostName(in.text('\n'));
     std::string_view content = in.text('\0');
-    if (!name.empty()) fuzz::putFile(place + name, content);
+    if (!name.empty()) pc.put(place + name, content);
   }
   int code = fuzz::runKavelo(pc, [&](Kavelo& k) {
     setting.apply(k);

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::Pc withoutSources({}, fuzz::kaveloEnvironment({"DOSDIR=C:\\ORDANE", "OSRC=N"}));
   fuzz::Pc& pc = options & 0x40 ? withoutSources : withSources;
   fuzz::Pc::Round round(pc);
-  fuzz::putFile(installed ? "ORDANE/APPINFO/EDIT.LSM" : "PKGINFO/EDIT.TXT", in.view());
+  pc.put(installed ? "ORDANE/APPINFO/EDIT.LSM" : "PKGINFO/EDIT.TXT", in.view());
   fuzz::runKavelo(pc, [&](Kavelo& k) {
         setting.apply(k);
         k.cat.PackageInfoDir = "C:\\PKGINFO";

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::Pc pc({}, fuzz::kaveloEnvironment({}));
   fuzz::Pc::Round round(pc);
   for (const char* name : {"QZPLFULL.LST", "QZPLBASE.LST", "PKG_XTRA.LST", "PKG_FULL.LST", "PKG_BASE.LST"})
-    fuzz::putFile(name, file);
+    pc.put(name, file);
   fuzz::runKavelo(pc, [&](Kavelo& k) {
     setting.apply(k);
     if (k.opt.RunMode == RunMode::Manager) k.opt.RunMode = RunMode::Lists;

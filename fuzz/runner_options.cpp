@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args.push_back(text.substr(at, end - at));
     at = end + 1;
   }
-  pc::ParsedOptions parsed = pc::parseRunnerOptions(args);
-  if (!parsed.error.empty()) return 0;
-  const pc::RunnerOptions& o = parsed.options;
+  auto parsed = pc::parseRunnerOptions(args);
+  if (!parsed) return 0;
+  const pc::RunnerOptions& o = *parsed;
   fuzz::check(o.commandTail.size() <= 126, "the command tail fits the PSP");
   for (char c : o.commandTail) fuzz::check(uint8_t(c) >= 0x20, "the command tail holds no control character");
   for (const std::string& line : o.then) fuzz::check(line.size() <= 123, "a --then line fits COMMAND.COM's /C");
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [letter, dir] : o.drives) fuzz::check(letter >= 'A' && letter <= 'Y', "a drive letter A to Y");
   for (const std::string& e : o.environment) fuzz::check(e.find('=') != std::string::npos && e[0] != '=', "NAME=VALUE");
   fuzz::check(o.startDirectory.size() >= 3 && o.startDirectory[1] == ':', "the start directory is a DOS path");
-  for (const std::string& w : parsed.warnings)
+  for (const std::string& w : o.warnings)
     fuzz::check(o.commandTail.find(w.substr(9, w.find(' ', 9) - 9)) != std::string::npos,
                 "a warning names a word of the DOS command line");
   return 0;

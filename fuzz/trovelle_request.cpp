@@ -11,6 +11,7 @@
 #include "cdimage/trovelle.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/pc_rig.h"
+#include "platform/dos/dos_interface.h"
 #include "platform/dos/layout.h"
 
 namespace {
@@ -56,7 +57,7 @@ bool sameRegs(const pc::Regs& a, const pc::Regs& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::Pc pc({trovelle::programInfo()});
   fuzz::Pc::Round round(pc);
-  fuzz::putFile("CD.ISO", image());
+  pc.put("CD.ISO", image());
   fuzz::check(pc.run("Z:\\TROVELLE.EXE", "/Q /F:CD.ISO /F:CD.ISO") == 0, "TROVELLE installs");
   pc::Machine& m = pc.m;
   pc::Memory& mem = m.mem();
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mem.write(request.linear(), header);
     mem.write(transfer.linear(), control);
     mem.wfar(request + 0x0E, transfer);
-    mem.wb(FarPtr(pc::doslayout::kSdaSeg, pc::doslayout::kSdaInDos), flags & 1);
+    mem.wb(FarPtr(pc::doslayout::kSdaSeg, pc::sda::kInDos), flags & 1);
     const uint8_t command = mem.rb(request + 2);
     const uint16_t asked = mem.rw(request + 0x12);
     const uint32_t start = mem.rd(request + 0x14);
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy_n(resident.begin() + trovelle::kVarRequest, 4, now.begin() + trovelle::kVarRequest);
     fuzz::check(now == resident, "a request changes nothing of the driver but its request address");
   }
-  mem.wb(FarPtr(pc::doslayout::kSdaSeg, pc::doslayout::kSdaInDos), 0);
+  mem.wb(FarPtr(pc::doslayout::kSdaSeg, pc::sda::kInDos), 0);
   pc::Regs release;
   release.ah = 0x49;
   release.es = block;

@@ -1,5 +1,5 @@
-// The services' way into DOS: INT 21h with registers, and the transfer area in the program's
-// memory block through which names and records pass.
+// The services' transfer area in the program's memory block, through which names and records
+// pass on their way into DOS (pc::dosCall).
 #pragma once
 
 #include <cstdint>
@@ -7,13 +7,9 @@
 
 #include "editor/services/services.h"
 #include "editor/shortstr.h"
+#include "platform/dos/dos_call.h"
 
 namespace kavelo::dos {
-
-inline pc::Regs Int21(Services& svc, pc::Regs r) {
-  svc.m.intr(0x21, r);
-  return r;
-}
 
 // A place in the transfer area. The services must have been attached to the program's memory
 // first; writing through a null transfer pointer would overwrite the vector table.

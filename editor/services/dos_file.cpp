@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "editor/services/dos_call.h"
+#include "platform/dos/dos_interface.h"
 
 namespace kavelo {
 
-using dos::Int21;
 using dos::PutName;
 using dos::Xfer;
 
@@ -18,7 +18,7 @@ bool openWith(Services& svc, DosFile& F, const ShortStr& Path, pc::Regs r) {
   pc::FarPtr name = PutName(svc, kXferPath, Path);
   r.ds = name.seg;
   r.dx = name.off;
-  r = Int21(svc, r);
+  r = pc::dosCall(svc.m, r);
   F = DosFile();
   if (r.cf()) return false;
   F.Handle = r.ax;
@@ -34,7 +34,7 @@ int32_t seekTo(Services& svc, DosFile& F, uint8_t method, int32_t offset) {
   r.bx = F.Handle;
   r.cx = uint16_t(uint32_t(offset) >> 16);
   r.dx = uint16_t(offset);
-  r = Int21(svc, r);
+  r = pc::dosCall(svc.m, r);
   if (r.cf()) return -1;
   return int32_t((uint32_t(r.dx) << 16) | r.ax);
 }
@@ -71,8 +71,8 @@ bool IsCharacterDevice(Services& svc, const DosFile& F) {
   pc::Regs r;
   r.ax = 0x4400;
   r.bx = F.Handle;
-  r = Int21(svc, r);
-  return !r.cf() && (r.dx & 0x80);
+  r = pc::dosCall(svc.m, r);
+  return !r.cf() && (r.dx & pc::dosinfo::kDevice);
 }
 
 bool CreateFile(Services& svc, DosFile& F, const ShortStr& Path) {
@@ -103,7 +103,7 @@ int BlockRead(Services& svc, DosFile& F, void* Buf, int Count) {
     r.ds = buf.seg;
     r.dx = buf.off;
     uint16_t asked = r.cx;
-    r = Int21(svc, r);
+    r = pc::dosCall(svc.m, r);
     if (r.cf()) break;
     uint16_t got = std::min(r.ax, asked);
     svc.m.mem().read(buf.linear(), std::span<uint8_t>(out + total, got));
@@ -127,7 +127,7 @@ int BlockWrite(Services& svc, DosFile& F, const void* Buf, int Count) {
     r.cx = n;
     r.ds = buf.seg;
     r.dx = buf.off;
-    r = Int21(svc, r);
+    r = pc::dosCall(svc.m, r);
     if (r.cf()) break;
     uint16_t put = std::min(r.ax, n);
     total += put;
@@ -157,7 +157,7 @@ void CloseFile(Services& svc, DosFile& F) {
     pc::Regs r;
     r.ah = 0x3E;
     r.bx = F.Handle;
-    Int21(svc, r);
+    pc::dosCall(svc.m, r);
   }
   F = DosFile();
 }
@@ -168,7 +168,7 @@ bool EraseFile(Services& svc, const ShortStr& Path) {
   r.ah = 0x41;
   r.ds = name.seg;
   r.dx = name.off;
-  return !Int21(svc, r).cf();
+  return !pc::dosCall(svc.m, r).cf();
 }
 
 bool ReadTextLine(Services& svc, DosFile& F, ShortStr& Line) {

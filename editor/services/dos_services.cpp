@@ -6,7 +6,6 @@
 
 namespace kavelo {
 
-using dos::Int21;
 using dos::PutName;
 using dos::Xfer;
 
@@ -16,34 +15,36 @@ namespace {
 // tests names on the way keeps its record where it is.
 constexpr uint16_t kXferProbeDta = 0x040;
 
-// Fills F from the DTA after a successful search, converting the zero-terminated name at
-// offset 30 into a length-prefixed text in place first.
+// Fills F from the DTA after a successful search, converting the zero-terminated name into a
+// length-prefixed text in place first.
 void takeFound(Services& svc, pc::FarPtr dta, FindRec& F) {
+  using namespace pc::dta;
   pc::Memory& mem = svc.m.mem();
   uint8_t len = 0;
-  while (len < 12 && mem.rb(dta + uint16_t(30 + len)) != 0) ++len;
-  for (int i = len - 1; i >= 0; --i) mem.wb(dta + uint16_t(31 + i), mem.rb(dta + uint16_t(30 + i)));
-  mem.wb(dta + 30, len);
-  for (int i = 0; i < 21; ++i) F.Fill[size_t(i)] = mem.rb(dta + uint16_t(i));
-  F.Attr = mem.rb(dta + 21);
-  F.Time = mem.rw(dta + 22);
-  F.Date = mem.rw(dta + 24);
-  F.Size = mem.rd(dta + 26);
+  while (len < 12 && mem.rb(dta + uint16_t(kName + len)) != 0) ++len;
+  for (int i = len - 1; i >= 0; --i) mem.wb(dta + uint16_t(kName + 1 + i), mem.rb(dta + uint16_t(kName + i)));
+  mem.wb(dta + kName, len);
+  for (int i = 0; i < kSearchSize; ++i) F.Fill[size_t(i)] = mem.rb(dta + uint16_t(i));
+  F.Attr = mem.rb(dta + kAttribute);
+  F.Time = mem.rw(dta + kTime);
+  F.Date = mem.rw(dta + kDate);
+  F.Size = mem.rd(dta + kSize);
   std::string name;
-  for (int i = 0; i < len; ++i) name += char(mem.rb(dta + uint16_t(31 + i)));
+  for (int i = 0; i < len; ++i) name += char(mem.rb(dta + uint16_t(kName + 1 + i)));
   F.Name = ShortStr(name);
 }
 
 void putRecord(Services& svc, pc::FarPtr dta, const FindRec& F) {
+  using namespace pc::dta;
   pc::Memory& mem = svc.m.mem();
-  for (int i = 0; i < 21; ++i) mem.wb(dta + uint16_t(i), F.Fill[size_t(i)]);
-  mem.wb(dta + 21, F.Attr);
-  mem.ww(dta + 22, F.Time);
-  mem.ww(dta + 24, F.Date);
-  mem.wd(dta + 26, F.Size);
+  for (int i = 0; i < kSearchSize; ++i) mem.wb(dta + uint16_t(i), F.Fill[size_t(i)]);
+  mem.wb(dta + kAttribute, F.Attr);
+  mem.ww(dta + kTime, F.Time);
+  mem.ww(dta + kDate, F.Date);
+  mem.wd(dta + kSize, F.Size);
   int len = std::min(F.Name.length(), 12);
-  mem.wb(dta + 30, uint8_t(len));
-  for (int i = 0; i < 12; ++i) mem.wb(dta + uint16_t(31 + i), i < len ? uint8_t(F.Name.at(i + 1)) : 0);
+  mem.wb(dta + kName, uint8_t(len));
+  for (int i = 0; i < 12; ++i) mem.wb(dta + uint16_t(kName + 1 + i), i < len ? uint8_t(F.Name.at(i + 1)) : 0);
 }
 
 void search(Services& svc, uint16_t dtaOffset, pc::Regs r, FindRec& F) {
@@ -52,10 +53,10 @@ void search(Services& svc, uint16_t dtaOffset, pc::Regs r, FindRec& F) {
   setDta.ah = 0x1A;
   setDta.ds = dta.seg;
   setDta.dx = dta.off;
-  Int21(svc, setDta);
-  r = Int21(svc, r);
+  pc::dosCall(svc.m, setDta);
+  r = pc::dosCall(svc.m, r);
   if (r.cf()) {
-    svc.DosError = kNoMoreFiles;
+    svc.DosError = pc::doserr::kNoMoreFiles;
     F.Name = ShortStr();
     return;
   }
@@ -113,7 +114,7 @@ constexpr uint32_t kEnvLimit = 0x8000;
 template <typename Visit>
 uint32_t walkEnvironment(Services& svc, Visit visit) {
   pc::Memory& mem = svc.m.mem();
-  uint16_t seg = mem.rw(pc::FarPtr(svc.Psp, 0x2C));
+  uint16_t seg = mem.rw(pc::FarPtr(svc.Psp, pc::psp::kEnvironment));
   if (seg == 0) return kEnvLimit;  // no environment block
   uint32_t base = uint32_t(seg) << 4, off = 0;
   while (off < kEnvLimit && base + off < pc::kMemorySize && mem.rb(base + off) != 0) {
@@ -134,7 +135,7 @@ ShortStr readText(Services& svc, uint32_t linear, uint32_t len) {
 ShortStr programPath(Services& svc) {
   uint32_t end = walkEnvironment(svc, [](uint32_t, uint32_t) { return false; });
   pc::Memory& mem = svc.m.mem();
-  uint32_t base = uint32_t(mem.rw(pc::FarPtr(svc.Psp, 0x2C))) << 4;
+  uint32_t base = uint32_t(mem.rw(pc::FarPtr(svc.Psp, pc::psp::kEnvironment))) << 4;
   uint32_t at = base + end + 1;  // past the empty string, the word count, then the path
   if (end >= kEnvLimit || at + 2 >= pc::kMemorySize || mem.rw(at) == 0) return {};
   at += 2;
@@ -159,7 +160,7 @@ void StartDosServices(Services& svc) {
     r.cx = uint16_t(line.length());
     r.ds = buf.seg;
     r.dx = buf.off;
-    Int21(svc, r);
+    pc::dosCall(svc.m, r);
     Halt(svc.m, 1);
   }
   SaveRunVectors(svc);
@@ -168,7 +169,7 @@ void StartDosServices(Services& svc) {
 uint16_t DosVersion(Services& svc) {
   pc::Regs r;
   r.ax = 0x3000;
-  return Int21(svc, r).ax;
+  return pc::dosCall(svc.m, r).ax;
 }
 
 ShortStr VersionText(uint16_t V) {
@@ -180,25 +181,12 @@ ShortStr VersionText(uint16_t V) {
 uint8_t CurrentDrive(Services& svc) {
   pc::Regs r;
   r.ah = 0x19;
-  return uint8_t(Int21(svc, r).al + 1);
+  return uint8_t(pc::dosCall(svc.m, r).al + 1);
 }
 
-pc::FarPtr GetIntVec(Services& svc, uint8_t IntNo) {
-  pc::Regs r;
-  r.ah = 0x35;
-  r.al = IntNo;
-  r = Int21(svc, r);
-  return pc::FarPtr(r.es, r.bx);
-}
+pc::FarPtr GetIntVec(Services& svc, uint8_t IntNo) { return pc::dosGetVector(svc.m, IntNo); }
 
-void SetIntVec(Services& svc, uint8_t IntNo, pc::FarPtr Vector) {
-  pc::Regs r;
-  r.ah = 0x25;
-  r.al = IntNo;
-  r.ds = Vector.seg;
-  r.dx = Vector.off;
-  Int21(svc, r);
-}
+void SetIntVec(Services& svc, uint8_t IntNo, pc::FarPtr Vector) { pc::dosSetVector(svc.m, IntNo, Vector); }
 
 void SaveRunVectors(Services& svc) {
   for (size_t i = 0; i < RunVectors.size(); ++i) svc.RunVectorTable[i] = GetIntVec(svc, RunVectors[i]);
@@ -239,7 +227,7 @@ void RunProgram(Services& svc, const ShortStr& Path, const ShortStr& CmdLine) {
   r.dx = path.off;
   r.es = params.seg;
   r.bx = params.off;
-  r = Int21(svc, r);
+  r = pc::dosCall(svc.m, r);
   svc.DosError = r.cf() ? r.ax : 0;
 }
 
@@ -278,7 +266,7 @@ ShortStr CurrentDir(Services& svc, uint8_t Drive) {
   r.dl = Drive;
   r.ds = buf.seg;
   r.si = buf.off;
-  r = Int21(svc, r);
+  r = pc::dosCall(svc.m, r);
   if (r.cf()) return {};
   return ShortStr(char('A' + drive - 1)) + ":\\" + ShortStr(svc.m.mem().readz(buf, 64));
 }

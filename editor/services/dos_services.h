@@ -9,27 +9,25 @@
 
 #include "editor/services/services.h"
 #include "editor/shortstr.h"
+#include "platform/dos/dos_interface.h"
 #include "platform/machine/memory.h"
 
 namespace kavelo {
 
 // Attribute bits of directory entries.
-inline constexpr uint8_t faReadOnly = 0x01;
-inline constexpr uint8_t faHidden = 0x02;
-inline constexpr uint8_t faSysFile = 0x04;
-inline constexpr uint8_t faVolumeID = 0x08;
-inline constexpr uint8_t faDirectory = 0x10;
-inline constexpr uint8_t faArchive = 0x20;
+inline constexpr uint8_t faReadOnly = pc::dosattr::kReadOnly;
+inline constexpr uint8_t faHidden = pc::dosattr::kHidden;
+inline constexpr uint8_t faSysFile = pc::dosattr::kSystem;
+inline constexpr uint8_t faVolumeID = pc::dosattr::kLabel;
+inline constexpr uint8_t faDirectory = pc::dosattr::kDirectory;
+inline constexpr uint8_t faArchive = pc::dosattr::kArchive;
 inline constexpr uint16_t faAnyFile = 0x3F;
-
-// DosError after a failed search.
-inline constexpr uint16_t kNoMoreFiles = 18;
 
 // One directory search, as DOS lays out its disk transfer area (43 bytes), with the name
 // converted to a length-prefixed text (at most 12 characters, 'NAME.EXT').
-inline constexpr uint16_t kFindRecSize = 43;
+inline constexpr uint16_t kFindRecSize = pc::dta::kRecordSize;
 struct FindRec {
-  std::array<uint8_t, 21> Fill{};  // DOS's search state, carried to FindNext untouched
+  std::array<uint8_t, pc::dta::kSearchSize> Fill{};  // DOS's search state, carried to FindNext untouched
   uint8_t Attr = 0;
   uint16_t Time = 0;
   uint16_t Date = 0;

@@ -3,27 +3,11 @@
 #include "editor/toolkit/events.h"
 #include "editor/toolkit/screen.h"
 #include "editor/toolkit/text_device.h"
+#include "platform/dos/dos_call.h"
 
 namespace kavelo {
 
 namespace {
-
-pc::FarPtr getVector(Toolkit& tk, uint8_t n) {
-  pc::Regs r;
-  r.ah = 0x35;
-  r.al = n;
-  tk.m.intr(0x21, r);
-  return pc::FarPtr(r.es, r.bx);
-}
-
-void setVector(Toolkit& tk, uint8_t n, pc::FarPtr p) {
-  pc::Regs r;
-  r.ah = 0x25;
-  r.al = n;
-  r.ds = p.seg;
-  r.dx = p.off;
-  tk.m.intr(0x21, r);
-}
 
 void standardStreamsOnDos(Toolkit& tk) {
   AssignDosHandle(tk.Output, 1);
@@ -55,7 +39,7 @@ void InitToolkit(Toolkit& tk) {
   tk.ActivePage = mem.rb(0x462);
   tk.StartCursorShape = GetCursorShape(tk);
 
-  for (size_t i = 0; i < kToolkitVectors.size(); ++i) tk.SavedVectors[i] = getVector(tk, kToolkitVectors[i]);
+  for (size_t i = 0; i < kToolkitVectors.size(); ++i) tk.SavedVectors[i] = pc::dosGetVector(tk.m, kToolkitVectors[i]);
   if (tk.Place.program) {
     tk.SavedExitProc = std::move(tk.Place.program->exitProc);
     tk.Place.program->exitProc = [&tk] { ExitToolkit(tk); };
@@ -66,7 +50,7 @@ void InitToolkit(Toolkit& tk) {
     Handler h = handlers[i];
     pc::FarPtr at = tk.m.placeEntry(tk.Place.code + uint16_t(8 * i), [&tk, h](pc::Regs& r) { h(tk, r); },
                                     tk.Place.psp);
-    setVector(tk, kToolkitVectors[i], at);
+    pc::dosSetVector(tk.m, kToolkitVectors[i], at);
   }
   tk.Started = true;
 
@@ -90,7 +74,7 @@ void ExitToolkit(Toolkit& tk) {
   tk.IdleHook = nullptr;
   tk.BeforeDrawHook = nullptr;
   tk.AfterDrawHook = nullptr;
-  for (size_t i = 0; i < kToolkitVectors.size(); ++i) setVector(tk, kToolkitVectors[i], tk.SavedVectors[i]);
+  for (size_t i = 0; i < kToolkitVectors.size(); ++i) pc::dosSetVector(tk.m, kToolkitVectors[i], tk.SavedVectors[i]);
   CloseText(tk, tk.Output);
   CloseText(tk, tk.Input);
   standardStreamsOnDos(tk);

@@ -5,6 +5,7 @@
 
 #include "editor/toolkit/line_editor.h"
 #include "editor/toolkit/screen.h"
+#include "platform/dos/dos_call.h"
 
 namespace kavelo {
 
@@ -77,12 +78,12 @@ int16_t dosTransfer(Toolkit& tk, TextFile& f) {
   if (writing(f)) {
     r.ah = 0x40;
     r.cx = f.BufPos;
-    if (r.cx) tk.m.intr(0x21, r);
+    if (r.cx) r = pc::dosCall(tk.m, r);
     f.BufPos = 0;
   } else {
     r.ah = 0x3F;
     r.cx = f.BufSize;
-    tk.m.intr(0x21, r);
+    r = pc::dosCall(tk.m, r);
     f.BufPos = 0;
     f.BufEnd = r.cf() ? 0 : std::min<uint16_t>(r.ax, f.BufSize);
   }

@@ -19,13 +19,16 @@ std::vector<std::string> kaveloEnvironment(std::initializer_list<const char*> mo
 }
 
 int runKavelo(Pc& pc, const std::function<void(Kavelo&)>& body) {
-  pc::ProgramInfo program = bodyProgram("KAVELO.EXE", 0x2000, [&body](pc::Machine& m, pc::Program& self, pc::Regs& entry) {
-    Kavelo k(m, self);
-    kavelo::AttachProgramMemory(k, entry.ds);
-    kavelo::InitScreen(k.tk);
-    body(k);
-    return 0;
-  });
+  pc::ProgramInfo program = ordane::test::testProgram(
+      "KAVELO.EXE",
+      [&body](pc::Machine& m, pc::Regs& entry, pc::Program& self) {
+        Kavelo k(m, self);
+        kavelo::AttachProgramMemory(k, entry.ds);
+        kavelo::InitScreen(k.tk);
+        body(k);
+        return 0;
+      },
+      0x2000);
   int code = pc.run("C:\\KAVELO.EXE", "", &program);
   check(code >= 0, "the program starts");
   return code;

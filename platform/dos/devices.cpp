@@ -66,17 +66,16 @@ DeviceChain::DeviceChain(Machine& m, ConsoleHooks console) : m_(m), console_(std
   clock_ = builtins_[4].header;
 }
 
-FarPtr DeviceChain::nul() const { return FarPtr(kListOfListsSeg, uint16_t(kListOfListsOff + 0x22)); }
+FarPtr DeviceChain::nul() const { return FarPtr(kListOfListsSeg, uint16_t(kListOfListsOff + lol::kNulDevice)); }
 
-void DeviceChain::place(size_t index, Kind kind, std::string_view name, uint16_t attribute,
-                        FarPtr header) {
+void DeviceChain::place(size_t index, Kind kind, std::string_view name, uint16_t attribute, FarPtr header) {
   Memory& mem = m_.mem();
   // NUL's header lies in the list of lists, above kDeviceSeg: its stubs go in the free end of
   // that area so that their offsets fit its segment.
-  FarPtr saved = index == 0 ? FarPtr(kListOfListsSeg, kNulSavedOff)
-                            : FarPtr(kDeviceSeg, uint16_t(kSavedRequestOff + index * 4));
-  FarPtr strategy = index == 0 ? FarPtr(kListOfListsSeg, kNulStubsOff)
-                               : FarPtr(kDeviceSeg, uint16_t(kStubsOff + index * 0x10));
+  FarPtr saved =
+      index == 0 ? FarPtr(kListOfListsSeg, kNulSavedOff) : FarPtr(kDeviceSeg, uint16_t(kSavedRequestOff + index * 4));
+  FarPtr strategy =
+      index == 0 ? FarPtr(kListOfListsSeg, kNulStubsOff) : FarPtr(kDeviceSeg, uint16_t(kStubsOff + index * 0x10));
   FarPtr interrupt = strategy + 8;
   builtins_.push_back({kind, header, saved});
   m_.placeEntry(strategy, [this, saved](Regs& r) { m_.mem().wfar(saved, FarPtr(r.es, r.bx)); });
@@ -117,7 +116,7 @@ Reply DeviceChain::request(FarPtr device, uint8_t command, FarPtr buffer, uint16
   mem.fill(req.linear(), kRequestSlot, 0);
   mem.wb(req + kReqLength, kReqReadWriteSize);
   mem.wb(req + kReqCommand, command);
-  mem.wfar(req + kReqBuffer, buffer);
+  mem.wfar(req + kReqTransfer, buffer);
   mem.ww(req + kReqCount, count);
   ++depth_;
   struct Leave {
@@ -139,7 +138,7 @@ void DeviceChain::serve(const Builtin& dev) {
   Memory& mem = m_.mem();
   FarPtr req = mem.rfar(dev.savedRequest);
   uint8_t command = mem.rb(req + kReqCommand);
-  FarPtr buffer = mem.rfar(req + kReqBuffer);
+  FarPtr buffer = mem.rfar(req + kReqTransfer);
   uint16_t count = mem.rw(req + kReqCount);
   uint16_t status = kStatusDone;
   switch (command) {
@@ -148,8 +147,7 @@ void DeviceChain::serve(const Builtin& dev) {
     case kCmdOutputStatus:
     case kCmdOutputFlush:
     case kCmdOpen:
-    case kCmdClose:
-      break;
+    case kCmdClose: break;
     case kCmdInput:
       if (dev.kind == Kind::Con) {
         for (uint16_t i = 0; i < count; ++i)
@@ -164,8 +162,10 @@ void DeviceChain::serve(const Builtin& dev) {
     case kCmdInputStatus: {
       std::optional<uint8_t> key;
       if (dev.kind == Kind::Con && console_.readKey) key = console_.readKey(false);
-      if (!key) status |= kStatusBusy;
-      else if (command == kCmdPeek) mem.wb(req + kReqMedia, *key);
+      if (!key)
+        status |= kStatusBusy;
+      else if (command == kCmdPeek)
+        mem.wb(req + kReqMedia, *key);
       break;
     }
     case kCmdOutput:
@@ -177,9 +177,7 @@ void DeviceChain::serve(const Builtin& dev) {
       }
       // The others take the bytes: nothing is attached to them, and CLOCK$ is not set this way.
       break;
-    default:
-      status = kStatusError | kStatusDone | kErrUnknownCommand;
-      break;
+    default: status = kStatusError | kStatusDone | kErrUnknownCommand; break;
   }
   mem.ww(req + kReqStatus, status);
 }
@@ -198,8 +196,9 @@ void DeviceChain::serveClock(FarPtr req) {
   t.ah = 0x02;
   m_.intr(0x1A, t);
   int year = bcd(d.ch) * 100 + bcd(d.cl);
-  FarPtr buffer = mem.rfar(req + kReqBuffer);
-  mem.ww(buffer, uint16_t(year >= 1980 ? daysFrom1980(year, std::max(1, int(bcd(d.dh))), std::max(1, int(bcd(d.dl)))) : 0));
+  FarPtr buffer = mem.rfar(req + kReqTransfer);
+  mem.ww(buffer,
+         uint16_t(year >= 1980 ? daysFrom1980(year, std::max(1, int(bcd(d.dh))), std::max(1, int(bcd(d.dl)))) : 0));
   mem.wb(buffer + 2, bcd(t.cl));
   mem.wb(buffer + 3, bcd(t.ch));
   mem.wb(buffer + 4, 0);

@@ -9,58 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos_interface.h"
 #include "platform/machine/machine.h"
 
 namespace pc::dosdev {
-
-// Header: next far pointer, attribute, strategy offset, interrupt offset, 8-byte name.
-inline constexpr uint16_t kHdrNext = 0x00;
-inline constexpr uint16_t kHdrAttribute = 0x04;
-inline constexpr uint16_t kHdrStrategy = 0x06;
-inline constexpr uint16_t kHdrInterrupt = 0x08;
-inline constexpr uint16_t kHdrName = 0x0A;
-inline constexpr uint16_t kHeaderSize = 0x12;
-
-inline constexpr uint16_t kAttrCharacter = 0x8000;
-inline constexpr uint16_t kAttrIoctl = 0x4000;
-inline constexpr uint16_t kAttrOpenClose = 0x0800;  // DOS sends it open and close requests
-inline constexpr uint16_t kAttrStdin = 0x0001;
-inline constexpr uint16_t kAttrStdout = 0x0002;
-inline constexpr uint16_t kAttrNul = 0x0004;
-inline constexpr uint16_t kAttrClock = 0x0008;
-inline constexpr uint16_t kAttrSpecial = 0x0010;
-
-// Request header fields.
-inline constexpr uint16_t kReqLength = 0x00;
-inline constexpr uint16_t kReqUnit = 0x01;
-inline constexpr uint16_t kReqCommand = 0x02;
-inline constexpr uint16_t kReqStatus = 0x03;
-inline constexpr uint16_t kReqMedia = 0x0D;
-inline constexpr uint16_t kReqBuffer = 0x0E;
-inline constexpr uint16_t kReqCount = 0x12;
-inline constexpr uint8_t kReqReadWriteSize = 0x16;
-
-inline constexpr uint16_t kStatusError = 0x8000;
-inline constexpr uint16_t kStatusBusy = 0x0200;
-inline constexpr uint16_t kStatusDone = 0x0100;
-inline constexpr uint8_t kErrUnknownCommand = 0x03;
-inline constexpr uint8_t kErrGeneral = 0x0C;
-
-enum Command : uint8_t {
-  kCmdInit = 0,
-  kCmdIoctlInput = 3,
-  kCmdInput = 4,
-  kCmdPeek = 5,
-  kCmdInputStatus = 6,
-  kCmdInputFlush = 7,
-  kCmdOutput = 8,
-  kCmdOutputVerify = 9,
-  kCmdOutputStatus = 10,
-  kCmdOutputFlush = 11,
-  kCmdIoctlOutput = 12,
-  kCmdOpen = 13,
-  kCmdClose = 14,
-};
 
 // What the console device does with the host: its output, and keys (`wait` false: look
 // without taking, nothing when no key is there).

@@ -63,25 +63,25 @@ Dos::~Dos() = default;
 
 void Dos::setFunction(uint8_t ah, Function f) { impl_->functions[ah] = std::move(f); }
 
-uint16_t Dos::currentPsp() const { return m_.mem().rw(impl_->sda(kSdaCurrentPsp)); }
-void Dos::setCurrentPsp(uint16_t psp) { m_.mem().ww(impl_->sda(kSdaCurrentPsp), psp); }
-FarPtr Dos::dta() const { return m_.mem().rfar(FarPtr(kSdaSeg, kSdaDta)); }
-void Dos::setDta(FarPtr dta) { m_.mem().wfar(FarPtr(kSdaSeg, kSdaDta), dta); }
-uint8_t Dos::currentDrive() const { return m_.mem().rb(impl_->sda(kSdaCurrentDrive)); }
-void Dos::setCurrentDrive(uint8_t drive) { m_.mem().wb(impl_->sda(kSdaCurrentDrive), drive); }
-uint16_t Dos::extendedError() const { return m_.mem().rw(impl_->sda(kSdaExtendedError)); }
-void Dos::setExtendedError(uint16_t code) { m_.mem().ww(impl_->sda(kSdaExtendedError), code); }
+uint16_t Dos::currentPsp() const { return m_.mem().rw(impl_->sda(sda::kCurrentPsp)); }
+void Dos::setCurrentPsp(uint16_t psp) { m_.mem().ww(impl_->sda(sda::kCurrentPsp), psp); }
+FarPtr Dos::dta() const { return m_.mem().rfar(FarPtr(kSdaSeg, sda::kDta)); }
+void Dos::setDta(FarPtr dta) { m_.mem().wfar(FarPtr(kSdaSeg, sda::kDta), dta); }
+uint8_t Dos::currentDrive() const { return m_.mem().rb(impl_->sda(sda::kCurrentDrive)); }
+void Dos::setCurrentDrive(uint8_t drive) { m_.mem().wb(impl_->sda(sda::kCurrentDrive), drive); }
+uint16_t Dos::extendedError() const { return m_.mem().rw(impl_->sda(sda::kExtendedError)); }
+void Dos::setExtendedError(uint16_t code) { m_.mem().ww(impl_->sda(sda::kExtendedError), code); }
 uint8_t Dos::inDos() const { return impl_->inDos(); }
 uint16_t Dos::rootPsp() const { return impl_->rootPsp; }
 uint64_t Dos::callSerial() const { return impl_->callSerial; }
 
-int Dos::run(std::string_view dosPath, std::string_view tail, const ProgramInfo* program) {
+Result<int, uint16_t> Dos::run(std::string_view dosPath, std::string_view tail, const ProgramInfo* program) {
   setCurrentPsp(impl_->rootPsp);
   bool outermost = impl_->running.empty();
-  ExecResult res = execute(*impl_, dosPath, tail, 0, FarPtr(), FarPtr(), program);
+  auto res = execute(*impl_, dosPath, tail, 0, FarPtr(), FarPtr(), program);
   if (outermost) impl_->retired.clear();
-  if (res.error) return -int(res.error);
-  return res.code;
+  if (!res) return failure(res.error());
+  return int(res->code);
 }
 
 void ProcessKernel::dispatch(Regs& r) {
@@ -108,12 +108,12 @@ void ProcessKernel::dispatch(Regs& r) {
 void ProcessKernel::createRootProcess() {
   Memory& mem = m.mem();
   auto pspBlock = mcb::allocate(mem, kFirstMcbSeg, kRootParagraphs, mcb::kOwnerDos);
-  uint16_t root = std::get<uint16_t>(pspBlock);
+  uint16_t root = pspBlock.value();
   size_t envBytes = std::max(env::blockSize(config.environment, kRootProgramPath), kRootEnvironmentMin);
   if (envBytes > env::kMaxStrings) throw std::invalid_argument("the DOS environment is larger than 32 KiB");
   auto envBlock = mcb::allocate(mem, kFirstMcbSeg, uint16_t((envBytes + 15) / 16), root);
-  if (!std::holds_alternative<uint16_t>(envBlock)) throw std::invalid_argument("the DOS environment is too large");
-  uint16_t envSeg = std::get<uint16_t>(envBlock);
+  if (!envBlock) throw std::invalid_argument("the DOS environment is too large");
+  uint16_t envSeg = *envBlock;
   mem.fill(uint32_t(envSeg) << 4, uint32_t((envBytes + 15) / 16 * 16), 0);
   env::write(mem, envSeg, config.environment, kRootProgramPath);
   mcb::Header h = mcb::read(mem, uint16_t(root - 1));

@@ -49,10 +49,10 @@ class Dos {
   DosFiles& files() { return *files_; }
 
   // Runs a program as a child of the root process, as AX=4B00h does, and returns its exit
-  // code; with `program` given, that built-in program is started under the DOS path `dosPath`
-  // without looking for a file (the host runner's --as). A missing program file gives -2
-  // (DOS error 2), other load errors their negated DOS error code.
-  int run(std::string_view dosPath, std::string_view tail, const ProgramInfo* program = nullptr);
+  // code, or the DOS error code when it cannot be loaded (2: no such program file); with
+  // `program` given, that built-in program is started under the DOS path `dosPath` without
+  // looking for a file (the host runner's --as).
+  Result<int, uint16_t> run(std::string_view dosPath, std::string_view tail, const ProgramInfo* program = nullptr);
 
   // INT 21h functions are dispatched by AH through this table; each part registers its own.
   using Function = std::function<void(Regs&)>;

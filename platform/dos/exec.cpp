@@ -15,10 +15,6 @@ namespace {
 
 constexpr uint16_t kMinProgramParagraphs = 0x11;  // the PSP and the entry stub behind it
 constexpr uint16_t kMinResidentParagraphs = 6;
-constexpr uint16_t kErrFileNotFound = 2;
-constexpr uint16_t kErrAccessDenied = 5;
-constexpr uint16_t kErrBadEnvironment = 10;
-constexpr uint16_t kErrBadFormat = 11;
 
 std::string upper(std::string_view s) {
   std::string out(s);
@@ -52,7 +48,8 @@ void restoreVectors(Machine& m, const psp::Vectors& v) {
   m.setVector(0x24, v.criticalError);
 }
 
-ExecResult runHostProcess(ProcessKernel& k, const std::filesystem::path& file, std::string_view tail) {
+Result<ProgramExit, uint16_t> runHostProcess(ProcessKernel& k, const std::filesystem::path& file,
+                                             std::string_view tail) {
   DosFiles& files = k.dos.files();
   std::filesystem::path cwd;
   char drive = char('A' + k.dos.currentDrive());
@@ -61,10 +58,10 @@ ExecResult runHostProcess(ProcessKernel& k, const std::filesystem::path& file, s
   auto status = hostproc::run(file, hostproc::splitWords(tail), cwd,
                               [&files](std::string_view bytes) { files.consoleWrite(bytes); });
   files.forgetHostState();
-  if (!status) return ExecResult{kErrBadFormat};
+  if (!status) return failure(doserr::kBadFormat);
   uint8_t code = uint8_t(*status);
   k.setReturnCode(code, kExitNormal);
-  return ExecResult{0, code, kExitNormal};
+  return ProgramExit{code, kExitNormal};
 }
 
 }  // namespace
@@ -75,8 +72,8 @@ void ProcessKernel::releaseProcess(uint16_t psp) {
   m.hostCalls().removeOwner(psp);
 }
 
-ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tail, uint16_t envSeg, FarPtr fcb1,
-                   FarPtr fcb2, const ProgramInfo* forced) {
+Result<ProgramExit, uint16_t> execute(ProcessKernel& k, std::string_view path, std::string_view tail, uint16_t envSeg,
+                                      FarPtr fcb1, FarPtr fcb2, const ProgramInfo* forced) {
   Memory& mem = k.m.mem();
   DosFiles& files = k.dos.files();
   const ProgramRegistry* registry = k.config.programs;
@@ -87,20 +84,20 @@ ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tai
     auto res = files.resolve(path);
     programPath = res ? res->dosPath : upper(path);
   } else {
-    if (path.empty()) return ExecResult{kErrFileNotFound};
+    if (path.empty()) return failure(doserr::kFileNotFound);
     auto res = files.resolve(path);
-    if (!res) return ExecResult{kErrFileNotFound};
+    if (!res) return failure(doserr::kFileNotFound);
     std::string name = fileNameOf(res->dosPath);
     info = registry ? registry->find(name) : nullptr;
     if (res->onProgramDrive) {
-      if (!info) return ExecResult{kErrFileNotFound};
+      if (!info) return failure(doserr::kFileNotFound);
     } else {
       // A file that the host can execute runs as a host process, even under the name of a
       // built-in program; any other file stands for the built-in program of its name.
-      if (!res->exists) return ExecResult{kErrFileNotFound};
-      if (res->isDirectory) return ExecResult{kErrAccessDenied};
+      if (!res->exists) return failure(doserr::kFileNotFound);
+      if (res->isDirectory) return failure(doserr::kAccessDenied);
       if (hostproc::isExecutable(res->host)) return runHostProcess(k, res->host, tail);
-      if (!info) return ExecResult{kErrBadFormat};
+      if (!info) return failure(doserr::kBadFormat);
     }
     programPath = res->dosPath;
   }
@@ -111,35 +108,35 @@ ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tai
   std::vector<std::string> strings;
   if (envSeg != 0) {
     auto read = env::readStrings(mem, envSeg);
-    if (!read) return ExecResult{kErrBadEnvironment};
+    if (!read) return failure(doserr::kBadEnvironment);
     strings = std::move(*read);
   }
   size_t envBytes = env::blockSize(strings, programPath);
-  if (envBytes > env::kMaxStrings) return ExecResult{kErrBadEnvironment};
+  if (envBytes > env::kMaxStrings) return failure(doserr::kBadEnvironment);
   auto envBlock = mcb::allocate(mem, kFirstMcbSeg, uint16_t((envBytes + 15) / 16), parent);
-  if (auto* f = std::get_if<mcb::Failure>(&envBlock)) return ExecResult{f->error};
-  uint16_t childEnv = std::get<uint16_t>(envBlock);
+  if (!envBlock) return failure(envBlock.error().error);
+  uint16_t childEnv = *envBlock;
   env::write(mem, childEnv, strings, programPath);
 
   // The program's block.
   uint16_t paragraphs = info->paragraphs;
   if (paragraphs == 0) {
     auto largest = mcb::largestFree(mem, kFirstMcbSeg);
-    paragraphs = std::holds_alternative<uint16_t>(largest) ? std::get<uint16_t>(largest) : 0;
+    paragraphs = largest ? *largest : 0;
     if (paragraphs < kMinProgramParagraphs) paragraphs = kMinProgramParagraphs;  // fails below
   }
   paragraphs = std::max(paragraphs, kMinProgramParagraphs);
   auto block = mcb::allocate(mem, kFirstMcbSeg, paragraphs, parent);
-  if (auto* f = std::get_if<mcb::Failure>(&block)) {
+  if (!block) {
     mcb::release(mem, kFirstMcbSeg, childEnv);
-    return ExecResult{f->error};
+    return failure(block.error().error);
   }
-  uint16_t child = std::get<uint16_t>(block);
+  uint16_t child = *block;
   std::unique_ptr<Program> program = info->create ? info->create() : nullptr;
   if (!program) {
     mcb::release(mem, kFirstMcbSeg, childEnv);
     mcb::release(mem, kFirstMcbSeg, child);
-    return ExecResult{kErrBadFormat};
+    return failure(doserr::kBadFormat);
   }
   setOwner(mem, childEnv, child);
   setOwner(mem, child, child);
@@ -161,7 +158,8 @@ ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tai
   auto mainResult = std::make_shared<int>(0);
   Program* prog = program.get();
   FarPtr entry(uint16_t(child + 0x10), 0);
-  k.m.placeEntry(entry, [prog, mainResult, &m = k.m](Regs& r) { *mainResult = prog->main(m, r); }, child);
+  k.m.placeEntry(
+      entry, [prog, mainResult, &m = k.m](Regs& r) { *mainResult = prog->main(m, r); }, child);
 
   k.running.push_back(ProcessKernel::Frame{child, parent, prog});
   struct PopFrame {
@@ -171,7 +169,7 @@ ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tai
 
   // The program runs outside DOS: InDOS is as it was before the exec call.
   k.setInDos(callerInDos ? uint8_t(callerInDos - 1) : 0);
-  TerminateUnwind end{child, 0, kExitNormal, 0};
+  ProgramEnd end{child, 0, kExitNormal, 0};
   try {
     Regs r;
     r.ds = r.es = r.ss = child;
@@ -180,7 +178,7 @@ ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tai
     prog->exitCode = *mainResult;
     prog->runExitChain();
     end.code = uint8_t(prog->exitCode);
-  } catch (const TerminateUnwind& t) {
+  } catch (const ProgramEnd& t) {
     if (t.psp == child) {
       end = t;
     } else {
@@ -194,7 +192,10 @@ ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tai
     }
   }
   k.setInDos(callerInDos);
-  if (parentIf) k.m.sti(); else k.m.cli();
+  if (parentIf)
+    k.m.sti();
+  else
+    k.m.cli();
 
   restoreVectors(k.m, psp::savedVectors(mem, child));
   if (end.type == kExitResident) {
@@ -208,14 +209,14 @@ ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tai
   k.dos.setCurrentPsp(parent);
   k.dos.setDta(parentDta);
   k.setReturnCode(end.code, end.type);
-  return ExecResult{0, end.code, end.type};
+  return ProgramExit{end.code, end.type};
 }
 
 void execFunction(ProcessKernel& k, Regs& r) {
   Memory& mem = k.m.mem();
   std::string path = mem.readz(FarPtr(r.ds, r.dx), 128);
   if (path.size() >= 128) {
-    r.ax = kErrFileNotFound;
+    r.ax = doserr::kFileNotFound;
     r.setCf(true);
     return;
   }
@@ -225,9 +226,9 @@ void execFunction(ProcessKernel& k, Regs& r) {
   FarPtr fcb1 = mem.rfar(block + 6);
   FarPtr fcb2 = mem.rfar(block + 10);
   std::string tail = tailPtr.isNull() ? std::string() : psp::readCommandTail(mem, tailPtr);
-  ExecResult res = execute(k, path, tail, envSeg, fcb1, fcb2, nullptr);
-  if (res.error) {
-    r.ax = res.error;
+  auto res = execute(k, path, tail, envSeg, fcb1, fcb2, nullptr);
+  if (!res) {
+    r.ax = res.error();
     r.setCf(true);
   }
 }
@@ -236,8 +237,7 @@ void ProcessKernel::terminate(Regs& r, uint8_t code, uint8_t type, uint16_t keep
   Memory& mem = m.mem();
   uint16_t cur = dos.currentPsp();
   auto frame = std::find_if(running.rbegin(), running.rend(), [cur](const Frame& f) { return f.psp == cur; });
-  bool otherProcess = frame == running.rend() && cur != rootPsp && psp::looksLikePsp(mem, cur) &&
-                      type != kExitResident;
+  bool otherProcess = frame == running.rend() && cur != rootPsp && psp::looksLikePsp(mem, cur) && type != kExitResident;
   if (frame == running.rend() && !otherProcess) {
     // No process to end under that PSP: the running program ends.
     if (running.empty()) return;
@@ -251,7 +251,7 @@ void ProcessKernel::terminate(Regs& r, uint8_t code, uint8_t type, uint16_t keep
       frame->program->runExitChain();
       code = uint8_t(frame->program->exitCode);
     }
-    throw TerminateUnwind{cur, code, type, keepParagraphs};
+    throw ProgramEnd{cur, code, type, keepParagraphs};
   }
 
   // A process that is not running (a resident one whose PSP another program made current):

@@ -16,32 +16,23 @@ namespace pc {
 using namespace doslayout;
 
 namespace {
-// List of lists fields, from its start.
-constexpr uint16_t kLolFirstDpb = 0x00;
-constexpr uint16_t kLolFirstSft = 0x04;
-constexpr uint16_t kLolClock = 0x08;
-constexpr uint16_t kLolCon = 0x0C;
-constexpr uint16_t kLolMaxSector = 0x10;
-constexpr uint16_t kLolCds = 0x16;
-constexpr uint16_t kLolBlockDevices = 0x20;
-constexpr uint16_t kLolLastDrive = 0x21;
 
-FarPtr lol(uint16_t off) { return FarPtr(kListOfListsSeg, uint16_t(kListOfListsOff + off)); }
+FarPtr listOfLists(uint16_t off) { return FarPtr(kListOfListsSeg, uint16_t(kListOfListsOff + off)); }
 }  // namespace
 
 // --- swappable data area and PSP ------------------------------------------------------------
 
-uint16_t currentPspOf(const Machine& m) { return m.mem().rw(FarPtr(kSdaSeg, kSdaCurrentPsp)); }
-uint8_t currentDriveOf(const Machine& m) { return m.mem().rb(FarPtr(kSdaSeg, kSdaCurrentDrive)); }
-void setCurrentDriveOf(Machine& m, uint8_t drive) { m.mem().wb(FarPtr(kSdaSeg, kSdaCurrentDrive), drive); }
-FarPtr dtaOf(const Machine& m) { return m.mem().rfar(FarPtr(kSdaSeg, kSdaDta)); }
-void setDtaOf(Machine& m, FarPtr p) { m.mem().wfar(FarPtr(kSdaSeg, kSdaDta), p); }
+uint16_t currentPspOf(const Machine& m) { return m.mem().rw(FarPtr(kSdaSeg, sda::kCurrentPsp)); }
+uint8_t currentDriveOf(const Machine& m) { return m.mem().rb(FarPtr(kSdaSeg, sda::kCurrentDrive)); }
+void setCurrentDriveOf(Machine& m, uint8_t drive) { m.mem().wb(FarPtr(kSdaSeg, sda::kCurrentDrive), drive); }
+FarPtr dtaOf(const Machine& m) { return m.mem().rfar(FarPtr(kSdaSeg, sda::kDta)); }
+void setDtaOf(Machine& m, FarPtr p) { m.mem().wfar(FarPtr(kSdaSeg, sda::kDta), p); }
 
 HandleTable handleTableOf(const Machine& m, uint16_t psp) {
   FarPtr base(psp, 0);
-  uint16_t count = m.mem().rw(base + 0x32);
-  FarPtr at = m.mem().rfar(base + 0x34);
-  if (count == 0 || at.isNull()) return {base + 0x18, 20};
+  uint16_t count = m.mem().rw(base + psp::kHandleCount);
+  FarPtr at = m.mem().rfar(base + psp::kHandlePointer);
+  if (count == 0 || at.isNull()) return {base + psp::kHandles, psp::kHandleTableSize};
   return {at, count};
 }
 
@@ -54,8 +45,7 @@ DosFiles::State::State(Dos& d, Machine& mm, const DosConfig& c)
       devices(mm, dosdev::ConsoleHooks{[this](std::string_view b) { consoleOut(*this, b); },
                                        [this](bool wait) { return consoleKey(*this, wait); }}) {}
 
-DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config)
-    : s_(std::make_unique<State>(dos, m, config)) {
+DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config) : s_(std::make_unique<State>(dos, m, config)) {
   State& s = *s_;
   for (const auto& [letter, dir] : config.drives) {
     char d = dosnames::upper(std::string(1, letter))[0];
@@ -71,22 +61,22 @@ DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config)
   mem.wfar(FarPtr(kFileTableSeg, 0), FarPtr(0xFFFF, 0xFFFF));
   mem.ww(FarPtr(kFileTableSeg, 4), uint16_t(kSftEntries));
 
-  mem.wfar(lol(kLolFirstDpb), FarPtr(0xFFFF, 0xFFFF));
-  mem.wfar(lol(kLolFirstSft), FarPtr(kFileTableSeg, 0));
-  mem.wfar(lol(kLolClock), s.devices.clock());
-  mem.wfar(lol(kLolCon), s.devices.con());
-  mem.ww(lol(kLolMaxSector), 512);
-  mem.wfar(lol(kLolCds), FarPtr(0xFFFF, 0xFFFF));  // no current directory structure is kept
-  mem.wb(lol(kLolBlockDevices), uint8_t(s.roots.size()));
-  mem.wb(lol(kLolLastDrive), 26);
+  mem.wfar(listOfLists(lol::kFirstDpb), FarPtr(0xFFFF, 0xFFFF));
+  mem.wfar(listOfLists(lol::kFirstSft), FarPtr(kFileTableSeg, 0));
+  mem.wfar(listOfLists(lol::kClock), s.devices.clock());
+  mem.wfar(listOfLists(lol::kCon), s.devices.con());
+  mem.ww(listOfLists(lol::kMaxSector), 512);
+  mem.wfar(listOfLists(lol::kCds), FarPtr(0xFFFF, 0xFFFF));  // no current directory structure is kept
+  mem.wb(listOfLists(lol::kBlockDevices), uint8_t(s.roots.size()));
+  mem.wb(listOfLists(lol::kLastDrive), 26);
 
   // Start drive and directory; the first mapped drive (or Z:) when it names none that exists.
   char startDrive = s.roots.empty() ? 'Z' : s.roots.begin()->first;
   setCurrentDriveOf(m, uint8_t(startDrive - 'A'));
   auto start = resolvePath(s, config.startDirectory);
-  if (start.error == 0 && start.r.exists && start.r.isDirectory) {
-    setCurrentDriveOf(m, uint8_t(start.r.drive - 'A'));
-    s.cwd[size_t(start.r.drive - 'A')] = start.r.dosPath.substr(3);
+  if (start && start->exists && start->isDirectory) {
+    setCurrentDriveOf(m, uint8_t(start->drive - 'A'));
+    s.cwd[size_t(start->drive - 'A')] = start->dosPath.substr(3);
   }
 
   registerHandleFunctions(s);
@@ -96,15 +86,10 @@ DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config)
   registerIoctlFunction(s);
 }
 
-DosFiles::~DosFiles() {
-  for (auto& f : s_->sft)
-    if (f.fd >= 0) ::close(f.fd);
-}
+DosFiles::~DosFiles() = default;
 
-std::optional<DosFiles::Resolved> DosFiles::resolve(std::string_view dosPath) const {
-  auto res = resolvePath(*s_, dosPath);
-  if (res.error) return std::nullopt;
-  return res.r;
+Result<DosFiles::Resolved, uint16_t> DosFiles::resolve(std::string_view dosPath) const {
+  return resolvePath(*s_, dosPath);
 }
 
 std::string DosFiles::currentDirectory(char drive) const {
@@ -140,8 +125,8 @@ void syncSftEntry(DosFiles::State& s, size_t index) {
   mem.ww(e + 0x05, f.info);
   if (f.isDevice) mem.wfar(e + 0x07, f.device);
   uint32_t size = 0;
-  if (f.fd >= 0) {
-    off_t end = ::lseek(f.fd, 0, SEEK_END);
+  if (f.fd.valid()) {
+    off_t end = ::lseek(f.fd.get(), 0, SEEK_END);
     size = end < 0 ? 0 : uint32_t(std::min<int64_t>(end, 0xFFFFFFFF));
   } else if (!f.isDevice) {
     size = uint32_t(f.programFile.size());
@@ -161,9 +146,9 @@ void syncSftPosition(DosFiles::State& s, size_t index) {
 uint16_t fitCount(FarPtr p, uint16_t count) { return uint16_t(std::min<uint32_t>(count, 0x10000u - p.off)); }
 
 uint32_t openFileSize(const OpenFile& f) {
-  if (f.fd < 0) return f.isDevice ? 0 : uint32_t(f.programFile.size());
+  if (!f.fd.valid()) return f.isDevice ? 0 : uint32_t(f.programFile.size());
   struct stat st;
-  if (::fstat(f.fd, &st) != 0) return 0;
+  if (::fstat(f.fd.get(), &st) != 0) return 0;
   return uint32_t(std::min<int64_t>(st.st_size, 0xFFFFFFFF));
 }
 
@@ -171,7 +156,6 @@ void releaseSftEntry(DosFiles::State& s, size_t index) {
   OpenFile& f = s.sft[index];
   if (f.refs <= 0) return;
   if (--f.refs == 0) {
-    if (f.fd >= 0) ::close(f.fd);
     bool tellDevice = f.isDevice && (s.m.mem().rw(f.device + dosdev::kHdrAttribute) & dosdev::kAttrOpenClose);
     FarPtr device = f.device;
     f = OpenFile{};
@@ -182,20 +166,25 @@ void releaseSftEntry(DosFiles::State& s, size_t index) {
   syncSftEntry(s, index);
 }
 
+OpenFile deviceEntry(const Memory& mem, FarPtr device, uint8_t mode) {
+  OpenFile f;
+  f.mode = mode;
+  f.isDevice = true;
+  f.device = device;
+  uint16_t attr = mem.rw(device + dosdev::kHdrAttribute);
+  f.info = uint16_t(0x8000 | dosinfo::kDevice | dosinfo::kNotEof | (attr & 0x1F) | (attr & dosdev::kAttrIoctl));
+  for (size_t k = 0; k < 8; ++k) f.fcbName[k] = char(mem.rb(device + uint16_t(dosdev::kHdrName + k)));
+  for (size_t k = 8; k < 11; ++k) f.fcbName[k] = ' ';
+  return f;
+}
+
 namespace {
 size_t openStandard(DosFiles::State& s, FarPtr device, int refs) {
   for (size_t i = 0; i < kSftEntries; ++i) {
     if (s.sft[i].refs > 0) continue;
     OpenFile& f = s.sft[i];
-    f = OpenFile{};
+    f = deviceEntry(s.m.mem(), device, 2);
     f.refs = refs;
-    f.mode = 2;
-    f.isDevice = true;
-    f.device = device;
-    uint16_t attr = s.m.mem().rw(device + dosdev::kHdrAttribute);
-    f.info = uint16_t(0x8000 | kInfoDevice | kInfoNotEof | (attr & 0x1F) | (attr & dosdev::kAttrIoctl));
-    for (size_t k = 0; k < 8; ++k) f.fcbName[k] = char(s.m.mem().rb(device + uint16_t(dosdev::kHdrName + k)));
-    for (size_t k = 8; k < 11; ++k) f.fcbName[k] = ' ';
     syncSftEntry(s, i);
     return i;
   }

@@ -31,17 +31,17 @@ class DosFiles {
   void closeAllHandles(uint16_t psp);
 
   struct Resolved {
-    char drive;                     // 'C'
-    std::string dosPath;            // canonical upper-case "C:\DIR\FILE.EXT"
-    std::filesystem::path host;     // the host file or directory (empty on Z:)
-    bool onProgramDrive = false;    // Z:, the read-only drive of the built-in programs
+    char drive;                   // 'C'
+    std::string dosPath;          // canonical upper-case "C:\DIR\FILE.EXT"
+    std::filesystem::path host;   // the host file or directory (empty on Z:)
+    bool onProgramDrive = false;  // Z:, the read-only drive of the built-in programs
     bool exists = false;
     bool isDirectory = false;
   };
-  // Resolves a DOS path (relative to the current drive and directory) to its host file. No
-  // result for an invalid name, an unmapped drive, or a path that would leave its drive's host
-  // directory (through "..", or a symbolic link pointing outside).
-  std::optional<Resolved> resolve(std::string_view dosPath) const;
+  // Resolves a DOS path (relative to the current drive and directory) to its host file. The
+  // DOS error (2 or 3) for an invalid name, an unmapped drive, or a path that would leave its
+  // drive's host directory (through "..", or a symbolic link pointing outside).
+  Result<Resolved, uint16_t> resolve(std::string_view dosPath) const;
   std::string currentDirectory(char drive) const;  // "C:\WORK", "C:\" at the root
   void consoleWrite(std::string_view cp437);       // bytes to the CON device (host process output)
   // Something outside DOS (a host process) may have changed files: drop what DOS keeps of them.

@@ -27,17 +27,16 @@ std::optional<char> driveByNumber(const DosFiles::State& s, uint8_t n) {
 bool isCurrentDirectorySomewhere(const DosFiles::State& s, const std::string& dosPath) {
   for (size_t i = 0; i < 26; ++i) {
     std::string cur = std::string(1, char('A' + i)) + ":\\" + s.cwd[i];
-    if (!s.cwd[i].empty() && (cur == dosPath || cur.compare(0, dosPath.size() + 1, dosPath + "\\") == 0))
-      return true;
+    if (!s.cwd[i].empty() && (cur == dosPath || cur.compare(0, dosPath.size() + 1, dosPath + "\\") == 0)) return true;
   }
   return false;
 }
 
 void changeDirectory(DosFiles::State& s, Regs& r) {
   auto res = resolvePath(s, dosPathAt(s.m, r.ds, r.dx));
-  if (res.error || !res.r.exists || !res.r.isDirectory) return failWith(r, kPathNotFound);
-  if (res.r.dosPath.size() > 3 + 63) return failWith(r, kPathNotFound);  // 47h's 64-byte buffer
-  s.cwd[size_t(res.r.drive - 'A')] = res.r.dosPath.substr(3);
+  if (!res || !res->exists || !res->isDirectory) return failWith(r, kPathNotFound);
+  if (res->dosPath.size() > 3 + 63) return failWith(r, kPathNotFound);  // 47h's 64-byte buffer
+  s.cwd[size_t(res->drive - 'A')] = res->dosPath.substr(3);
 }
 
 void getCurrentDirectory(DosFiles::State& s, Regs& r) {
@@ -51,31 +50,31 @@ void makeDirectory(DosFiles::State& s, Regs& r) {
   std::string path = dosPathAt(s.m, r.ds, r.dx);
   if (deviceNamed(s, path)) return failWith(r, kAccessDenied);
   auto res = resolvePath(s, path);
-  if (res.error) return failWith(r, kPathNotFound);
-  if (res.r.exists || res.r.onProgramDrive) return failWith(r, kAccessDenied);
+  if (!res) return failWith(r, kPathNotFound);
+  if (res->exists || res->onProgramDrive) return failWith(r, kAccessDenied);
   forgetListing(s);
-  if (::mkdir(res.r.host.c_str(), 0777) != 0) return failWith(r, errno == ENOENT ? kPathNotFound : kAccessDenied);
+  if (::mkdir(res->host.c_str(), 0777) != 0) return failWith(r, errno == ENOENT ? kPathNotFound : kAccessDenied);
 }
 
 void removeDirectory(DosFiles::State& s, Regs& r) {
   auto res = resolvePath(s, dosPathAt(s.m, r.ds, r.dx));
-  if (res.error || !res.r.exists || !res.r.isDirectory) return failWith(r, kPathNotFound);
-  if (res.r.onProgramDrive || res.r.dosPath.size() <= 3) return failWith(r, kAccessDenied);
-  if (isCurrentDirectorySomewhere(s, res.r.dosPath)) return failWith(r, kCurrentDirectory);
+  if (!res || !res->exists || !res->isDirectory) return failWith(r, kPathNotFound);
+  if (res->onProgramDrive || res->dosPath.size() <= 3) return failWith(r, kAccessDenied);
+  if (isCurrentDirectorySomewhere(s, res->dosPath)) return failWith(r, kCurrentDirectory);
   forgetListing(s);
-  if (::rmdir(res.r.host.c_str()) != 0) return failWith(r, kAccessDenied);
+  if (::rmdir(res->host.c_str()) != 0) return failWith(r, kAccessDenied);
 }
 
 void deleteFile(DosFiles::State& s, Regs& r) {
   std::string path = dosPathAt(s.m, r.ds, r.dx);
   if (deviceNamed(s, path)) return failWith(r, kAccessDenied);
   auto res = resolvePath(s, path);
-  if (res.error) return failWith(r, res.error);
-  if (!res.r.exists) return failWith(r, kFileNotFound);
-  if (res.r.isDirectory || res.r.onProgramDrive) return failWith(r, kAccessDenied);
-  if (fshost::stat(res.r.host).attributes & fshost::kAttrReadOnly) return failWith(r, kAccessDenied);
+  if (!res) return failWith(r, res.error());
+  if (!res->exists) return failWith(r, kFileNotFound);
+  if (res->isDirectory || res->onProgramDrive) return failWith(r, kAccessDenied);
+  if (fshost::stat(res->host).attributes & dosattr::kReadOnly) return failWith(r, kAccessDenied);
   forgetListing(s);
-  if (::unlink(res.r.host.c_str()) != 0) return failWith(r, kAccessDenied);
+  if (::unlink(res->host.c_str()) != 0) return failWith(r, kAccessDenied);
 }
 
 void attributes(DosFiles::State& s, Regs& r) {
@@ -86,35 +85,35 @@ void attributes(DosFiles::State& s, Regs& r) {
     return;
   }
   auto res = resolvePath(s, path);
-  if (res.error) return failWith(r, res.error);
-  if (!res.r.exists) return failWith(r, kFileNotFound);
+  if (!res) return failWith(r, res.error());
+  if (!res->exists) return failWith(r, kFileNotFound);
   if (r.al == 0) {
-    if (res.r.onProgramDrive)
-      r.cx = res.r.isDirectory ? fshost::kAttrDirectory : fshost::kAttrReadOnly | fshost::kAttrArchive;
+    if (res->onProgramDrive)
+      r.cx = res->isDirectory ? dosattr::kDirectory : dosattr::kReadOnly | dosattr::kArchive;
     else
-      r.cx = fshost::stat(res.r.host).attributes;
+      r.cx = fshost::stat(res->host).attributes;
     r.ax = r.cx;
     return;
   }
-  if (res.r.onProgramDrive) return failWith(r, kAccessDenied);
-  if (r.cx & (fshost::kAttrLabel | fshost::kAttrDirectory | 0xFFC0)) return failWith(r, kAccessDenied);
-  if (res.r.dosPath.size() <= 3) return failWith(r, kAccessDenied);  // the root has no entry
-  if (!fshost::setAttributes(res.r.host, uint8_t(r.cx))) return failWith(r, kAccessDenied);
+  if (res->onProgramDrive) return failWith(r, kAccessDenied);
+  if (r.cx & (dosattr::kLabel | dosattr::kDirectory | 0xFFC0)) return failWith(r, kAccessDenied);
+  if (res->dosPath.size() <= 3) return failWith(r, kAccessDenied);  // the root has no entry
+  if (!fshost::setAttributes(res->host, uint8_t(r.cx))) return failWith(r, kAccessDenied);
 }
 
 void renameFile(DosFiles::State& s, Regs& r) {
   std::string from = dosPathAt(s.m, r.ds, r.dx), to = dosPathAt(s.m, r.es, r.di);
   if (deviceNamed(s, from) || deviceNamed(s, to)) return failWith(r, kAccessDenied);
   auto a = resolvePath(s, from);
-  if (a.error) return failWith(r, a.error);
-  if (!a.r.exists) return failWith(r, kFileNotFound);
+  if (!a) return failWith(r, a.error());
+  if (!a->exists) return failWith(r, kFileNotFound);
   auto b = resolvePath(s, to);
-  if (b.error) return failWith(r, b.error == kFileNotFound ? kAccessDenied : b.error);
-  if (a.r.drive != b.r.drive) return failWith(r, kNotSameDevice);
-  if (a.r.onProgramDrive || b.r.exists || a.r.dosPath.size() <= 3) return failWith(r, kAccessDenied);
-  if (a.r.isDirectory && isCurrentDirectorySomewhere(s, a.r.dosPath)) return failWith(r, kAccessDenied);
+  if (!b) return failWith(r, b.error() == kFileNotFound ? kAccessDenied : b.error());
+  if (a->drive != b->drive) return failWith(r, kNotSameDevice);
+  if (a->onProgramDrive || b->exists || a->dosPath.size() <= 3) return failWith(r, kAccessDenied);
+  if (a->isDirectory && isCurrentDirectorySomewhere(s, a->dosPath)) return failWith(r, kAccessDenied);
   forgetListing(s);
-  if (::rename(a.r.host.c_str(), b.r.host.c_str()) != 0) return failWith(r, kAccessDenied);
+  if (::rename(a->host.c_str(), b->host.c_str()) != 0) return failWith(r, kAccessDenied);
 }
 
 void trueName(DosFiles::State& s, Regs& r) {
@@ -127,8 +126,8 @@ void trueName(DosFiles::State& s, Regs& r) {
     out = std::string(1, char('A' + currentDriveOf(s.m) % 26)) + ":/" + name;
   } else {
     auto res = resolvePath(s, path);
-    if (res.error) return failWith(r, res.error);
-    out = res.r.dosPath;
+    if (!res) return failWith(r, res.error());
+    out = res->dosPath;
   }
   s.m.mem().writez(FarPtr(r.es, r.di), out.substr(0, 127));
 }

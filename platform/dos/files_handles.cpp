@@ -51,23 +51,10 @@ void bind(DosFiles::State& s, Regs& r, int handle, int index, OpenFile f) {
   r.ax = uint16_t(handle);
 }
 
-OpenFile deviceEntry(const DosFiles::State& s, FarPtr device, uint8_t mode) {
-  OpenFile f;
-  f.mode = mode;
-  f.isDevice = true;
-  f.device = device;
-  uint16_t attr = s.m.mem().rw(device + dosdev::kHdrAttribute);
-  f.info = uint16_t(0x8000 | kInfoDevice | kInfoNotEof | (attr & 0x1F) | (attr & dosdev::kAttrIoctl));
-  for (size_t k = 0; k < 8; ++k) f.fcbName[k] = char(s.m.mem().rb(device + uint16_t(dosdev::kHdrName + k)));
-  for (size_t k = 8; k < 11; ++k) f.fcbName[k] = ' ';
-  return f;
-}
-
 enum class Create { No, Truncate, New };
 
 // Open (3Dh), create (3Ch) and create new (5Bh).
-void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode, Create create,
-              uint8_t attributes) {
+void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode, Create create, uint8_t attributes) {
   uint8_t access = mode & 7;
   if (access > 2) return failWith(r, kInvalidAccess);
   int handle = freeHandle(s);
@@ -79,56 +66,57 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
     if (create == Create::New) return failWith(r, kFileExists);
     if (s.m.mem().rw(*dev + dosdev::kHdrAttribute) & dosdev::kAttrOpenClose) {
       auto reply = s.devices.request(*dev, dosdev::kCmdOpen, FarPtr(), 0);
-      if (reply.status & dosdev::kStatusError) return failWith(r, uint16_t(0x13 + (reply.status & 0xFF)));
+      if (reply.status & dosdev::kStatusError) return failWith(r, deviceError(reply.status));
       // The device may have used DOS meanwhile: take the slots again.
       handle = freeHandle(s);
       index = freeSftEntry(s);
       if (handle < 0 || index < 0) return failWith(r, kTooManyOpenFiles);
     }
-    return bind(s, r, handle, index, deviceEntry(s, *dev, mode));
+    return bind(s, r, handle, index, deviceEntry(s.m.mem(), *dev, mode));
   }
   auto res = resolvePath(s, path);
-  if (res.error) return failWith(r, res.error);
-  const auto& rv = res.r;
+  if (!res) return failWith(r, res.error());
+  const auto& rv = *res;
   if (rv.exists && rv.isDirectory) return failWith(r, kAccessDenied);
   if (create == Create::New && rv.exists) return failWith(r, kFileExists);
   if (create == Create::No && !rv.exists) return failWith(r, kFileNotFound);
-  if (create != Create::No && (attributes & (fshost::kAttrLabel | fshost::kAttrDirectory)))
-    return failWith(r, kAccessDenied);
+  if (create != Create::No && (attributes & (dosattr::kLabel | dosattr::kDirectory))) return failWith(r, kAccessDenied);
 
   OpenFile f;
   f.mode = mode;
   f.dosPath = rv.dosPath;
-  f.info = uint16_t((rv.drive - 'A') | kInfoNotWritten);
+  f.info = uint16_t((rv.drive - 'A') | dosinfo::kNotWritten);
   size_t slash = rv.dosPath.rfind('\\');
   f.fcbName = dosnames::toFcb(rv.dosPath.substr(slash + 1));
 
   if (rv.onProgramDrive) {
     if (create != Create::No || access != 0) return failWith(r, kAccessDenied);
     f.programFile = *programFileContent(s, rv.dosPath.substr(3));
-    f.attributes = fshost::kAttrReadOnly | fshost::kAttrArchive;
+    f.attributes = dosattr::kReadOnly | dosattr::kArchive;
     return bind(s, r, handle, index, std::move(f));
   }
 
-  uint8_t attr = rv.exists ? fshost::stat(rv.host).attributes : uint8_t(fshost::kAttrArchive);
+  uint8_t attr = rv.exists ? fshost::stat(rv.host).attributes : uint8_t(dosattr::kArchive);
   bool writes = create != Create::No || access != 0;
-  if (rv.exists && writes && (attr & fshost::kAttrReadOnly)) return failWith(r, kAccessDenied);
+  if (rv.exists && writes && (attr & dosattr::kReadOnly)) return failWith(r, kAccessDenied);
   int flags = O_CLOEXEC | O_NOCTTY;
-  if (create != Create::No) flags |= O_RDWR | O_CREAT | (create == Create::New ? O_EXCL : O_TRUNC);
-  else flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  if (create != Create::No)
+    flags |= O_RDWR | O_CREAT | (create == Create::New ? O_EXCL : O_TRUNC);
+  else
+    flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
   // The name was checked to stay inside the drive; a symbolic link put in its place since then
   // is not followed (one that was there and checked is).
   struct stat lst;
   if (::lstat(rv.host.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) flags |= O_NOFOLLOW;
   if (create != Create::No) forgetListing(s);
-  int fd = ::open(rv.host.c_str(), flags, 0666);
-  if (fd < 0) return failWith(r, errno == EEXIST ? kFileExists : hostError(errno));
+  UniqueFd fd(::open(rv.host.c_str(), flags, 0666));
+  if (!fd.valid()) return failWith(r, errno == EEXIST ? kFileExists : hostError(errno));
   if (create != Create::No) {
-    uint8_t want = uint8_t((attributes & 0x07) | fshost::kAttrArchive);
-    if (want != fshost::kAttrArchive) fshost::setAttributes(rv.host, want);
+    uint8_t want = uint8_t((attributes & 0x07) | dosattr::kArchive);
+    if (want != dosattr::kArchive) fshost::setAttributes(rv.host, want);
     attr = fshost::stat(rv.host).attributes;  // what the host kept of them
   }
-  f.fd = fd;
+  f.fd = std::move(fd);
   f.attributes = attr;
   if (create != Create::No) f.mode = uint8_t((mode & 0xF8) | 2);
   bind(s, r, handle, index, std::move(f));
@@ -139,7 +127,7 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
 static ssize_t readThroughAhead(DosFiles::State& s, OpenFile& f, std::span<uint8_t> dst) {
   constexpr size_t kSmallRead = 1024, kWindow = 8192;
   if (dst.empty()) return 0;
-  if ((f.mode & 7) != 0 || dst.size() > kSmallRead) return ::pread(f.fd, dst.data(), dst.size(), off_t(f.pos));
+  if ((f.mode & 7) != 0 || dst.size() > kSmallRead) return ::pread(f.fd.get(), dst.data(), dst.size(), off_t(f.pos));
   // A window shorter than asked for ends at the end of the file: it answers every read that
   // starts inside it.
   uint64_t windowEnd = uint64_t(f.aheadPos) + f.ahead.size();
@@ -148,7 +136,7 @@ static ssize_t readThroughAhead(DosFiles::State& s, OpenFile& f, std::span<uint8
                   (uint64_t(f.pos) + dst.size() <= windowEnd || (toEnd && f.pos <= windowEnd));
   if (!inWindow) {
     f.ahead.resize(kWindow);
-    ssize_t got = ::pread(f.fd, f.ahead.data(), kWindow, off_t(f.pos));
+    ssize_t got = ::pread(f.fd.get(), f.ahead.data(), kWindow, off_t(f.pos));
     if (got < 0) {
       f.ahead.clear();
       return got;
@@ -172,17 +160,17 @@ void readHandle(DosFiles::State& s, Regs& r) {
   OpenFile& f = s.sft[size_t(i)];
   if (f.isDevice) {
     if (f.device == s.devices.con()) {
-      r.ax = consoleRead(s, buffer, count, (f.info & kInfoRaw) != 0);
+      r.ax = consoleRead(s, buffer, count, (f.info & dosinfo::kRaw) != 0);
       return;
     }
     FarPtr device = f.device;  // the device may call DOS: no reference into the table is held
     auto reply = s.devices.request(device, dosdev::kCmdInput, buffer, count);
-    if (reply.status & dosdev::kStatusError) return failWith(r, uint16_t(0x13 + (reply.status & 0xFF)));
+    if (reply.status & dosdev::kStatusError) return failWith(r, deviceError(reply.status));
     r.ax = reply.count;
     return;
   }
   uint16_t n = 0;
-  if (f.fd < 0) {
+  if (!f.fd.valid()) {
     if (f.pos < f.programFile.size()) {
       n = uint16_t(std::min<size_t>(count, f.programFile.size() - f.pos));
       s.m.mem().write(buffer.linear(), {reinterpret_cast<const uint8_t*>(f.programFile.data()) + f.pos, n});
@@ -214,23 +202,23 @@ void writeHandle(DosFiles::State& s, Regs& r) {
     }
     FarPtr device = f.device;
     auto reply = s.devices.request(device, dosdev::kCmdOutput, buffer, count);
-    if (reply.status & dosdev::kStatusError) return failWith(r, uint16_t(0x13 + (reply.status & 0xFF)));
+    if (reply.status & dosdev::kStatusError) return failWith(r, deviceError(reply.status));
     r.ax = reply.count;
     return;
   }
-  if (f.fd < 0) return failWith(r, kAccessDenied);
+  if (!f.fd.valid()) return failWith(r, kAccessDenied);
   ++s.contentGeneration;
   if (count == 0) {  // CX = 0: the file ends at the position
-    if (::ftruncate(f.fd, off_t(f.pos)) != 0) return failWith(r, kAccessDenied);
+    if (::ftruncate(f.fd.get(), off_t(f.pos)) != 0) return failWith(r, kAccessDenied);
     r.ax = 0;
   } else {
     auto bytes = s.m.mem().span(buffer.linear(), count);
-    ssize_t put = ::pwrite(f.fd, bytes.data(), bytes.size(), off_t(f.pos));
+    ssize_t put = ::pwrite(f.fd.get(), bytes.data(), bytes.size(), off_t(f.pos));
     if (put < 0) return failWith(r, kAccessDenied);
     f.pos += uint32_t(put);
     r.ax = uint16_t(put);  // fewer than asked: the disk is full
   }
-  f.info &= uint16_t(~kInfoNotWritten);
+  f.info &= uint16_t(~dosinfo::kNotWritten);
   syncSftEntry(s, size_t(i));
 }
 
@@ -285,9 +273,9 @@ void fileTime(DosFiles::State& s, Regs& r) {
   if (i < 0) return failWith(r, kInvalidHandle);
   const OpenFile& f = s.sft[size_t(i)];
   if (r.al == 0) {
-    if (f.fd >= 0) {
+    if (f.fd.valid()) {
       struct stat st;
-      if (::fstat(f.fd, &st) != 0) return failWith(r, kAccessDenied);
+      if (::fstat(f.fd.get(), &st) != 0) return failWith(r, kAccessDenied);
       fshost::toDosTime(st.st_mtime, r.cx, r.dx);
     } else if (!f.isDevice) {
       r.cx = kProgramFileTime;
@@ -299,11 +287,11 @@ void fileTime(DosFiles::State& s, Regs& r) {
   }
   if (r.al != 1) return failWith(r, kInvalidFunction);
   if (f.isDevice) return;
-  if (f.fd < 0) return failWith(r, kAccessDenied);
+  if (!f.fd.valid()) return failWith(r, kAccessDenied);
   timespec times[2];
   times[0].tv_sec = times[1].tv_sec = fshost::fromDosTime(r.cx, r.dx);
   times[0].tv_nsec = times[1].tv_nsec = 0;
-  if (::futimens(f.fd, times) != 0) return failWith(r, kAccessDenied);
+  if (::futimens(f.fd.get(), times) != 0) return failWith(r, kAccessDenied);
 }
 // 6Ch: DS:SI = name, BL = open mode, CX = attributes, DL = what to do when the file exists
 // (bits 0-3: 0 fail, 1 open, 2 replace) and when it does not (bits 4-7: 0 fail, 1 create).
@@ -315,8 +303,8 @@ void extendedOpen(DosFiles::State& s, Regs& r) {
   bool exists = true;
   if (!deviceNamed(s, path)) {
     auto res = resolvePath(s, path);
-    if (res.error) return failWith(r, res.error);
-    exists = res.r.exists;
+    if (!res) return failWith(r, res.error());
+    exists = res->exists;
   }
   uint16_t taken = 0;
   if (exists && ifExists == 1) {
@@ -364,12 +352,9 @@ void createTemporary(DosFiles::State& s, Regs& r) {
 
 void registerHandleFunctions(DosFiles::State& s) {
   Dos& dos = s.dos;
-  dos.setFunction(0x3C, [&s](Regs& r) {
-    openPath(s, r, dosPathAt(s.m, r.ds, r.dx), 2, Create::Truncate, uint8_t(r.cx));
-  });
-  dos.setFunction(0x5B, [&s](Regs& r) {
-    openPath(s, r, dosPathAt(s.m, r.ds, r.dx), 2, Create::New, uint8_t(r.cx));
-  });
+  dos.setFunction(0x3C,
+                  [&s](Regs& r) { openPath(s, r, dosPathAt(s.m, r.ds, r.dx), 2, Create::Truncate, uint8_t(r.cx)); });
+  dos.setFunction(0x5B, [&s](Regs& r) { openPath(s, r, dosPathAt(s.m, r.ds, r.dx), 2, Create::New, uint8_t(r.cx)); });
   dos.setFunction(0x3D, [&s](Regs& r) { openPath(s, r, dosPathAt(s.m, r.ds, r.dx), r.al, Create::No, 0); });
   dos.setFunction(0x6C, [&s](Regs& r) {
     if (r.al != 0) return failWith(r, kInvalidFunction);

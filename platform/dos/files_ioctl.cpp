@@ -12,8 +12,10 @@ void ioctl(DosFiles::State& s, Regs& r) {
   if (sub == 0x08 || sub == 0x09) {  // removable / remote: block devices by drive number
     char drive = r.bl == 0 ? char('A' + currentDriveOf(s.m)) : char('A' + r.bl - 1);
     if (!driveValid(s, drive)) return failWith(r, kInvalidDrive);
-    if (sub == 0x08) r.ax = 1;  // fixed
-    else r.dx = 0;
+    if (sub == 0x08)
+      r.ax = 1;  // fixed
+    else
+      r.dx = 0;
     return;
   }
   if (sub == 0x0E || sub == 0x0F) {  // logical drive map: one letter per drive
@@ -26,12 +28,10 @@ void ioctl(DosFiles::State& s, Regs& r) {
   if (i < 0) return failWith(r, kInvalidHandle);
   OpenFile& f = s.sft[size_t(i)];
   switch (sub) {
-    case 0x00:
-      r.dx = f.info;
-      return;
+    case 0x00: r.dx = f.info; return;
     case 0x01:
       if (!f.isDevice || r.dh != 0) return failWith(r, kInvalidFunction);
-      f.info = uint16_t((f.info & ~kInfoRaw) | (r.dl & kInfoRaw));
+      f.info = uint16_t((f.info & ~dosinfo::kRaw) | (r.dl & dosinfo::kRaw));
       syncSftEntry(s, size_t(i));
       return;
     case 0x02:
@@ -40,9 +40,9 @@ void ioctl(DosFiles::State& s, Regs& r) {
         return failWith(r, kInvalidFunction);
       FarPtr device = f.device;
       FarPtr buffer(r.ds, r.dx);
-      auto reply = s.devices.request(device, sub == 0x02 ? dosdev::kCmdIoctlInput : dosdev::kCmdIoctlOutput,
-                                     buffer, fitCount(buffer, r.cx));
-      if (reply.status & dosdev::kStatusError) return failWith(r, uint16_t(0x13 + (reply.status & 0xFF)));
+      auto reply = s.devices.request(device, sub == 0x02 ? dosdev::kCmdIoctlInput : dosdev::kCmdIoctlOutput, buffer,
+                                     fitCount(buffer, r.cx));
+      if (reply.status & dosdev::kStatusError) return failWith(r, deviceError(reply.status));
       r.ax = reply.count;
       return;
     }
@@ -51,8 +51,8 @@ void ioctl(DosFiles::State& s, Regs& r) {
       bool ready = true;
       if (f.isDevice) {
         FarPtr device = f.device;
-        auto reply = s.devices.request(device, sub == 0x06 ? dosdev::kCmdInputStatus : dosdev::kCmdOutputStatus,
-                                       FarPtr(), 0);
+        auto reply =
+            s.devices.request(device, sub == 0x06 ? dosdev::kCmdInputStatus : dosdev::kCmdOutputStatus, FarPtr(), 0);
         ready = !(reply.status & dosdev::kStatusBusy);
       } else if (sub == 0x06) {
         ready = f.pos < openFileSize(f);
@@ -63,8 +63,7 @@ void ioctl(DosFiles::State& s, Regs& r) {
     case 0x0A:  // remote handle: none are
       r.dx = 0;
       return;
-    default:
-      return failWith(r, kInvalidFunction);
+    default: return failWith(r, kInvalidFunction);
   }
 }
 }  // namespace

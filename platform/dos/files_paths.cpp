@@ -47,14 +47,13 @@ std::vector<std::string> programFileNames(const DosFiles::State& s) {
 
 bool driveValid(const DosFiles::State& s, char letter) { return letter == 'Z' || s.roots.count(letter) > 0; }
 
-PathResult resolvePath(const DosFiles::State& s, std::string_view path) {
+Result<DosFiles::Resolved, uint16_t> resolvePath(const DosFiles::State& s, std::string_view path) {
   using doserr::kFileNotFound;
   using doserr::kPathNotFound;
-  PathResult out;
   auto split = dosnames::splitPath(path);
-  if (path.empty() || !split) return {kPathNotFound, {}};
+  if (path.empty() || !split) return failure(kPathNotFound);
   char drive = split->drive ? split->drive : char('A' + currentDriveOf(s.m) % 26);
-  if (!driveValid(s, drive)) return {kPathNotFound, {}};
+  if (!driveValid(s, drive)) return failure(kPathNotFound);
 
   std::vector<std::string> parts;
   if (!split->absolute) {
@@ -74,11 +73,11 @@ PathResult resolvePath(const DosFiles::State& s, std::string_view path) {
       continue;
     }
     auto name = dosnames::to83(p);
-    if (!name) return {last ? kFileNotFound : kPathNotFound, {}};
+    if (!name) return failure(last ? kFileNotFound : kPathNotFound);
     parts.push_back(*name);
   }
 
-  DosFiles::Resolved& r = out.r;
+  DosFiles::Resolved r{};
   r.drive = drive;
   r.dosPath = std::string(1, drive) + ":\\";
   for (size_t i = 0; i < parts.size(); ++i) r.dosPath += (i ? "\\" : "") + parts[i];
@@ -90,9 +89,9 @@ PathResult resolvePath(const DosFiles::State& s, std::string_view path) {
     } else if (parts.size() == 1) {
       r.exists = programFileContent(s, parts[0]) != nullptr;
     } else {
-      return {kPathNotFound, {}};
+      return failure(kPathNotFound);
     }
-    return out;
+    return r;
   }
 
   const std::filesystem::path& root = s.roots.at(drive);
@@ -102,31 +101,31 @@ PathResult resolvePath(const DosFiles::State& s, std::string_view path) {
     auto listing = s.dirs.get(cur, s.dos.callSerial());
     auto found = listing->byName.find(parts[i]);
     if (found == listing->byName.end()) {
-      if (!last) return {kPathNotFound, {}};
+      if (!last) return failure(kPathNotFound);
       // Another host entry that DOS does not show (such as "a.txt" beside "A.txt") would take
       // that name: creating it would add a third one.
-      if (listing->upperNames.count(parts[i])) return {kFileNotFound, {}};
+      if (listing->upperNames.count(parts[i])) return failure(kFileNotFound);
       r.host = cur / parts[i];
-      return out;
+      return r;
     }
     const fshost::Entry& entry = listing->visible[found->second];
     std::filesystem::path next = cur / entry.host;
     // Only a symbolic link can lead out of a directory that lies inside the drive.
-    if (entry.mayBeLink && !fshost::staysInside(next, root)) return {last ? kFileNotFound : kPathNotFound, {}};
+    if (entry.mayBeLink && !fshost::staysInside(next, root)) return failure(last ? kFileNotFound : kPathNotFound);
     bool isDir = entry.isDirectory;
     if (entry.mayBeLink) {  // the listing did not tell what the name leads to
       struct stat st;
-      if (::stat(next.c_str(), &st) != 0) return {last ? kFileNotFound : kPathNotFound, {}};
+      if (::stat(next.c_str(), &st) != 0) return failure(last ? kFileNotFound : kPathNotFound);
       isDir = S_ISDIR(st.st_mode);
     }
-    if (!last && !isDir) return {kPathNotFound, {}};
+    if (!last && !isDir) return failure(kPathNotFound);
     if (last) r.isDirectory = isDir;
     cur = std::move(next);
   }
   r.exists = true;
   if (parts.empty()) r.isDirectory = true;
   r.host = cur;
-  return out;
+  return r;
 }
 
 std::optional<FarPtr> deviceNamed(const DosFiles::State& s, std::string_view path) {
@@ -147,7 +146,7 @@ bool parentExists(const DosFiles::State& s, std::string_view path) {
   std::string dir(path.substr(0, cut + 1));
   if (dir.size() > 1 && !(dir.size() == 3 && dir[1] == ':')) dir.pop_back();  // keep "\" and "C:\"
   auto res = resolvePath(s, dir);
-  return res.error == 0 && res.r.exists && res.r.isDirectory;
+  return res && res->exists && res->isDirectory;
 }
 
 }  // namespace pc

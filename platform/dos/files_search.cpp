@@ -23,11 +23,6 @@ constexpr uint16_t kDtaMask = 0x0C;
 constexpr uint16_t kDtaIndex = 0x0D;
 constexpr uint16_t kDtaDirectory = 0x0F;
 constexpr uint16_t kDtaCheck = 0x11;
-constexpr uint16_t kDtaAttribute = 0x15;
-constexpr uint16_t kDtaTime = 0x16;
-constexpr uint16_t kDtaDate = 0x18;
-constexpr uint16_t kDtaSize = 0x1A;
-constexpr uint16_t kDtaName = 0x1E;
 constexpr uint32_t kCheckMagic = 0x4F524456;
 
 // Virtual entry numbers: the label, ".", "..", then the directory's entries.
@@ -78,12 +73,12 @@ std::optional<Search> loadSearch(const Memory& mem, FarPtr dta) {
 }
 
 void storeFound(Memory& mem, FarPtr dta, const Found& f) {
-  mem.wb(dta + kDtaAttribute, f.attributes);
-  mem.ww(dta + kDtaTime, f.time);
-  mem.ww(dta + kDtaDate, f.date);
-  mem.wd(dta + kDtaSize, f.size);
-  for (uint16_t i = 0; i < 13; ++i) mem.wb(dta + uint16_t(kDtaName + i), 0);
-  mem.writez(dta + kDtaName, f.name.substr(0, 12));
+  mem.wb(dta + dta::kAttribute, f.attributes);
+  mem.ww(dta + dta::kTime, f.time);
+  mem.ww(dta + dta::kDate, f.date);
+  mem.wd(dta + dta::kSize, f.size);
+  for (uint16_t i = 0; i < 13; ++i) mem.wb(dta + uint16_t(dta::kName + i), 0);
+  mem.writez(dta + dta::kName, f.name.substr(0, 12));
 }
 
 // The drive's label: its host directory's name in upper case, cut to 11 characters, shown
@@ -105,7 +100,7 @@ std::shared_ptr<const fshost::Listing> listingOf(DosFiles::State& s, const DosFi
 }
 
 bool attributesWanted(uint8_t attributes, uint8_t mask) {
-  uint8_t special = attributes & (fshost::kAttrHidden | fshost::kAttrSystem | fshost::kAttrDirectory);
+  uint8_t special = attributes & (dosattr::kHidden | dosattr::kSystem | dosattr::kDirectory);
   return (special & ~mask) == 0;
 }
 
@@ -113,12 +108,12 @@ bool attributesWanted(uint8_t attributes, uint8_t mask) {
 std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::Resolved& dir,
                                const std::shared_ptr<const fshost::Listing>& listing) {
   bool root = dir.dosPath.size() <= 3;
-  bool labelOnly = q.mask == fshost::kAttrLabel;
+  bool labelOnly = q.mask == dosattr::kLabel;
   if (q.next == kLabelIndex) {
     q.next = 1;
-    if (root && (q.mask & fshost::kAttrLabel)) {
+    if (root && (q.mask & dosattr::kLabel)) {
       if (auto label = labelOf(s, q.drive); label && dosnames::matchesTemplate(q.tmpl, dosnames::toFcb(*label))) {
-        Found f{*label, fshost::kAttrLabel, 0, 0, 0};
+        Found f{*label, dosattr::kLabel, 0, 0, 0};
         auto info = fshost::stat(dir.host);
         f.time = info.time;
         f.date = info.date;
@@ -129,7 +124,7 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::Re
   if (labelOnly) return std::nullopt;
   while (q.next < kFirstEntryIndex) {
     uint16_t i = q.next++;
-    if (root || !(q.mask & fshost::kAttrDirectory)) continue;
+    if (root || !(q.mask & dosattr::kDirectory)) continue;
     std::string name = i == 1 ? "." : "..";
     std::array<char, 11> fcb;
     fcb.fill(' ');
@@ -137,14 +132,14 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::Re
     if (i == 2) fcb[1] = '.';
     if (!dosnames::matchesTemplate(q.tmpl, fcb)) continue;
     auto info = fshost::stat(i == 1 ? dir.host : dir.host.parent_path());
-    return Found{name, fshost::kAttrDirectory, info.time, info.date, 0};
+    return Found{name, dosattr::kDirectory, info.time, info.date, 0};
   }
   if (dir.onProgramDrive) {
     auto names = programFileNames(s);
     while (size_t(q.next - kFirstEntryIndex) < names.size()) {
       const std::string& name = names[q.next++ - kFirstEntryIndex];
       if (!dosnames::matchesTemplate(q.tmpl, dosnames::toFcb(name))) continue;
-      return Found{name, fshost::kAttrReadOnly | fshost::kAttrArchive, kProgramFileTime, kProgramFileDate,
+      return Found{name, dosattr::kReadOnly | dosattr::kArchive, kProgramFileTime, kProgramFileDate,
                    uint32_t(programFileContent(s, name)->size())};
     }
     return std::nullopt;
@@ -192,20 +187,23 @@ void findFirst(DosFiles::State& s, Regs& r) {
   if (pattern.empty()) return failWith(r, kFileNotFound);
   // The directory: "C:" and "" mean the current one, "C:\" and "\" the root.
   std::string dir = dirPart;
-  if (dir.empty()) dir = ".";
-  else if (dir.back() == ':') dir += ".";
-  else if (dir.size() > 1 && !(dir.size() == 3 && dir[1] == ':')) dir.pop_back();
+  if (dir.empty())
+    dir = ".";
+  else if (dir.back() == ':')
+    dir += ".";
+  else if (dir.size() > 1 && !(dir.size() == 3 && dir[1] == ':'))
+    dir.pop_back();
   auto res = resolvePath(s, dir);
-  if (res.error || !res.r.exists || !res.r.isDirectory) return failWith(r, kPathNotFound);
+  if (!res || !res->exists || !res->isDirectory) return failWith(r, kPathNotFound);
   auto tmpl = dosnames::toTemplate(pattern);
   if (!tmpl) return failWith(r, kFileNotFound);
 
   Search q;
-  q.drive = res.r.drive;
+  q.drive = res->drive;
   q.tmpl = *tmpl;
   q.mask = uint8_t(r.cx);
   q.next = 0;
-  q.directory = directoryNumber(s, res.r.dosPath);
+  q.directory = directoryNumber(s, res->dosPath);
   FarPtr dta = dtaOf(s.m);
   std::optional<Found> found;
   if (pattern.find_first_of("*?") == std::string::npos) {
@@ -214,14 +212,14 @@ void findFirst(DosFiles::State& s, Regs& r) {
       std::string name;
       for (uint16_t i = 0; i < 8; ++i) name += char(s.m.mem().rb(*dev + uint16_t(dosdev::kHdrName + i)));
       name.erase(name.find_last_not_of(' ') + 1);
-      found = Found{name, fshost::kAttrDevice, 0, 0, 0};
+      found = Found{name, dosattr::kDevice, 0, 0, 0};
       q.next = 0xFFFF;
     }
   }
   if (!found) {
     // The walk goes on over the listing taken here, as long as nothing changes files.
-    s.walk = DosFiles::State::Walk{q.directory, res.r, listingOf(s, res.r), s.contentGeneration};
-    found = nextMatch(s, q, res.r, s.walk->listing);
+    s.walk = DosFiles::State::Walk{q.directory, *res, listingOf(s, *res), s.contentGeneration};
+    found = nextMatch(s, q, *res, s.walk->listing);
   }
   storeSearch(s.m.mem(), dta, q);
   if (!found) return failWith(r, kFileNotFound);
@@ -234,8 +232,8 @@ void findNext(DosFiles::State& s, Regs& r) {
   if (!q || q->directory >= s.searchDirs.size()) return failWith(r, kNoMoreFiles);
   if (!s.walk || s.walk->directory != q->directory || s.walk->generation != s.contentGeneration) {
     auto res = resolvePath(s, s.searchDirs[q->directory]);
-    if (res.error || !res.r.exists || !res.r.isDirectory || res.r.drive != q->drive) return failWith(r, kNoMoreFiles);
-    s.walk = DosFiles::State::Walk{q->directory, res.r, listingOf(s, res.r), s.contentGeneration};
+    if (!res || !res->exists || !res->isDirectory || res->drive != q->drive) return failWith(r, kNoMoreFiles);
+    s.walk = DosFiles::State::Walk{q->directory, *res, listingOf(s, *res), s.contentGeneration};
   }
   auto walk = *s.walk;  // nextMatch may call DOS again (a device) and replace it
   auto found = nextMatch(s, *q, walk.dir, walk.listing);

@@ -15,42 +15,22 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
 #include "platform/dos/fs_host.h"
+#include "platform/dos/unique_fd.h"
 
 namespace pc {
-
-namespace doserr {
-inline constexpr uint16_t kInvalidFunction = 1;
-inline constexpr uint16_t kFileNotFound = 2;
-inline constexpr uint16_t kPathNotFound = 3;
-inline constexpr uint16_t kTooManyOpenFiles = 4;
-inline constexpr uint16_t kAccessDenied = 5;
-inline constexpr uint16_t kInvalidHandle = 6;
-inline constexpr uint16_t kInvalidAccess = 12;
-inline constexpr uint16_t kInvalidDrive = 15;
-inline constexpr uint16_t kCurrentDirectory = 16;
-inline constexpr uint16_t kNotSameDevice = 17;
-inline constexpr uint16_t kNoMoreFiles = 18;
-inline constexpr uint16_t kFileExists = 80;
-}  // namespace doserr
 
 inline constexpr size_t kSftEntries = 60;
 inline constexpr uint16_t kSftEntrySize = 0x3B;
 inline constexpr uint8_t kHandleFree = 0xFF;
 inline constexpr uint8_t kOpenNoInherit = 0x80;
 
-// Device information word (IOCTL 4400h).
-inline constexpr uint16_t kInfoDevice = 0x0080;
-inline constexpr uint16_t kInfoNotEof = 0x0040;   // devices: not at end of input
-inline constexpr uint16_t kInfoRaw = 0x0020;      // devices: binary mode
-inline constexpr uint16_t kInfoNotWritten = 0x0040;  // files: not written since opened
-
 struct OpenFile {
   int refs = 0;
   uint8_t mode = 0;  // access bits 0-2, sharing 4-6, no-inherit 7
   bool isDevice = false;
-  FarPtr device;     // its header
-  uint16_t info = 0; // IOCTL device information word
-  int fd = -1;       // host file; -1 for devices and files of Z:
+  FarPtr device;      // its header
+  uint16_t info = 0;  // IOCTL device information word
+  UniqueFd fd;        // host file; none for devices and files of Z:
   uint32_t pos = 0;
   uint8_t attributes = 0;
   std::array<char, 11> fcbName{};
@@ -73,11 +53,11 @@ struct DosFiles::State {
   std::array<std::string, 26> cwd;              // per drive, "" at the root, else "DIR\SUB"
   std::array<OpenFile, kSftEntries> sft;        // fixed: device code may call DOS re-entrantly
   dosdev::DeviceChain devices;
-  std::string conInput;          // the rest of the last line typed at CON
-  int conPendingScan = -1;       // second byte of an extended key read through CON
-  uint32_t tempCounter = 0;       // names of 5Ah's temporary files
+  std::string conInput;                 // the rest of the last line typed at CON
+  int conPendingScan = -1;              // second byte of an extended key read through CON
+  uint32_t tempCounter = 0;             // names of 5Ah's temporary files
   std::vector<std::string> searchDirs;  // directories searched, by the number kept in the DTA
-  struct Walk {                          // the directory of the latest search and its listing
+  struct Walk {                         // the directory of the latest search and its listing
     uint16_t directory = 0;
     DosFiles::Resolved dir;
     std::shared_ptr<const fshost::Listing> listing;
@@ -107,11 +87,8 @@ struct HandleTable {
 HandleTable handleTableOf(const Machine& m, uint16_t psp);
 
 // --- paths ------------------------------------------------------------------------------------
-struct PathResult {
-  uint16_t error = 0;  // 0, or the DOS error for the path
-  DosFiles::Resolved r{};
-};
-PathResult resolvePath(const DosFiles::State& s, std::string_view path);
+// The path resolved, or the DOS error for it.
+Result<DosFiles::Resolved, uint16_t> resolvePath(const DosFiles::State& s, std::string_view path);
 bool driveValid(const DosFiles::State& s, char letter);
 // The device that the last part of a path names ("C:\DEV\NUL.TXT" -> NUL), if any.
 std::optional<FarPtr> deviceNamed(const DosFiles::State& s, std::string_view path);
@@ -127,8 +104,11 @@ inline constexpr uint16_t kProgramFileDate = ((1994 - 1980) << 9) | (5 << 5) | 3
 int sftIndexOf(const DosFiles::State& s, uint16_t handle);  // -1 when the handle is not open
 void syncSftEntry(DosFiles::State& s, size_t index);        // mirror of an entry in memory
 void syncSftPosition(DosFiles::State& s, size_t index);     // only its position (reads, seeks)
-void releaseSftEntry(DosFiles::State& s, size_t index);    // one reference less
+void releaseSftEntry(DosFiles::State& s, size_t index);     // one reference less
 uint32_t openFileSize(const OpenFile& f);
+// A file table entry for a device opened with `mode`: its information word and name from its
+// header.
+OpenFile deviceEntry(const Memory& mem, FarPtr device, uint8_t mode);
 // The bytes of a transfer at `p` that fit in its segment (up to offset FFFFh).
 uint16_t fitCount(FarPtr p, uint16_t count);
 
@@ -160,6 +140,11 @@ inline std::string dosPathAt(const Machine& m, uint16_t seg, uint16_t off) {
 inline void failWith(Regs& r, uint16_t error) {
   r.setCf(true);
   r.ax = error;
+}
+
+// The DOS error for a request that a device answered with its error bit set.
+inline uint16_t deviceError(uint16_t status) {
+  return uint16_t(doserr::kFirstDeviceError + (status & dosdev::kStatusCode));
 }
 
 }  // namespace pc

@@ -20,7 +20,7 @@ namespace pc::fshost {
 
 namespace {
 constexpr const char* kXattr = "user.DOSATTRIB";
-constexpr uint8_t kStoredBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+constexpr uint8_t kStoredBits = dosattr::kReadOnly | dosattr::kHidden | dosattr::kSystem | dosattr::kArchive;
 
 std::optional<uint8_t> readXattr(const std::filesystem::path& p) {
   char buf[32];
@@ -36,11 +36,11 @@ std::optional<uint8_t> readXattr(const std::filesystem::path& p) {
 
 std::shared_ptr<Listing> readListing(const std::filesystem::path& dir) {
   auto listing = std::make_shared<Listing>();
-  DIR* d = ::opendir(dir.c_str());
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
   if (!d) return listing;
   std::map<std::string, int> seen;  // upper-case 8.3 name -> count
   std::vector<Entry> all;
-  while (dirent* e = ::readdir(d)) {
+  while (dirent* e = ::readdir(d.get())) {
     std::string host = e->d_name;
     if (host == "." || host == "..") continue;
     listing->upperNames.insert(dosnames::upper(host));
@@ -49,7 +49,7 @@ std::shared_ptr<Listing> readListing(const std::filesystem::path& dir) {
     bool link = e->d_type == DT_LNK || e->d_type == DT_UNKNOWN;
     if (++seen[*n] == 1) all.push_back({*n, host, link, e->d_type == DT_DIR});
   }
-  ::closedir(d);
+  d.reset();
   for (auto& e : all)
     if (seen[e.name] == 1) listing->visible.push_back(std::move(e));
   std::sort(listing->visible.begin(), listing->visible.end(),
@@ -76,12 +76,8 @@ constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED
 
 DirectoryCache::DirectoryCache() : notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
-DirectoryCache::~DirectoryCache() {
-  if (notify_ >= 0) ::close(notify_);
-}
-
 void DirectoryCache::clear() {
-  for (auto& [watch, dir] : watched_) ::inotify_rm_watch(notify_, watch);
+  for (auto& [watch, dir] : watched_) ::inotify_rm_watch(notify_.get(), watch);
   watched_.clear();
   slots_.clear();
 }
@@ -91,13 +87,13 @@ void DirectoryCache::forgetWatch(int watch) {
   if (first == last) return;
   for (auto it = first; it != last; ++it) slots_.erase(it->second);
   watched_.erase(first, last);
-  ::inotify_rm_watch(notify_, watch);
+  ::inotify_rm_watch(notify_.get(), watch);
 }
 
 void DirectoryCache::drain() {
   alignas(inotify_event) char buf[8192];
   for (;;) {
-    ssize_t n = ::read(notify_, buf, sizeof buf);
+    ssize_t n = ::read(notify_.get(), buf, sizeof buf);
     if (n <= 0) return;
     for (char* p = buf; p < buf + n;) {
       auto* e = reinterpret_cast<inotify_event*>(p);
@@ -119,7 +115,7 @@ std::shared_ptr<const Listing> DirectoryCache::get(const std::filesystem::path& 
     auto it = slots_.find(key);
     if (it != slots_.end() && it->second.checkedInCall == call) return it->second.listing;
   }
-  if (notify_ >= 0 && (call == 0 || drainedInCall_ != call)) {
+  if (notify_.valid() && (call == 0 || drainedInCall_ != call)) {
     drain();
     drainedInCall_ = call;
   }
@@ -140,7 +136,7 @@ std::shared_ptr<const Listing> DirectoryCache::get(const std::filesystem::path& 
   }
   if (slots_.size() >= kMaxSlots) clear();
   // Watched from before it is read, so that no change slips in between.
-  int watch = notify_ >= 0 ? ::inotify_add_watch(notify_, dir.c_str(), kWatchMask) : -1;
+  int watch = notify_.valid() ? ::inotify_add_watch(notify_.get(), dir.c_str(), kWatchMask) : -1;
   auto listing = readListing(dir);
   if (watch >= 0) {
     listing->watched = true;
@@ -210,9 +206,9 @@ Info stat(const std::filesystem::path& p) {
   info.isDirectory = S_ISDIR(st.st_mode);
   info.size = info.isDirectory ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
   toDosTime(st.st_mtime, info.time, info.date);
-  uint8_t a = readXattr(p).value_or(info.isDirectory ? 0 : kAttrArchive);
-  if (info.isDirectory) a = uint8_t((a & ~kAttrArchive) | kAttrDirectory);
-  if (!(st.st_mode & S_IWUSR) && !info.isDirectory) a |= kAttrReadOnly;
+  uint8_t a = readXattr(p).value_or(info.isDirectory ? 0 : dosattr::kArchive);
+  if (info.isDirectory) a = uint8_t((a & ~dosattr::kArchive) | dosattr::kDirectory);
+  if (!(st.st_mode & S_IWUSR) && !info.isDirectory) a |= dosattr::kReadOnly;
   info.attributes = a;
   return info;
 }
@@ -222,12 +218,12 @@ bool setAttributes(const std::filesystem::path& p, uint8_t attributes) {
   if (::stat(p.c_str(), &st) != 0) return false;
   char text[8];
   std::snprintf(text, sizeof text, "0x%X", unsigned(attributes & kStoredBits));
-  if (::setxattr(p.c_str(), kXattr, text, std::char_traits<char>::length(text), 0) != 0 &&
-      errno != ENOTSUP && errno != EPERM)
+  if (::setxattr(p.c_str(), kXattr, text, std::char_traits<char>::length(text), 0) != 0 && errno != ENOTSUP &&
+      errno != EPERM)
     return false;
   if (S_ISDIR(st.st_mode)) return true;
   mode_t mode = st.st_mode & 07777;
-  mode_t want = (attributes & kAttrReadOnly) ? mode_t(mode & ~0222) : mode_t(mode | S_IWUSR);
+  mode_t want = (attributes & dosattr::kReadOnly) ? mode_t(mode & ~0222) : mode_t(mode | S_IWUSR);
   return want == mode || ::chmod(p.c_str(), want) == 0;
 }
 

@@ -14,20 +14,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/dos/dos_interface.h"
+#include "platform/dos/unique_fd.h"
+
 namespace pc::fshost {
 
-inline constexpr uint8_t kAttrReadOnly = 0x01;
-inline constexpr uint8_t kAttrHidden = 0x02;
-inline constexpr uint8_t kAttrSystem = 0x04;
-inline constexpr uint8_t kAttrLabel = 0x08;
-inline constexpr uint8_t kAttrDirectory = 0x10;
-inline constexpr uint8_t kAttrArchive = 0x20;
-inline constexpr uint8_t kAttrDevice = 0x40;
-
 struct Entry {
-  std::string name;   // upper-case 8.3, as DOS shows it
-  std::string host;   // the host name
-  bool mayBeLink = true;  // a symbolic link, or of a type the listing did not tell
+  std::string name;          // upper-case 8.3, as DOS shows it
+  std::string host;          // the host name
+  bool mayBeLink = true;     // a symbolic link, or of a type the listing did not tell
   bool isDirectory = false;  // as the listing told; meaningful when not mayBeLink
 };
 
@@ -63,7 +58,6 @@ Info entryInfo(const Listing& listing, size_t index, const std::filesystem::path
 class DirectoryCache {
  public:
   DirectoryCache();
-  ~DirectoryCache();
   DirectoryCache(const DirectoryCache&) = delete;
   DirectoryCache& operator=(const DirectoryCache&) = delete;
 
@@ -86,7 +80,7 @@ class DirectoryCache {
 
   std::unordered_map<std::string, Slot> slots_;
   std::unordered_multimap<int, std::string> watched_;  // watch -> directories
-  int notify_ = -1;
+  UniqueFd notify_;                                    // inotify; none when the host has none
   uint64_t drainedInCall_ = 0;
 };
 

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "platform/dos/unique_fd.h"
 
 extern char** environ;
 
@@ -36,14 +39,13 @@ std::vector<std::string> splitWords(std::string_view tail) {
 namespace {
 
 struct Pipe {
-  int fd[2] = {-1, -1};
-  ~Pipe() {
-    for (int f : fd)
-      if (f >= 0) ::close(f);
-  }
-  void closeEnd(int i) {
-    if (fd[i] >= 0) ::close(fd[i]);
-    fd[i] = -1;
+  UniqueFd readEnd, writeEnd;
+  bool open() {
+    int fd[2];
+    if (::pipe2(fd, O_CLOEXEC) != 0) return false;
+    readEnd.reset(fd[0]);
+    writeEnd.reset(fd[1]);
+    return true;
   }
 };
 
@@ -73,15 +75,15 @@ class LineEnds {
 
 }  // namespace
 
-std::optional<int> run(const std::filesystem::path& file, const std::vector<std::string>& args,
-                       const std::filesystem::path& workingDirectory,
-                       const std::function<void(std::string_view)>& output) {
+Result<int, std::string> run(const std::filesystem::path& file, const std::vector<std::string>& args,
+                             const std::filesystem::path& workingDirectory,
+                             const std::function<void(std::string_view)>& output) {
   Pipe pipe;
-  if (::pipe2(pipe.fd, O_CLOEXEC) != 0) return std::nullopt;
+  if (!pipe.open()) return failure(std::string("no pipe: ") + std::strerror(errno));
   SpawnActions actions;
   posix_spawn_file_actions_addopen(&actions.a, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions.a, pipe.fd[1], 1);
-  posix_spawn_file_actions_adddup2(&actions.a, pipe.fd[1], 2);
+  posix_spawn_file_actions_adddup2(&actions.a, pipe.writeEnd.get(), 1);
+  posix_spawn_file_actions_adddup2(&actions.a, pipe.writeEnd.get(), 2);
   if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions.a, workingDirectory.c_str());
 
   std::string path = file.string();
@@ -92,24 +94,25 @@ std::optional<int> run(const std::filesystem::path& file, const std::vector<std:
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), &actions.a, nullptr, argv.data(), environ) != 0) return std::nullopt;
-  pipe.closeEnd(1);
+  if (int e = posix_spawn(&pid, path.c_str(), &actions.a, nullptr, argv.data(), environ); e != 0)
+    return failure("cannot start " + path + ": " + std::strerror(e));
+  pipe.writeEnd.reset();
 
   LineEnds ends;
   char buf[4096];
   while (true) {
-    ssize_t n = ::read(pipe.fd[0], buf, sizeof buf);
+    ssize_t n = ::read(pipe.readEnd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     if (output) output(ends.convert(std::string_view(buf, size_t(n))));
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::nullopt;
+    if (errno != EINTR) return failure(std::string("lost the process: ") + std::strerror(errno));
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return std::nullopt;
+  return failure(std::string("the process neither exited nor was killed"));
 }
 
 }  // namespace pc::hostproc

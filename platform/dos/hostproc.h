@@ -4,10 +4,11 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/machine/outcome.h"
 
 namespace pc::hostproc {
 
@@ -20,9 +21,9 @@ std::vector<std::string> splitWords(std::string_view tail);
 // Runs `file` with `args`, standard input from /dev/null, standard output and standard error
 // through one pipe to `output` as the bytes arrive (line ends as CR LF, as the DOS console
 // takes them), in `workingDirectory` when it is not empty. The exit status (for a process
-// ended by a signal, 128 + the signal number); no result when the process could not start.
-std::optional<int> run(const std::filesystem::path& file, const std::vector<std::string>& args,
-                       const std::filesystem::path& workingDirectory,
-                       const std::function<void(std::string_view)>& output);
+// ended by a signal, 128 + the signal number), or why the process could not start.
+Result<int, std::string> run(const std::filesystem::path& file, const std::vector<std::string>& args,
+                             const std::filesystem::path& workingDirectory,
+                             const std::function<void(std::string_view)>& output);
 
 }  // namespace pc::hostproc

@@ -82,7 +82,7 @@ void initChain(Memory& mem, uint16_t first, uint16_t top) {
   setName(mem, first, "");
 }
 
-std::variant<uint16_t, Failure> allocate(Memory& mem, uint16_t first, uint16_t paragraphs, uint16_t owner) {
+Result<uint16_t, Failure> allocate(Memory& mem, uint16_t first, uint16_t paragraphs, uint16_t owner) {
   uint16_t largest = 0;
   std::optional<uint16_t> found;
   bool broken = false;
@@ -103,12 +103,12 @@ std::variant<uint16_t, Failure> allocate(Memory& mem, uint16_t first, uint16_t p
     largest = std::max(largest, h.size);
     return false;
   });
-  if (!ok || broken) return Failure{kErrChainBroken, 0};
-  if (!found) return Failure{kErrNoMemory, largest};
+  if (!ok || broken) return failure(Failure{doserr::kChainBroken, 0});
+  if (!found) return failure(Failure{doserr::kNoMemory, largest});
   return uint16_t(*found + 1);
 }
 
-std::variant<uint16_t, Failure> largestFree(Memory& mem, uint16_t first) {
+Result<uint16_t, Failure> largestFree(Memory& mem, uint16_t first) {
   uint16_t largest = 0;
   bool broken = false;
   bool ok = walk(mem, first, [&](uint16_t seg, Header h) {
@@ -120,57 +120,57 @@ std::variant<uint16_t, Failure> largestFree(Memory& mem, uint16_t first) {
     largest = std::max(largest, h.size);
     return false;
   });
-  if (!ok || broken) return Failure{kErrChainBroken, 0};
+  if (!ok || broken) return failure(Failure{doserr::kChainBroken, 0});
   return largest;
 }
 
 namespace {
 // The header segment of `block`, looked up in the chain.
-std::variant<uint16_t, Failure> findHeader(const Memory& mem, uint16_t first, uint16_t block) {
+Result<uint16_t, Failure> findHeader(const Memory& mem, uint16_t first, uint16_t block) {
   std::optional<uint16_t> at;
   bool ok = walk(mem, first, [&](uint16_t seg, const Header&) {
     if (uint32_t(seg) + 1 == block) at = seg;
     return at.has_value() || uint32_t(seg) + 1 > block;
   });
-  if (!ok) return Failure{kErrChainBroken, 0};
-  if (!at) return Failure{kErrBadBlock, 0};
+  if (!ok) return failure(Failure{doserr::kChainBroken, 0});
+  if (!at) return failure(Failure{doserr::kBadBlock, 0});
   return *at;
 }
 }  // namespace
 
-std::variant<std::monostate, Failure> release(Memory& mem, uint16_t first, uint16_t block) {
+Result<void, Failure> release(Memory& mem, uint16_t first, uint16_t block) {
   auto at = findHeader(mem, first, block);
-  if (auto* f = std::get_if<Failure>(&at)) return *f;
-  uint16_t seg = std::get<uint16_t>(at);
+  if (!at) return failure(at.error());
+  uint16_t seg = *at;
   Header h = read(mem, seg);
   h.owner = kOwnerFree;
   write(mem, seg, h);
-  return std::monostate{};
+  return {};
 }
 
-std::variant<std::monostate, Failure> resize(Memory& mem, uint16_t first, uint16_t block, uint16_t paragraphs) {
+Result<void, Failure> resize(Memory& mem, uint16_t first, uint16_t block, uint16_t paragraphs) {
   auto at = findHeader(mem, first, block);
-  if (auto* f = std::get_if<Failure>(&at)) return *f;
-  uint16_t seg = std::get<uint16_t>(at);
+  if (!at) return failure(at.error());
+  uint16_t seg = *at;
   Header h = read(mem, seg);
   if (paragraphs <= h.size) {
     split(mem, seg, h, paragraphs);
     if (h.kind == 'M') {
       uint16_t rest = uint16_t(seg + 1 + h.size);
       Header r = read(mem, rest);
-      if (r.owner == kOwnerFree && !mergeFree(mem, rest, r)) return Failure{kErrChainBroken, 0};
+      if (r.owner == kOwnerFree && !mergeFree(mem, rest, r)) return failure(Failure{doserr::kChainBroken, 0});
     }
-    return std::monostate{};
+    return {};
   }
   // Growing: the block and the free blocks right behind it.
   uint32_t available = h.size;
   if (h.kind == 'M') {
     uint32_t next = nextOf(seg, h);
-    if (next > 0xFFFF) return Failure{kErrChainBroken, 0};
+    if (next > 0xFFFF) return failure(Failure{doserr::kChainBroken, 0});
     Header n = read(mem, uint16_t(next));
-    if (!validKind(n.kind)) return Failure{kErrChainBroken, 0};
+    if (!validKind(n.kind)) return failure(Failure{doserr::kChainBroken, 0});
     if (n.owner == kOwnerFree) {
-      if (!mergeFree(mem, uint16_t(next), n)) return Failure{kErrChainBroken, 0};
+      if (!mergeFree(mem, uint16_t(next), n)) return failure(Failure{doserr::kChainBroken, 0});
       uint32_t merged = available + 1 + n.size;
       if (merged <= 0xFFFF) available = merged;
       if (merged <= 0xFFFF && available >= paragraphs) {
@@ -178,11 +178,11 @@ std::variant<std::monostate, Failure> resize(Memory& mem, uint16_t first, uint16
         h.kind = n.kind;
         write(mem, seg, h);
         split(mem, seg, h, paragraphs);
-        return std::monostate{};
+        return {};
       }
     }
   }
-  return Failure{kErrNoMemory, uint16_t(available)};
+  return failure(Failure{doserr::kNoMemory, uint16_t(available)});
 }
 
 void releaseOwnedBy(Memory& mem, uint16_t first, uint16_t owner) {

@@ -9,19 +9,15 @@
 
 #include <cstdint>
 #include <string_view>
-#include <variant>
 
+#include "platform/dos/dos_interface.h"
 #include "platform/machine/memory.h"
+#include "platform/machine/outcome.h"
 
 namespace pc::mcb {
 
 inline constexpr uint16_t kOwnerFree = 0;
 inline constexpr uint16_t kOwnerDos = 8;
-
-// DOS error codes of the memory functions.
-inline constexpr uint16_t kErrChainBroken = 7;
-inline constexpr uint16_t kErrNoMemory = 8;
-inline constexpr uint16_t kErrBadBlock = 9;
 
 struct Header {
   uint8_t kind = 'Z';
@@ -39,18 +35,18 @@ void initChain(Memory& mem, uint16_t first, uint16_t top);
 // The failure of a call: the DOS error code, and for error 8 the largest size that would
 // have worked.
 struct Failure {
-  uint16_t error = kErrNoMemory;
+  uint16_t error = doserr::kNoMemory;
   uint16_t largest = 0;
 };
 
 // First fit. Returns the segment of the block (its header + 1). Free neighbours are merged
 // on the way, as DOS does.
-std::variant<uint16_t, Failure> allocate(Memory& mem, uint16_t first, uint16_t paragraphs, uint16_t owner);
+Result<uint16_t, Failure> allocate(Memory& mem, uint16_t first, uint16_t paragraphs, uint16_t owner);
 // The largest free block's size (after merging free neighbours); 0 when none.
-std::variant<uint16_t, Failure> largestFree(Memory& mem, uint16_t first);
+Result<uint16_t, Failure> largestFree(Memory& mem, uint16_t first);
 // `block` is the segment returned by allocate (header at block - 1).
-std::variant<std::monostate, Failure> release(Memory& mem, uint16_t first, uint16_t block);
-std::variant<std::monostate, Failure> resize(Memory& mem, uint16_t first, uint16_t block, uint16_t paragraphs);
+Result<void, Failure> release(Memory& mem, uint16_t first, uint16_t block);
+Result<void, Failure> resize(Memory& mem, uint16_t first, uint16_t block, uint16_t paragraphs);
 // Frees every block owned by `owner`.
 void releaseOwnedBy(Memory& mem, uint16_t first, uint16_t owner);
 

@@ -18,7 +18,7 @@ void fail(Regs& r, uint16_t error) {
 
 void failMemory(Regs& r, const mcb::Failure& f) {
   fail(r, f.error);
-  if (f.error == mcb::kErrNoMemory) r.bx = f.largest;
+  if (f.error == doserr::kNoMemory) r.bx = f.largest;
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ void ProcessKernel::registerProcessFunctions() {
     r.cx = 0;
   };
   f[0x33] = [this, &mem](Regs& r) {
-    uint32_t flag = sda(kSdaBreakFlag);
+    uint32_t flag = sda(sda::kBreakFlag);
     switch (r.al) {
       case 0: r.dl = mem.rb(flag); break;
       case 1: mem.wb(flag, r.dl ? 1 : 0); break;
@@ -88,7 +88,7 @@ void ProcessKernel::registerProcessFunctions() {
   f[0x00] = [this](Regs& r) { terminate(r, 0, kExitNormal, 0); };
   f[0x4C] = [this](Regs& r) { terminate(r, r.al, kExitNormal, 0); };
   f[0x31] = [this](Regs& r) { terminate(r, r.al, kExitResident, r.dx); };
-  f[0x4D] = [this, &mem](Regs& r) { r.ax = mem.rw(sda(kSdaReturnCode)); };
+  f[0x4D] = [this, &mem](Regs& r) { r.ax = mem.rw(sda(sda::kReturnCode)); };
   f[0x50] = [this](Regs& r) { dos.setCurrentPsp(r.bx); };
   f[0x51] = [this](Regs& r) { r.bx = dos.currentPsp(); };
   f[0x62] = f[0x51];
@@ -97,7 +97,7 @@ void ProcessKernel::registerProcessFunctions() {
     r.bx = kListOfListsOff;
   };
   f[0x5D] = [](Regs& r) {
-    if (r.al != 0x06) return fail(r, 1);
+    if (r.al != 0x06) return fail(r, doserr::kInvalidFunction);
     r.ds = kSdaSeg;
     r.si = 0;
     r.cx = kSdaInDosSize;
@@ -105,21 +105,21 @@ void ProcessKernel::registerProcessFunctions() {
   };
   f[0x48] = [this, &mem](Regs& r) {
     auto res = mcb::allocate(mem, kFirstMcbSeg, r.bx, dos.currentPsp());
-    if (auto* seg = std::get_if<uint16_t>(&res))
-      r.ax = *seg;
+    if (res)
+      r.ax = *res;
     else
-      failMemory(r, std::get<mcb::Failure>(res));
+      failMemory(r, res.error());
   };
   f[0x49] = [&mem](Regs& r) {
     auto res = mcb::release(mem, kFirstMcbSeg, r.es);
-    if (auto* e = std::get_if<mcb::Failure>(&res)) fail(r, e->error);
+    if (!res) fail(r, res.error().error);
   };
   f[0x4A] = [&mem](Regs& r) {
     auto res = mcb::resize(mem, kFirstMcbSeg, r.es, r.bx);
-    if (auto* e = std::get_if<mcb::Failure>(&res)) failMemory(r, *e);
+    if (!res) failMemory(r, res.error());
   };
   f[0x4B] = [this](Regs& r) {
-    if (r.al != 0x00) return fail(r, 1);
+    if (r.al != 0x00) return fail(r, doserr::kInvalidFunction);
     execFunction(*this, r);
   };
 }

@@ -9,19 +9,10 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/layout.h"
 #include "platform/dos/files.h"
+#include "platform/dos/layout.h"
 
 namespace pc {
-
-// Carries a termination from the INT 21h call that asked for it up to the exec frame of the
-// terminated program. Only the kernel throws and catches it.
-struct TerminateUnwind {
-  uint16_t psp = 0;
-  uint8_t code = 0;
-  uint8_t type = 0;  // 0 normal, 1 Ctrl-C, 3 resident
-  uint16_t keepParagraphs = 0;
-};
 
 inline constexpr uint8_t kExitNormal = 0;
 inline constexpr uint8_t kExitCtrlC = 1;
@@ -54,11 +45,9 @@ class ProcessKernel {
 
   // --- the swappable data area --------------------------------------------------------
   uint32_t sda(uint16_t off) const { return (uint32_t(doslayout::kSdaSeg) << 4) + off; }
-  uint8_t inDos() const { return m.mem().rb(sda(doslayout::kSdaInDos)); }
-  void setInDos(uint8_t v) { m.mem().wb(sda(doslayout::kSdaInDos), v); }
-  void setReturnCode(uint8_t code, uint8_t type) {
-    m.mem().ww(sda(doslayout::kSdaReturnCode), uint16_t(code | (type << 8)));
-  }
+  uint8_t inDos() const { return m.mem().rb(sda(sda::kInDos)); }
+  void setInDos(uint8_t v) { m.mem().wb(sda(sda::kInDos), v); }
+  void setReturnCode(uint8_t code, uint8_t type) { m.mem().ww(sda(sda::kReturnCode), uint16_t(code | (type << 8))); }
 
   void dispatch(Regs& r);
   void registerProcessFunctions();
@@ -74,19 +63,20 @@ class ProcessKernel {
 // AX=4B00h: DS:DX the path, ES:BX the parameter block.
 void execFunction(ProcessKernel& k, Regs& r);
 
-struct ExecResult {
-  uint16_t error = 0;  // DOS error code, 0 when the program ran
+// How a program that ran ended: its exit code and the kind of end (kExitNormal...).
+struct ProgramExit {
   uint8_t code = 0;
-  uint8_t type = 0;
+  uint8_t type = kExitNormal;
 };
 
-// Loads and runs a program as a child of the current PSP.
+// Loads and runs a program as a child of the current PSP; the DOS error code when it cannot
+// be loaded.
 //   path      the DOS path as given
 //   tail      the command tail text
 //   envSeg    0: a copy of the parent's environment
 //   fcb1/2    far pointers to FCBs to copy, null for empty ones
 //   forced    run this built-in program under `path` without looking for a file
-ExecResult execute(ProcessKernel& k, std::string_view path, std::string_view tail, uint16_t envSeg, FarPtr fcb1,
-                   FarPtr fcb2, const ProgramInfo* forced);
+Result<ProgramExit, uint16_t> execute(ProcessKernel& k, std::string_view path, std::string_view tail, uint16_t envSeg,
+                                      FarPtr fcb1, FarPtr fcb2, const ProgramInfo* forced);
 
 }  // namespace pc

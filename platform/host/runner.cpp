@@ -4,8 +4,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -98,15 +98,16 @@ RunResult runPrograms(Dos& dos, const RunnerOptions& o, const ProgramRegistry& r
                       const std::function<void()>& afterEach) {
   RunResult r;
   std::string path = o.asPath.empty() ? "Z:\\" + std::string(selfName) : o.asPath;
-  int code = dos.run(path, o.commandTail, registry.find(selfName));
+  auto code = dos.run(path, o.commandTail, registry.find(selfName));
   afterEach();
-  if (code < 0) return {kStatusCannotStart, "cannot start " + path + " (DOS error " + std::to_string(-code) + ")"};
-  r.status = code;
+  if (!code) return {kStatusCannotStart, "cannot start " + path + " (DOS error " + std::to_string(code.error()) + ")"};
+  r.status = *code;
   for (const std::string& line : o.then) {
-    code = dos.run("Z:\\COMMAND.COM", "/C " + line);
+    auto shell = dos.run("Z:\\COMMAND.COM", "/C " + line);
     afterEach();
-    if (code < 0) return {kStatusCannotStart, "cannot start Z:\\COMMAND.COM (DOS error " + std::to_string(-code) + ")"};
-    r.status = code;
+    if (!shell)
+      return {kStatusCannotStart, "cannot start Z:\\COMMAND.COM (DOS error " + std::to_string(shell.error()) + ")"};
+    r.status = *shell;
   }
   return r;
 }
@@ -117,13 +118,13 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
   std::string exe = executableName(argc, argv, selfName);
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  ParsedOptions parsed = parseRunnerOptions(args);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "%s: %s (see %s --help)\n", exe.c_str(), parsed.error.c_str(), exe.c_str());
+  auto parsed = parseRunnerOptions(args);
+  if (!parsed) {
+    std::fprintf(stderr, "%s: %s (see %s --help)\n", exe.c_str(), parsed.error().c_str(), exe.c_str());
     return kStatusUsage;
   }
-  for (const std::string& w : parsed.warnings) std::fprintf(stderr, "%s: %s\n", exe.c_str(), w.c_str());
-  RunnerOptions& o = parsed.options;
+  RunnerOptions& o = *parsed;
+  for (const std::string& w : o.warnings) std::fprintf(stderr, "%s: %s\n", exe.c_str(), w.c_str());
   if (o.help) {
     writeStdout(runnerHelp(exe, selfName));
     return 0;
@@ -141,8 +142,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
 
   std::unique_ptr<TerminalDevice> tty;
   if (!o.keys && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    std::string why;
-    tty = TerminalDevice::open(why);
+    if (auto opened = TerminalDevice::open()) tty = std::move(*opened);
   }
   bool interactive = tty != nullptr;
 
@@ -206,8 +206,8 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
   }
   // A terminal too small for the DOS screen showed only a notice: the screen's text follows it,
   // so that the program's output is not lost.
-  bool terminalTooSmall = tty && finalScreen && (tty->size().columns < finalScreen->columns ||
-                                                 tty->size().rows < finalScreen->rows);
+  bool terminalTooSmall =
+      tty && finalScreen && (tty->size().columns < finalScreen->columns || tty->size().rows < finalScreen->rows);
   if (tty) tty->restore();
   tty.reset();
 

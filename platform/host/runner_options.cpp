@@ -37,8 +37,8 @@ bool validDosPathChars(std::string_view p) {
 
 // "X:\..." with a drive letter; the rest is DOS's to judge.
 bool isDrivePath(std::string_view p) {
-  return p.size() >= 3 && std::isalpha((unsigned char)p[0]) && p[1] == ':' && p[2] == '\\' &&
-         p.size() <= 67 && validDosPathChars(p);
+  return p.size() >= 3 && std::isalpha((unsigned char)p[0]) && p[1] == ':' && p[2] == '\\' && p.size() <= 67 &&
+         validDosPathChars(p);
 }
 
 void setVariable(std::vector<std::string>& env, std::string_view assignment) {
@@ -154,15 +154,11 @@ std::optional<uint16_t> parseDosVersion(std::string_view text) {
   return uint16_t(*major | (*minor << 8));
 }
 
-ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
-  ParsedOptions r;
-  RunnerOptions& o = r.options;
+Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::string_view>& args) {
+  RunnerOptions o;
   size_t i = 0;
   bool explicitEnd = false;  // "--" ended the host options: what follows is meant for DOS
-  auto fail = [&](std::string message) {
-    r.error = std::move(message);
-    return r;
-  };
+  auto fail = [](std::string message) -> Result<RunnerOptions, std::string> { return failure(std::move(message)); };
   for (; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg == "--") {
@@ -209,7 +205,8 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
         return fail("--env wants NAME=VALUE, not \"" + std::string(value) + "\"");
       setVariable(o.environment, utf8ToCp437(value));
     } else if (name == "--as") {
-      if (!isDrivePath(value)) return fail("--as wants a DOS path such as C:\\BIN\\NAME.EXE, not \"" + std::string(value) + "\"");
+      if (!isDrivePath(value))
+        return fail("--as wants a DOS path such as C:\\BIN\\NAME.EXE, not \"" + std::string(value) + "\"");
       o.asPath = upper(value);
     } else if (name == "--dos-version") {
       auto v = parseDosVersion(value);
@@ -237,7 +234,8 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
       o.dumpAttrsFile = value;
     } else if (name == "--shot") {
       std::string ext = upper(std::filesystem::path(value).extension().string());
-      if (ext != ".SVG" && ext != ".PNG") return fail("--shot wants FILE.svg or FILE.png, not \"" + std::string(value) + "\"");
+      if (ext != ".SVG" && ext != ".PNG")
+        return fail("--shot wants FILE.svg or FILE.png, not \"" + std::string(value) + "\"");
       o.shotFile = value;
     } else if (name == "--memmgr") {
       auto c = parseMemoryManager(value);
@@ -275,13 +273,13 @@ ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args) {
     o.commandTail += utf8ToCp437(args[i]);
     std::string_view name = args[i].substr(0, args[i].find('='));
     if (!explicitEnd && (isOneOf(name, kFlags) || isOneOf(name, kWithValue)))
-      r.warnings.push_back("warning: " + std::string(name) +
+      o.warnings.push_back("warning: " + std::string(name) +
                            " stands in the DOS command line, so the program gets it as text; host options "
                            "go first (-- before the DOS command line passes such words on quietly)");
   }
   if (o.commandTail.size() > 126) return fail("the DOS command line is longer than 126 characters");
   if (!validDosPathChars(o.commandTail)) return fail("the DOS command line holds control characters");
-  return r;
+  return o;
 }
 
 std::string runnerHelp(std::string_view executable, std::string_view selfName) {

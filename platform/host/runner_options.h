@@ -12,6 +12,7 @@
 #include "platform/host/midi_outputs.h"
 #include "platform/host/pc_hardware.h"
 #include "platform/hw/keyboard.h"
+#include "platform/machine/outcome.h"
 
 namespace pc {
 
@@ -33,18 +34,13 @@ struct RunnerOptions {
   bool rawConsole = false;  // console output to a pipe or file as DOS wrote it (CP437, CR LF)
   bool help = false;
   std::string commandTail;
-};
-
-struct ParsedOptions {
-  RunnerOptions options;
-  std::string error;  // empty when the command line is valid
   // For standard error: words of the DOS command line that are host options, written after it
   // by mistake (they reach the program as text).
   std::vector<std::string> warnings;
 };
 
-// `args` without the program name.
-ParsedOptions parseRunnerOptions(const std::vector<std::string_view>& args);
+// `args` without the program name; what is wrong with them when they are not valid.
+Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::string_view>& args);
 
 // "6.22" -> 1606h (major in the low byte), "FFFF" -> FFFFh.
 std::optional<uint16_t> parseDosVersion(std::string_view text);

@@ -49,7 +49,7 @@ void restoreSaved() {
 void onFatalSignal(int sig) {
   restoreSaved();
   // Let the signal do what it would have done: default action, raised again on return.
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(sig, &dfl, nullptr);
@@ -60,21 +60,17 @@ void restoreAtExit() { restoreSaved(); }
 
 }  // namespace
 
-std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& error, const char* path) {
+Result<std::unique_ptr<TerminalDevice>, std::string> TerminalDevice::open(const char* path) {
   if (saved.active) {
-    error = "the terminal is already in use";
-    return nullptr;
+    return failure(std::string("the terminal is already in use"));
   }
-  int fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::string("cannot open ") + path + ": " + std::strerror(errno);
-    return nullptr;
+  UniqueFd fd(::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) {
+    return failure(std::string("cannot open ") + path + ": " + std::strerror(errno));
   }
   termios modes{};
-  if (tcgetattr(fd, &modes) != 0) {
-    error = std::string(path) + " is not a terminal: " + std::strerror(errno);
-    ::close(fd);
-    return nullptr;
+  if (tcgetattr(fd.get(), &modes) != 0) {
+    return failure(std::string(path) + " is not a terminal: " + std::strerror(errno));
   }
   termios raw = modes;
   raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -91,44 +87,40 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& error, const c
     std::atexit(restoreAtExit);
     saved.atExitRegistered = true;
   }
-  saved.fd = fd;
+  saved.fd = fd.get();
   saved.modes = modes;
-  struct sigaction handler{};
+  struct sigaction handler {};
   handler.sa_handler = onFatalSignal;
   sigemptyset(&handler.sa_mask);
   for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kFatalSignals[i], &handler, &saved.previous[i]);
   saved.active = 1;
-  if (tcsetattr(fd, TCSAFLUSH, &raw) != 0) {
-    error = std::string("cannot switch the terminal to raw mode: ") + std::strerror(errno);
+  if (tcsetattr(fd.get(), TCSAFLUSH, &raw) != 0) {
+    std::string why = std::string("cannot switch the terminal to raw mode: ") + std::strerror(errno);
     restoreSaved();
     for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kFatalSignals[i], &saved.previous[i], nullptr);
-    ::close(fd);
-    return nullptr;
+    return failure(std::move(why));
   }
   uint8_t erase = modes.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
-  return std::unique_ptr<TerminalDevice>(new TerminalDevice(fd, erase));
+  return std::unique_ptr<TerminalDevice>(new TerminalDevice(std::move(fd), erase));
 }
 
-TerminalDevice::~TerminalDevice() {
-  restore();
-  ::close(fd_);
-}
+TerminalDevice::~TerminalDevice() { restore(); }
 
 void TerminalDevice::restore() {
-  if (!saved.active || saved.fd != fd_) return;
+  if (!saved.active || saved.fd != fd_.get()) return;
   restoreSaved();
   for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kFatalSignals[i], &saved.previous[i], nullptr);
 }
 
 void TerminalDevice::write(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(size_t(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd_, POLLOUT, 0};
+      pollfd p{fd_.get(), POLLOUT, 0};
       ::poll(&p, 1, 100);
     } else {
       closed_ = true;
@@ -139,7 +131,7 @@ void TerminalDevice::write(std::string_view bytes) {
 
 std::string TerminalDevice::read(Nanos timeout) {
   if (closed_) return {};
-  pollfd p{fd_, POLLIN, 0};
+  pollfd p{fd_.get(), POLLIN, 0};
   int ms = int((std::clamp<Nanos>(timeout, 0, 10 * kSecond) + kMillisecond - 1) / kMillisecond);
   if (::poll(&p, 1, ms) <= 0) return {};
   if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -149,7 +141,7 @@ std::string TerminalDevice::read(Nanos timeout) {
     }
   }
   char buf[256];
-  ssize_t n = ::read(fd_, buf, sizeof buf);
+  ssize_t n = ::read(fd_.get(), buf, sizeof buf);
   if (n > 0) return std::string(buf, size_t(n));
   if (n == 0 || (errno != EINTR && errno != EAGAIN)) closed_ = true;
   return {};
@@ -157,7 +149,7 @@ std::string TerminalDevice::read(Nanos timeout) {
 
 TerminalSize TerminalDevice::size() const {
   winsize ws{};
-  if (ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return {80, 25};
+  if (ioctl(fd_.get(), TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return {80, 25};
   return {ws.ws_col, ws.ws_row};
 }
 

@@ -8,16 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/unique_fd.h"
 #include "platform/host/renderer.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/outcome.h"
 
 namespace pc {
 
 class TerminalDevice {
  public:
-  // Opens the terminal (the controlling one by default) and switches it to raw mode; nullptr
-  // (and a reason in `error`) when there is no usable terminal. Only one can be open at a time.
-  static std::unique_ptr<TerminalDevice> open(std::string& error, const char* path = "/dev/tty");
+  // Opens the terminal (the controlling one by default) and switches it to raw mode; why not
+  // when there is no usable terminal. Only one can be open at a time.
+  static Result<std::unique_ptr<TerminalDevice>, std::string> open(const char* path = "/dev/tty");
   ~TerminalDevice();
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -34,8 +36,8 @@ class TerminalDevice {
   void restore();
 
  private:
-  explicit TerminalDevice(int fd, uint8_t erase) : fd_(fd), erase_(erase) {}
-  int fd_;
+  TerminalDevice(UniqueFd fd, uint8_t erase) : fd_(std::move(fd)), erase_(erase) {}
+  UniqueFd fd_;
   uint8_t erase_;
   bool closed_ = false;
 };

@@ -8,7 +8,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,28 +15,13 @@
 #include "platform/machine/descriptors.h"
 #include "platform/machine/hostcall.h"
 #include "platform/machine/memory.h"
+#include "platform/machine/outcome.h"
 #include "platform/machine/pic.h"
 #include "platform/machine/pit.h"
 #include "platform/machine/ports.h"
 #include "platform/machine/regs.h"
 
 namespace pc {
-
-// Thrown when the machine waits for input that will never come (the keys of a scripted run are
-// used up, or standard input ended) or for an interrupt that cannot happen. It ends the run;
-// no program code catches it.
-class RunEnded : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Thrown by the stepped machine's watchdog when a program waits on a device that never becomes
-// ready: it has read the same value from the same port, over and over, for the watchdog period
-// of virtual time. It ends the run; no program code catches it.
-class MachineHung : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Whoever types on the machine from outside: the keyboard model with its key source.
 class IdleInput {

@@ -3,18 +3,12 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace pc {
+#include "platform/machine/outcome.h"
 
-// A fatal error of the simulated machine (a call to an address without code, an access past
-// the end of memory...). It ends the run with a clear message; it is never caught by programs.
-class MachineFault : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace pc {
 
 struct FarPtr {
   uint16_t off = 0;
@@ -76,9 +70,7 @@ class Memory {
 
   // Blocks by linear address; the whole range must lie inside memory.
   std::span<uint8_t> span(uint32_t lin, uint32_t len) { return {bytes_.data() + check(lin, len), len}; }
-  std::span<const uint8_t> span(uint32_t lin, uint32_t len) const {
-    return {bytes_.data() + check(lin, len), len};
-  }
+  std::span<const uint8_t> span(uint32_t lin, uint32_t len) const { return {bytes_.data() + check(lin, len), len}; }
   void read(uint32_t lin, std::span<uint8_t> out) const;
   void write(uint32_t lin, std::span<const uint8_t> in);
   void fill(uint32_t lin, uint32_t len, uint8_t v);

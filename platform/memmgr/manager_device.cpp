@@ -53,7 +53,7 @@ void ManagerDevice::serve() {
     case kCmdClose:
       break;
     case kCmdIoctlInput:
-      if (auto n = ioctl_(mem.rfar(req + kReqBuffer), mem.rw(req + kReqCount))) mem.ww(req + kReqCount, *n);
+      if (auto n = ioctl_(mem.rfar(req + kReqTransfer), mem.rw(req + kReqCount))) mem.ww(req + kReqCount, *n);
       else status = kStatusError | kStatusDone | kErrGeneral;
       break;
     default:

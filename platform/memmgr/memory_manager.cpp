@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/dos/dos_call.h"
+#include "platform/dos/dos_interface.h"
 #include "platform/memmgr/emm386.h"
 #include "platform/memmgr/qemm.h"
 
@@ -29,8 +31,8 @@ std::unique_ptr<MemoryManager> installMemoryManager(Machine& m, const MemoryMana
   if (c.kind == MemoryManagerKind::None) return nullptr;
   Regs r;
   r.ah = 0x52;
-  m.intr(0x21, r);
-  FarPtr nul(r.es, uint16_t(r.bx + 0x22));
+  r = dosCall(m, r);
+  FarPtr nul(r.es, uint16_t(r.bx + lol::kNulDevice));
   if (c.kind == MemoryManagerKind::Qemm) return std::make_unique<Qemm>(m, nul, c.major, c.minor);
   return std::make_unique<Emm386>(m, nul, c.major, c.minor, c.noEms);
 }

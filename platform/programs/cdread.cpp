@@ -70,11 +70,11 @@ std::optional<Arguments> parseArguments(const std::string& tail) {
 }
 
 std::string commandTail(const Memory& mem, uint16_t psp) {
-  uint8_t count = mem.rb(FarPtr(psp, 0x80));
+  uint8_t count = mem.rb(FarPtr(psp, psp::kCommandTail));
   if (count > 127) count = 127;
   std::string s;
   for (uint16_t i = 0; i < count; ++i) {
-    char ch = char(mem.rb(FarPtr(psp, uint16_t(0x81 + i))));
+    char ch = char(mem.rb(FarPtr(psp, uint16_t(psp::kCommandText + i))));
     if (ch == '\r') break;
     s.push_back(ch);
   }

@@ -2,20 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/dos/dos_call.h"
+
 namespace pc::cdread {
 
-namespace {
-constexpr uint16_t kHdrStrategy = 0x06;
-constexpr uint16_t kHdrInterrupt = 0x08;
-constexpr uint16_t kReqLength = 0x00, kReqUnit = 0x01, kReqCommand = 0x02, kReqStatus = 0x03;
-constexpr uint16_t kReqTransfer = 0x0E, kReqCount = 0x12, kReqStart = 0x14;
-constexpr uint16_t kReqAddressing = 0x0D, kReqReadMode = 0x18, kReqInterleave = 0x19, kReqSkip = 0x1A;
-constexpr uint16_t kRequestSize = 0x20;
+using namespace dosdev;
 
-Regs dos(Machine& m, Regs r) {
-  m.intr(0x21, r);
-  return r;
-}
+namespace {
+constexpr uint16_t kRequestSize = 0x20;  // the request area cleared before each request
 }  // namespace
 
 void Client::write(std::string_view text) {
@@ -41,7 +35,7 @@ std::optional<uint16_t> Client::open(std::string_view path, uint8_t mode) {
   r.al = mode;
   r.ds = psp;
   r.dx = kPath;
-  r = dos(m, r);
+  r = dosCall(m, r);
   if (r.cf()) return std::nullopt;
   return r.ax;
 }
@@ -53,7 +47,7 @@ std::optional<uint16_t> Client::create(std::string_view path) {
   r.cx = 0;
   r.ds = psp;
   r.dx = kPath;
-  r = dos(m, r);
+  r = dosCall(m, r);
   if (r.cf()) return std::nullopt;
   return r.ax;
 }
@@ -65,7 +59,7 @@ bool Client::writeHandle(uint16_t handle, FarPtr data, uint16_t bytes) {
   r.cx = bytes;
   r.ds = data.seg;
   r.dx = data.off;
-  r = dos(m, r);
+  r = dosCall(m, r);
   return !r.cf() && r.ax == bytes;
 }
 
@@ -73,7 +67,7 @@ void Client::close(uint16_t handle) {
   Regs r;
   r.ah = 0x3E;
   r.bx = handle;
-  dos(m, r);
+  dosCall(m, r);
 }
 
 bool Client::findDevice(std::string_view name) {
@@ -81,14 +75,15 @@ bool Client::findDevice(std::string_view name) {
   if (!handle) return false;
   Memory& mem = m.mem();
   FarPtr block(psp, kControlBlock);
-  mem.fill(block.linear(), 5, 0);  // code 0: address of the device header
+  mem.fill(block.linear(), 5, 0);
+  mem.wb(block, kIoctlHeaderAddress);
   Regs r;
   r.ax = 0x4402;
   r.bx = *handle;
   r.cx = 5;
   r.ds = block.seg;
   r.dx = block.off;
-  r = dos(m, r);
+  r = dosCall(m, r);
   close(*handle);
   if (r.cf()) return false;
   device = mem.rfar(block + 1);
@@ -115,7 +110,7 @@ uint16_t Client::ioctlInput(uint8_t code, uint16_t blockSize) {
   mem.fill(req.linear(), kRequestSize, 0);
   mem.fill(block.linear(), 16, 0);
   mem.wb(block, code);
-  mem.wb(req + kReqLength, 0x1A);
+  mem.wb(req + kReqLength, kReqIoctlSize);
   mem.wb(req + kReqUnit, unit);
   mem.wb(req + kReqCommand, kCmdIoctlInput);
   mem.wfar(req + kReqTransfer, block);
@@ -127,13 +122,13 @@ uint16_t Client::readLong(uint32_t first, uint16_t& count) {
   Memory& mem = m.mem();
   FarPtr req(psp, kRequest);
   mem.fill(req.linear(), kRequestSize, 0);
-  mem.wb(req + kReqLength, 0x1B);
+  mem.wb(req + kReqLength, kReqReadLongSize);
   mem.wb(req + kReqUnit, unit);
   mem.wb(req + kReqCommand, kCmdReadLong);
   mem.wb(req + kReqAddressing, 0);  // logical (HSG) sector numbers
   mem.wfar(req + kReqTransfer, transfer());
   mem.ww(req + kReqCount, count);
-  mem.wd(req + kReqStart, first);
+  mem.wd(req + kReqStartSector, first);
   mem.wb(req + kReqReadMode, 0);  // cooked
   mem.wb(req + kReqInterleave, 0);
   mem.wb(req + kReqSkip, 0);
@@ -146,7 +141,7 @@ bool Client::readSectors(uint32_t first, uint64_t count, const std::function<boo
   uint64_t sector = first;
   while (count > 0) {
     if (sector > 0xFFFFFFFFu) {
-      status = kStatusError | kStatusDone | 0x08;  // no sector number for it: sector not found
+      status = kStatusError | kStatusDone | kErrSectorNotFound;  // no sector number for it
       return false;
     }
     uint16_t asked = uint16_t(std::min<uint64_t>(count, kMaxSectors));

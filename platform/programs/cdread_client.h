@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_interface.h"
 #include "platform/machine/machine.h"
 
 namespace pc::cdread {
@@ -23,18 +24,12 @@ inline constexpr uint16_t kTransferParagraphs = 0x30;
 inline constexpr uint16_t kMaxSectors = 31;
 inline constexpr uint16_t kProgramParagraphs = kTransferParagraphs + kMaxSectors * 2048 / 16;
 
-// Status word bits and the commands CDREAD sends.
-inline constexpr uint16_t kStatusError = 0x8000;
-inline constexpr uint16_t kStatusDone = 0x0100;
-inline constexpr uint8_t kCmdIoctlInput = 3;
-inline constexpr uint8_t kCmdReadLong = 128;
-
 struct Client {
   Client(Machine& machine, uint16_t programPsp) : m(machine), psp(programPsp) {}
 
   Machine& m;
   uint16_t psp;
-  FarPtr device;         // the driver's header
+  FarPtr device;  // the driver's header
   uint8_t unit = 0;
   uint16_t status = 0;   // of the last request that failed
   bool stalled = false;  // the driver answered done but read no sectors

@@ -8,6 +8,8 @@
 
 namespace pc::cdread {
 
+using namespace dosdev;
+
 namespace {
 
 constexpr uint32_t kMaxDirectoryBytes = 16u << 20;  // larger directories are taken as damaged
@@ -75,7 +77,7 @@ std::optional<Volume> findVolume(Client& c, int& failure) {
     });
     if (!ok) {
       // A read past the end of a short image: no descriptor there.
-      if (!c.stalled && (c.status & 0xFF) == 0x08) break;
+      if (!c.stalled && (c.status & kStatusCode) == kErrSectorNotFound) break;
       failure = driverError(c);
       return std::nullopt;
     }
@@ -216,19 +218,19 @@ int commandInfo(Client& c) {
   Memory& mem = c.m.mem();
   FarPtr answer(c.psp, uint16_t(kControlBlock + 1));
   std::string name;
-  for (uint16_t i = 0; i < 8; ++i) name.push_back(char(mem.rb(c.device + uint16_t(0x0A + i))));
+  for (uint16_t i = 0; i < 8; ++i) name.push_back(char(mem.rb(c.device + uint16_t(kHdrName + i))));
   while (!name.empty() && name.back() == ' ') name.pop_back();
 
-  if (c.ioctlInput(8, 5) & kStatusError) return driverError(c);
+  if (c.ioctlInput(kIoctlVolumeSize, 5) & kStatusError) return driverError(c);
   uint32_t sectors = mem.rd(answer);
-  if (c.ioctlInput(7, 4) & kStatusError) return driverError(c);
+  if (c.ioctlInput(kIoctlSectorSize, 4) & kStatusError) return driverError(c);
   uint8_t mode = mem.rb(answer);
   uint16_t sectorSize = mem.rw(answer + 1);
-  if (c.ioctlInput(6, 5) & kStatusError) return driverError(c);
+  if (c.ioctlInput(kIoctlDeviceStatus, 5) & kStatusError) return driverError(c);
   uint32_t deviceStatus = mem.rd(answer);
-  if (c.ioctlInput(10, 7) & kStatusError) return driverError(c);
+  if (c.ioctlInput(kIoctlAudioDiskInfo, 7) & kStatusError) return driverError(c);
   uint8_t frame = mem.rb(answer + 2), second = mem.rb(answer + 3), minute = mem.rb(answer + 4);
-  if (c.ioctlInput(9, 2) & kStatusError) return driverError(c);
+  if (c.ioctlInput(kIoctlMediaChanged, 2) & kStatusError) return driverError(c);
   uint8_t changed = mem.rb(answer);
 
   char status[16];

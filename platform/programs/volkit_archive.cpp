@@ -24,7 +24,7 @@ Archive::~Archive() {
   if (zip_) zip_discard(zip_);
 }
 
-std::unique_ptr<Archive> Archive::open(std::vector<uint8_t> bytes, std::string& error) {
+Result<std::unique_ptr<Archive>, std::string> Archive::open(std::vector<uint8_t> bytes) {
   std::unique_ptr<Archive> a(new Archive);
   a->bytes_ = std::move(bytes);
   zip_error_t e;
@@ -35,37 +35,30 @@ std::unique_ptr<Archive> Archive::open(std::vector<uint8_t> bytes, std::string& 
     if (!a->zip_) zip_source_free(source);
   }
   if (!a->zip_) {
-    error = zipErrorText(&e);
+    std::string error = zipErrorText(&e);
     zip_error_fini(&e);
-    return nullptr;
+    return failure(std::move(error));
   }
   zip_error_fini(&e);
   return a;
 }
 
-bool Archive::listEntries(std::vector<ArchiveEntry>& entries, std::string& error) {
-  entries.clear();
+Result<std::vector<ArchiveEntry>, std::string> Archive::listEntries() {
+  std::vector<ArchiveEntry> entries;
   zip_int64_t count = zip_get_num_entries(zip_, 0);
   std::set<std::string> seen;
   for (zip_int64_t i = 0; i < count; ++i) {
     ArchiveEntry entry;
     entry.index = zip_uint64_t(i);
     const char* raw = zip_get_name(zip_, entry.index, ZIP_FL_ENC_RAW);
-    if (!raw) {
-      error = "entry " + std::to_string(i + 1) + " has no readable name";
-      return false;
-    }
+    if (!raw) return failure("entry " + std::to_string(i + 1) + " has no readable name");
     entry.name = raw;
-    auto refuse = [&](const std::string& why) {
-      error = "entry \"" + printable(entry.name) + "\" " + why;
-      return false;
-    };
+    auto refuse = [&](const std::string& why) { return failure("entry \"" + printable(entry.name) + "\" " + why); };
     entry.target = packagePath(entry.name);
     if (!entry.target.error.empty()) return refuse(entry.target.error);
     zip_stat_t st;
     if (zip_stat_index(zip_, entry.index, ZIP_FL_ENC_RAW, &st) != 0) return refuse("cannot be read");
-    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-      return refuse("is encrypted");
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return refuse("is encrypted");
     if (isSymbolicLink(zip_, entry.index)) return refuse("is a symbolic link");
     entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
     if (entry.target.directory && entry.size != 0) return refuse("is a directory with data");
@@ -83,49 +76,28 @@ bool Archive::listEntries(std::vector<ArchiveEntry>& entries, std::string& error
     for (size_t cut = e.target.path.find('\\'); !clash && cut != std::string::npos;
          cut = e.target.path.find('\\', cut + 1))
       clash = files.count(e.target.path.substr(0, cut)) > 0;
-    if (clash) {
-      error = "entry \"" + printable(e.name) + "\" needs a file of the archive as its directory";
-      return false;
-    }
+    if (clash) return failure("entry \"" + printable(e.name) + "\" needs a file of the archive as its directory");
   }
-  return true;
+  return entries;
 }
 
-bool Archive::read(const ArchiveEntry& entry, const std::function<bool(const uint8_t*, size_t)>& sink,
-                   std::string& error) {
-  zip_file_t* f = zip_fopen_index(zip_, entry.index, 0);
-  if (!f) {
-    error = "entry \"" + printable(entry.name) + "\": " + zip_strerror(zip_);
-    return false;
-  }
+Result<void, std::string> Archive::read(const ArchiveEntry& entry,
+                                        const std::function<bool(const uint8_t*, size_t)>& sink) {
+  auto damaged = [&](const std::string& why) { return failure("entry \"" + printable(entry.name) + "\" " + why); };
+  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen_index(zip_, entry.index, 0), zip_fclose);
+  if (!f) return failure("entry \"" + printable(entry.name) + "\": " + zip_strerror(zip_));
   uint8_t buffer[16384];
   uint64_t total = 0;
-  bool ok = true;
   while (true) {
-    zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
-    if (n < 0) {
-      error = "entry \"" + printable(entry.name) + "\" is damaged: " + zip_file_strerror(f);
-      ok = false;
-      break;
-    }
+    zip_int64_t n = zip_fread(f.get(), buffer, sizeof buffer);
+    if (n < 0) return damaged(std::string("is damaged: ") + zip_file_strerror(f.get()));
     if (n == 0) break;
     total += uint64_t(n);
-    if (total > entry.size) {
-      error = "entry \"" + printable(entry.name) + "\" holds more than its stated size";
-      ok = false;
-      break;
-    }
-    if (!sink(buffer, size_t(n))) {
-      ok = false;
-      break;
-    }
+    if (total > entry.size) return damaged("holds more than its stated size");
+    if (!sink(buffer, size_t(n))) return failure(std::string());
   }
-  if (ok && total != entry.size) {
-    error = "entry \"" + printable(entry.name) + "\" holds less than its stated size";
-    ok = false;
-  }
-  zip_fclose(f);
-  return ok;
+  if (total != entry.size) return damaged("holds less than its stated size");
+  return {};
 }
 
 }  // namespace pc::volkit

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/outcome.h"
 #include "platform/programs/volkit_paths.h"
 
 struct zip;
@@ -17,7 +18,7 @@ struct ArchiveEntry {
   uint64_t index = 0;  // libzip's
   std::string name;    // as the archive holds it
   PackagePath target;
-  uint64_t size = 0;   // uncompressed
+  uint64_t size = 0;  // uncompressed
 };
 
 class Archive {
@@ -28,17 +29,17 @@ class Archive {
 
   // Opens the archive held in `bytes` (which it keeps). Fails with a message when the ZIP
   // structure is damaged.
-  static std::unique_ptr<Archive> open(std::vector<uint8_t> bytes, std::string& error);
+  static Result<std::unique_ptr<Archive>, std::string> open(std::vector<uint8_t> bytes);
 
   // Every entry with the package path it unpacks to. Fails with a message naming the first
   // entry that is refused: a path that leaves the DOS directory or that DOS cannot hold, a
   // symbolic link, an encrypted entry, or a name that two entries share.
-  bool listEntries(std::vector<ArchiveEntry>& entries, std::string& error);
+  Result<std::vector<ArchiveEntry>, std::string> listEntries();
 
   // Decompresses one entry, handing it to `sink` in pieces; libzip checks its CRC and size
-  // at the end. False with a message when the data is damaged or `sink` returns false.
-  bool read(const ArchiveEntry& entry, const std::function<bool(const uint8_t*, size_t)>& sink,
-            std::string& error);
+  // at the end. Fails with a message when the data is damaged, with an empty one when `sink`
+  // returned false.
+  Result<void, std::string> read(const ArchiveEntry& entry, const std::function<bool(const uint8_t*, size_t)>& sink);
 
  private:
   Archive() = default;

@@ -3,24 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos/dos_call.h"
+#include "platform/dos/dos_interface.h"
 #include "platform/dos/process.h"
 
 namespace pc::volkit {
 
-namespace {
-constexpr uint16_t kErrNoMemory = 8;
-constexpr uint16_t kErrBadPath = 3;
-}  // namespace
-
 Regs DosIo::call(Regs r) {
-  m_.intr(0x21, r);
+  r = dosCall(m_, r);
   error_ = r.cf() ? r.ax : 0;
   return r;
 }
 
 bool DosIo::putPath(std::string_view path) {
   if (path.empty() || path.size() >= 128 || path.find('\0') != std::string_view::npos) {
-    error_ = kErrBadPath;
+    error_ = doserr::kPathNotFound;
     return false;
   }
   m_.mem().writez(FarPtr(psp_, kPath), path);
@@ -69,12 +66,12 @@ std::optional<uint16_t> DosIo::attributes(std::string_view path) {
 
 bool DosIo::isFile(std::string_view path) {
   auto a = attributes(path);
-  return a && !(*a & kAttrDirectory);
+  return a && !(*a & dosattr::kDirectory);
 }
 
 bool DosIo::isDirectory(std::string_view path) {
   auto a = attributes(path);
-  return a && (*a & kAttrDirectory);
+  return a && (*a & dosattr::kDirectory);
 }
 
 std::optional<std::vector<uint8_t>> DosIo::readFile(std::string_view path, uint32_t limit) {
@@ -109,7 +106,7 @@ std::optional<std::vector<uint8_t>> DosIo::readFile(std::string_view path, uint3
     data.insert(data.end(), piece.begin(), piece.end());
   }
   uint16_t readError = error_;
-  if (!ok && readError == 0) readError = kErrNoMemory;
+  if (!ok && readError == 0) readError = doserr::kNoMemory;
   close(handle);
   if (!ok) {
     error_ = readError;

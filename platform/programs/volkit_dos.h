@@ -19,8 +19,6 @@ inline constexpr uint16_t kTransfer = 0x0400;
 inline constexpr uint16_t kTransferSize = 0x8000;
 inline constexpr uint16_t kProgramParagraphs = (kTransfer + kTransferSize) / 16;
 
-inline constexpr uint16_t kAttrDirectory = 0x10;
-
 class DosIo {
  public:
   DosIo(Machine& machine, uint16_t programPsp) : m_(machine), psp_(programPsp) {}

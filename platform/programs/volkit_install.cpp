@@ -94,8 +94,10 @@ std::string dosDirectory(DosIo& dos) {
   std::string dir = value ? upperCase(*value) : std::string();
   while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\t')) dir.pop_back();
   dir.erase(0, std::min(dir.find_first_not_of(" \t"), dir.size()));
-  if (dir.empty()) dos.write("VOLKIT: DOSDIR is not set.\r\n");
-  else if (dir.back() != '\\') dir += '\\';
+  if (dir.empty())
+    dos.write("VOLKIT: DOSDIR is not set.\r\n");
+  else if (dir.back() != '\\')
+    dir += '\\';
   return dir;
 }
 
@@ -119,17 +121,19 @@ int check(DosIo& dos, Package& p) {
     dos.write("VOLKIT: cannot read " + p.archive + ": " + dosErrorText(dos.error()) + ".\r\n");
     return kExitNotFound;
   }
-  std::string error;
   auto damaged = [&](const std::string& why) {
     dos.write("VOLKIT: " + p.archive + " is damaged: " + why + ". Nothing was installed.\r\n");
     return kExitDamaged;
   };
-  p.zip = Archive::open(std::move(*bytes), error);
-  if (!p.zip) return damaged(error);
-  if (!p.zip->listEntries(p.entries, error)) {
-    dos.write("VOLKIT: " + p.archive + " is refused: " + error + ". Nothing was installed.\r\n");
+  auto opened = Archive::open(std::move(*bytes));
+  if (!opened) return damaged(opened.error());
+  p.zip = std::move(opened.value());
+  auto listed = p.zip->listEntries();
+  if (!listed) {
+    dos.write("VOLKIT: " + p.archive + " is refused: " + listed.error() + ". Nothing was installed.\r\n");
     return kExitDamaged;
   }
+  p.entries = std::move(listed.value());
   uint64_t total = 0;
   size_t files = 0;
   for (const ArchiveEntry& e : p.entries) {
@@ -142,9 +146,11 @@ int check(DosIo& dos, Package& p) {
   if (files == 0) return damaged("it holds no files");
   if (total > kMaxPackageBytes)
     return damaged("its files add up to more than " + std::to_string(kMaxPackageBytes >> 20) + " MB");
-  for (const ArchiveEntry& e : p.entries)
-    if (!e.target.directory && !p.zip->read(e, [](const uint8_t*, size_t) { return true; }, error))
-      return damaged(error);
+  for (const ArchiveEntry& e : p.entries) {
+    if (e.target.directory) continue;
+    auto read = p.zip->read(e, [](const uint8_t*, size_t) { return true; });
+    if (!read) return damaged(read.error());
+  }
 
   // Nothing of another package, nor the user's own files, is overwritten; a metadata file
   // left from an earlier install of this package is.
@@ -180,7 +186,11 @@ int unpack(DosIo& dos, Package& p) {
       if (!out.makeDirectories(e.target.path)) return fail();
       continue;
     }
-    bool ok = out.writeFile(e.target.path, [&](const Sink& sink) { return p.zip->read(e, sink, error); });
+    bool ok = out.writeFile(e.target.path, [&](const Sink& sink) {
+      auto read = p.zip->read(e, sink);
+      if (!read) error = read.error();
+      return read.ok();
+    });
     if (!ok) return fail();
     dos.write("  " + e.target.path + "\r\n");
     listText += e.target.path + "\r\n";

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/dos/dos_interface.h"
 #include "platform/dos/process.h"
 #include "platform/machine/machine.h"
 #include "platform/shell/batch.h"
@@ -15,7 +16,6 @@ using namespace shell;
 
 constexpr size_t kMaxBatchBytes = 64 * 1024;
 constexpr int kMaxBatchDepth = 16;
-constexpr uint16_t kErrNoMemory = 8;
 
 class Interpreter {
  public:
@@ -54,7 +54,7 @@ class Interpreter {
     }
     DosCalls::ExecOutcome out = dos_.exec(*path, cl.tail);
     if (out.error) {
-      fail(out.error == kErrNoMemory ? "Insufficient memory" : "Bad command or file name");
+      fail(out.error == doserr::kNoMemory ? "Insufficient memory" : "Bad command or file name");
       return false;
     }
     lastExit_ = out.exitCode;

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-namespace pc::shell {
+#include "platform/dos/dos_call.h"
+#include "platform/dos/dos_interface.h"
 
-namespace {
-constexpr uint16_t kAttrDirectory = 0x10;
-}
+namespace pc::shell {
 
 bool DosCalls::putPath(std::string_view path) {
   if (path.size() >= 128) return false;
@@ -24,7 +23,7 @@ void DosCalls::write(std::string_view text) {
     r.cx = uint16_t(n);
     r.ds = psp;
     r.dx = kBuffer;
-    m.intr(0x21, r);
+    r = dosCall(m, r);
     if (r.cf()) return;
     text.remove_prefix(n);
   }
@@ -36,8 +35,8 @@ bool DosCalls::fileExists(std::string_view path) {
   r.ax = 0x4300;
   r.ds = psp;
   r.dx = kPath;
-  m.intr(0x21, r);
-  return !r.cf() && !(r.cx & kAttrDirectory);
+  r = dosCall(m, r);
+  return !r.cf() && !(r.cx & dosattr::kDirectory);
 }
 
 std::optional<std::string> DosCalls::readFile(std::string_view path, size_t limit) {
@@ -46,7 +45,7 @@ std::optional<std::string> DosCalls::readFile(std::string_view path, size_t limi
   r.ax = 0x3D00;
   r.ds = psp;
   r.dx = kPath;
-  m.intr(0x21, r);
+  r = dosCall(m, r);
   if (r.cf()) return std::nullopt;
   uint16_t handle = r.ax;
   std::string text;
@@ -58,7 +57,7 @@ std::optional<std::string> DosCalls::readFile(std::string_view path, size_t limi
     rd.cx = kBufferSize;
     rd.ds = psp;
     rd.dx = kBuffer;
-    m.intr(0x21, rd);
+    rd = dosCall(m, rd);
     if (rd.cf()) {
       ok = false;
       break;
@@ -70,7 +69,7 @@ std::optional<std::string> DosCalls::readFile(std::string_view path, size_t limi
   Regs cl;
   cl.ah = 0x3E;
   cl.bx = handle;
-  m.intr(0x21, cl);
+  dosCall(m, cl);
   if (!ok) return std::nullopt;
   if (text.size() > limit) text.resize(limit);
   return text;
@@ -80,17 +79,17 @@ bool DosCalls::selectDrive(char letter) {
   Regs r;
   r.ah = 0x0E;
   r.dl = uint8_t(letter - 'A');
-  m.intr(0x21, r);
+  dosCall(m, r);
   Regs q;
   q.ah = 0x19;
-  m.intr(0x21, q);
+  q = dosCall(m, q);
   return q.al == uint8_t(letter - 'A');
 }
 
 std::string DosCalls::currentDirectory() {
   Regs r;
   r.ah = 0x19;
-  m.intr(0x21, r);
+  r = dosCall(m, r);
   char drive = char('A' + (r.al & 0x1F));
   Regs d;
   d.ah = 0x47;
@@ -98,7 +97,7 @@ std::string DosCalls::currentDirectory() {
   d.ds = psp;
   d.si = kBuffer;
   m.mem().wb(FarPtr(psp, kBuffer), 0);
-  m.intr(0x21, d);
+  d = dosCall(m, d);
   std::string dir = d.cf() ? std::string() : m.mem().readz(FarPtr(psp, kBuffer), 64);
   return std::string(1, drive) + ":\\" + dir;
 }
@@ -113,19 +112,19 @@ DosCalls::ExecOutcome DosCalls::exec(std::string_view path, std::string_view tai
   FarPtr params(psp, kParams);
   mem.ww(params, 0);
   mem.wfar(params + 2, FarPtr(psp, kTail));
-  mem.wfar(params + 6, FarPtr(psp, 0x5C));
-  mem.wfar(params + 10, FarPtr(psp, 0x6C));
+  mem.wfar(params + 6, FarPtr(psp, psp::kFcb1));
+  mem.wfar(params + 10, FarPtr(psp, psp::kFcb2));
   Regs r;
   r.ax = 0x4B00;
   r.ds = psp;
   r.dx = kPath;
   r.es = psp;
   r.bx = kParams;
-  m.intr(0x21, r);
+  r = dosCall(m, r);
   if (r.cf()) return ExecOutcome{r.ax, 0};
   Regs w;
   w.ah = 0x4D;
-  m.intr(0x21, w);
+  w = dosCall(m, w);
   return ExecOutcome{0, w.al};
 }
 

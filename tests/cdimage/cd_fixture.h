@@ -4,9 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +15,11 @@
 #include "cdimage/trovelle.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_call.h"
+#include "platform/dos/dos_interface.h"
 #include "platform/dos/layout.h"
 #include "platform/programs/cdread.h"
+#include "tests/support/temp_drives.h"
 
 namespace trovelle::test {
 
@@ -26,23 +27,7 @@ namespace fs = std::filesystem;
 using pc::FarPtr;
 using pc::Regs;
 
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() / ("cdimage_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using ordane::test::TempDir;
 
 inline void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
   fs::create_directories(p.parent_path());
@@ -98,7 +83,7 @@ class CdFixture : public ::testing::Test {
   // Runs a program of Z: with this command tail; its exit code. `console` holds its output.
   int run(const std::string& program, const std::string& tail) {
     console.clear();
-    return dos->run("Z:\\" + program, tail);
+    return dos->run("Z:\\" + program, tail).value();
   }
   int trovelle(const std::string& tail) { return run("TROVELLE.EXE", tail); }
   int cdread(const std::string& tail) { return run("CDREAD.COM", tail); }
@@ -108,7 +93,7 @@ class CdFixture : public ::testing::Test {
   FarPtr nulHeader() {
     Regs r;
     r.ah = 0x52;
-    m.intr(0x21, r);
+    r = pc::dosCall(m, r);
     return FarPtr(r.es, uint16_t(r.bx + 0x22));
   }
 
@@ -158,7 +143,7 @@ class CdFixture : public ::testing::Test {
   uint16_t requestCount() const { return m.mem().rw(kRequest + 0x12); }
 
   static constexpr FarPtr kSda{pc::doslayout::kSdaSeg, 0};
-  void setInDos(uint8_t v) { m.mem().wb(kSda + pc::doslayout::kSdaInDos, v); }
+  void setInDos(uint8_t v) { m.mem().wb(kSda + pc::sda::kInDos, v); }
 
   TempDir c;
   pc::Machine m;

@@ -19,7 +19,7 @@ TEST(FindSwitch, Results) {
       {"-V", 'V', SwitchScan::Found, 1},
       {"/F:A.ISO /U", 'U', SwitchScan::Found, 10},
       {"/F:A.ISO", 'U', SwitchScan::NotFound, 0},
-      {"/", 'Q', SwitchScan::NotFound, 0},          // a switch character, though the last one
+      {"/", 'Q', SwitchScan::NotFound, 0},               // a switch character, though the last one
       {"/F:CD-UNIT.ISO", 'U', SwitchScan::NotFound, 0},  // "-U" inside a name is no switch
       {"/F:?-Q.ISO /V", 'Q', SwitchScan::NotFound, 0},
       {"/F:X-Q.ISO/Q", 'Q', SwitchScan::Found, 11},  // "/" ends a name

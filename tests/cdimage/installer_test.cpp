@@ -37,12 +37,9 @@ TEST_F(InstallerTest, HelpWithoutSwitchesOrWithQuestionMark) {
     const char* tail;
     std::string output;
   } cases[] = {
-      {"", banner() + help},
-      {"DATA.ISO", banner() + help},
-      {"/?", banner() + help},
-      {"-? /F:DATA.ISO", banner() + help},
-      {"/Q /?", help},
-      {"/QQ /?", ""},
+      {"", banner() + help},   {"DATA.ISO", banner() + help},
+      {"/?", banner() + help}, {"-? /F:DATA.ISO", banner() + help},
+      {"/Q /?", help},         {"/QQ /?", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trovelle(c.tail), 0) << c.tail;
@@ -125,8 +122,9 @@ TEST_F(InstallerTest, BadImagesStopTheInstallationUnlessMarked) {
 TEST_F(InstallerTest, DevicesAreNoImages) {
   boot();
   EXPECT_EQ(trovelle("/Q /F:?CON /F:NUL /F:DATA.ISO"), 1);
-  std::regex lines("^[^\r\n]*CON\t: unrecognized image\r\n[^\r\n]*NUL\t: unrecognized image\r\n"
-                   "C:\\\\DATA.ISO\t: Unit 0\r\n");
+  std::regex lines(
+      "^[^\r\n]*CON\t: unrecognized image\r\n[^\r\n]*NUL\t: unrecognized image\r\n"
+      "C:\\\\DATA.ISO\t: Unit 0\r\n");
   EXPECT_TRUE(std::regex_search(console, lines)) << console;
   EXPECT_TRUE(findDriver().isNull());
 }
@@ -145,11 +143,8 @@ TEST_F(InstallerTest, ShortFilesAndSizeMismatches) {
     const char* name;
     std::string verdict;
   } cases[] = {
-      {"TINY.ISO", "\t: unrecognized image\r\n"},
-      {"LONGER.ISO", "\t: Unit 0" + warn},
-      {"CUT.ISO", "\t: Unit 0" + warn},
-      {"BIG.ISO", "\t: Unit 0" + warn},
-      {"HS.ISO", "\t: Unit 0\r\n"},
+      {"TINY.ISO", "\t: unrecognized image\r\n"}, {"LONGER.ISO", "\t: Unit 0" + warn}, {"CUT.ISO", "\t: Unit 0" + warn},
+      {"BIG.ISO", "\t: Unit 0" + warn},           {"HS.ISO", "\t: Unit 0\r\n"},
   };
   for (const auto& c : cases) {
     trovelle(std::string("/Q /F:?") + c.name);

@@ -168,7 +168,7 @@ TEST_F(RequestTest, SwappableDataAreaIsKeptWhileDosIsBusy) {
     dos->setExtendedError(0x1234);
     setInDos(busy);
     EXPECT_EQ(readLong(driver, 0, 0, 1), 0x810B);
-    EXPECT_EQ(m.mem().rb(kSda + pc::doslayout::kSdaInDos), busy);
+    EXPECT_EQ(m.mem().rb(kSda + pc::sda::kInDos), busy);
     if (busy)
       EXPECT_EQ(dos->extendedError(), 0x1234) << "restored from the save buffer";
     else
@@ -178,9 +178,9 @@ TEST_F(RequestTest, SwappableDataAreaIsKeptWhileDosIsBusy) {
 }
 
 TEST(RedBook, LeadOutAddresses) {
-  EXPECT_EQ(toRedBook(0), 0x000200u);        // 150 frames: second 2
-  EXPECT_EQ(toRedBook(4499), 0x01014Au);     // frame 74, second 1, minute 1
-  EXPECT_EQ(toRedBook(4350), 0x010000u);     // exactly one minute
+  EXPECT_EQ(toRedBook(0), 0x000200u);             // 150 frames: second 2
+  EXPECT_EQ(toRedBook(4499), 0x01014Au);          // frame 74, second 1, minute 1
+  EXPECT_EQ(toRedBook(4350), 0x010000u);          // exactly one minute
   EXPECT_EQ(toRedBook(333000 - 150), 0x4A0000u);  // 74 minutes
 }
 

@@ -3,11 +3,8 @@
 // to the program's own PSP and memory block, exactly as the program entry gives it.
 #pragma once
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,60 +18,15 @@
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
+#include "tests/support/stepped_pc.h"
+#include "tests/support/temp_drives.h"
+#include "tests/support/test_program.h"
 
 namespace kavelo::testing {
 
 namespace fs = std::filesystem;
 
-// Host directories for drives, removed at the end.
-class TempDrives {
- public:
-  TempDrives() {
-    static std::atomic<int> counter{0};
-    root_ = fs::temp_directory_path() /
-            ("kavelo_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));  // unique across parallel test processes
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  ~TempDrives() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  TempDrives(const TempDrives&) = delete;
-  TempDrives& operator=(const TempDrives&) = delete;
-
-  fs::path drive(char letter) const { return root_ / std::string(1, letter); }
-  // "C/DOS/X.TXT": a file under drive C:, with its directories.
-  fs::path file(std::string_view rel, std::string_view content = "") const {
-    fs::path p = root_ / std::string(rel);
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(content.data(), std::streamsize(content.size()));
-    return p;
-  }
-  fs::path dir(std::string_view rel) const {
-    fs::path p = root_ / std::string(rel);
-    fs::create_directories(p);
-    return p;
-  }
-  std::string read(std::string_view rel) const {
-    std::ifstream in(root_ / std::string(rel), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  fs::path root_;
-};
-
-// A built-in program whose main is a function.
-class FunctionProgram : public pc::Program {
- public:
-  using Main = std::function<int(pc::Machine&, pc::Regs&)>;
-  explicit FunctionProgram(Main fn) : fn_(std::move(fn)) {}
-  int main(pc::Machine& m, pc::Regs& entry) override { return fn_(m, entry); }
-
- private:
-  Main fn_;
-};
+using ordane::test::TempDrives;
 
 // Runs test code as a DOS program (by default C:\KAVELO.EXE) on a fresh machine.
 class DosProgramTest : public ::testing::Test {
@@ -84,36 +36,32 @@ class DosProgramTest : public ::testing::Test {
   DosProgramTest() { drives.dir("C"); }
 
   // Another built-in program on the program drive Z:, for child-program runs.
-  void AddProgram(const std::string& fileName, FunctionProgram::Main fn) {
-    pc::ProgramInfo info;
-    info.fileName = fileName;
-    info.paragraphs = 0x100;
-    info.create = [fn] { return std::make_unique<FunctionProgram>(fn); };
-    registry.add(std::move(info));
+  void AddProgram(const std::string& fileName, std::function<int(pc::Machine&, pc::Regs&)> fn) {
+    registry.add(ordane::test::testProgram(
+        fileName, [fn = std::move(fn)](pc::Machine& m, pc::Regs& entry, pc::Program&) { return fn(m, entry); }));
   }
 
   // Runs `body` as the program started with the command tail `tail`; returns the exit code
   // (the body may end the program through Halt). Drives are the letters that have a directory.
   int RunBody(const Body& body, std::string_view tail) {
-    pc::Machine machine;
-    pc::Bios bios(machine);
     pc::ProgramRegistry programs = registry;
-    pc::ProgramInfo self;
-    self.fileName = programPath.substr(programPath.rfind('\\') + 1);
-    self.paragraphs = 0x1000;
-    self.create = [&body]() -> std::unique_ptr<pc::Program> { return std::make_unique<BodyProgram>(body); };
-    programs.add(self);
+    programs.add(ordane::test::testProgram(
+        programPath.substr(programPath.rfind('\\') + 1),
+        [&body](pc::Machine& m, pc::Regs& entry, pc::Program& self) {
+          body(m, self, entry.ds);
+          return 0;
+        },
+        0x1000));
     pc::DosConfig cfg;
-    for (char d = 'A'; d <= 'Y'; ++d)
-      if (fs::is_directory(drives.drive(d))) cfg.drives[d] = drives.drive(d);
+    drives.mapInto(cfg.drives);
     cfg.version = version;
     cfg.startDirectory = startDirectory;
     cfg.environment = environment;
     cfg.programs = &programs;
     cfg.consoleOut = [this](std::string_view s) { console += s; };
-    pc::Dos dos(machine, cfg);
+    ordane::test::SteppedPc machine(std::move(cfg));
     console.clear();
-    return dos.run(programPath, tail, &programs.all().back());
+    return machine.dos.run(programPath, tail, &programs.all().back()).value();
   }
 
   TempDrives drives;
@@ -125,15 +73,6 @@ class DosProgramTest : public ::testing::Test {
   uint32_t heapBudget = 0;  // 0: the default
   std::string console;      // what went to the CON device
 
- private:
-  struct BodyProgram : pc::Program {
-    explicit BodyProgram(const Body& b) : body(b) {}
-    int main(pc::Machine& m, pc::Regs& entry) override {
-      body(m, *this, entry.ds);
-      return 0;
-    }
-    const Body& body;
-  };
 };
 
 // The services alone, attached to the program's memory block as the program entry does.

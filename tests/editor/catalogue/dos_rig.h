@@ -3,12 +3,9 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,56 +15,25 @@
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/fs_host.h"
+#include "tests/support/stepped_pc.h"
+#include "tests/support/temp_drives.h"
+#include "tests/support/test_program.h"
 
 namespace kavelo::testing {
 
 namespace fs = std::filesystem;
 
-// A temporary host directory tree, removed at the end.
-class HostTree {
+// A temporary host directory tree (tests/support), one directory per drive letter.
+class HostTree : public ordane::test::TempDrives {
  public:
-  HostTree() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("kavelo-cat-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(root_);
-  }
-  ~HostTree() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  HostTree(const HostTree&) = delete;
-  HostTree& operator=(const HostTree&) = delete;
-
-  const fs::path& root() const { return root_; }
-  // A drive's host directory: root/<letter>.
-  fs::path drive(char letter) const { return root_ / std::string(1, letter); }
-  // Writes a file under the tree; `rel` uses "/" and starts with the drive letter ("C/A/B.TXT").
-  fs::path put(std::string_view rel, std::string_view content = "") {
-    fs::path p = root_ / fs::path(std::string(rel));
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(content.data(), std::streamsize(content.size()));
-    return p;
-  }
-  fs::path dir(std::string_view rel) {
-    fs::path p = root_ / fs::path(std::string(rel));
-    fs::create_directories(p);
-    return p;
-  }
-  // A file's bytes; "" when it does not exist.
-  std::string read(std::string_view rel) const {
-    std::ifstream in(root_ / fs::path(std::string(rel)), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  HostTree() : TempDrives("kavelo-cat") {}
   // Hides a file or directory through its DOS attributes; false when the host file system
   // keeps no user extended attributes.
-  bool hide(std::string_view rel) {
-    fs::path p = root_ / fs::path(std::string(rel));
+  bool hide(std::string_view rel) const {
+    fs::path p = path() / fs::path(std::string(rel));
     return pc::fshost::supportsUserXattr(p.parent_path()) &&
-           pc::fshost::setAttributes(p, pc::fshost::kAttrHidden | pc::fshost::kAttrArchive);
+           pc::fshost::setAttributes(p, pc::dosattr::kHidden | pc::dosattr::kArchive);
   }
-
- private:
-  fs::path root_;
 };
 
 // The machine, and a way to run a body of test code as the KAVELO program under DOS.
@@ -86,30 +52,31 @@ struct DosRig {
   // Runs `body` inside the program; returns the exit code (the body may end the program with
   // Halt). `prepare` runs on the fresh Kavelo before the body, e.g. to set options.
   int Run(const std::function<void(Kavelo&)>& body) {
-    pc::Machine m;
-    pc::Bios b(m, bios);
     pc::ProgramRegistry registry;
-    pc::ProgramInfo info;
-    info.fileName = fs::path(programPath).filename().string();
-    size_t slash = programPath.rfind('\\');
-    if (slash != std::string::npos) info.fileName = programPath.substr(slash + 1);
-    info.paragraphs = 0x2000;
-    info.create = [&body]() -> std::unique_ptr<pc::Program> { return std::make_unique<BodyProgram>(body); };
-    registry.add(info);
+    std::string fileName = programPath.substr(programPath.rfind('\\') + 1);
+    registry.add(ordane::test::testProgram(
+        fileName,
+        [&body](pc::Machine& m, pc::Regs& entry, pc::Program& self) {
+          Kavelo k(m, self);
+          AttachServices(k.svc, entry.ds, pc::FarPtr(uint16_t(entry.ds + 0x20), 0));
+          InitScreen(k.tk);
+          body(k);
+          return 0;
+        },
+        0x2000));
     for (const pc::ProgramInfo& p : programs) registry.add(p);
     pc::DosConfig cfg;
-    for (char d = 'A'; d <= 'Y'; ++d)
-      if (fs::is_directory(tree.drive(d))) cfg.drives[d] = tree.drive(d);
+    tree.mapInto(cfg.drives);
     for (const auto& [letter, dir] : drives) cfg.drives[letter] = dir;
     cfg.startDirectory = startDirectory;
     cfg.environment = environment;
     cfg.programs = &registry;
     if (!consoleToScreen) cfg.consoleOut = [this](std::string_view s) { console += s; };
-    pc::Dos dos(m, cfg);
+    ordane::test::SteppedPc machine(std::move(cfg), bios);
     screen.clear();
-    int code = dos.run(programPath, "", registry.find(info.fileName));
-    screen = ScreenRow(m, 0);
-    for (int y = 1; y < 25; ++y) screen += "\n" + ScreenRow(m, y);
+    int code = machine.dos.run(programPath, "", registry.find(fileName)).value();
+    screen = ScreenRow(machine.m, 0);
+    for (int y = 1; y < 25; ++y) screen += "\n" + ScreenRow(machine.m, y);
     return code;
   }
 
@@ -125,18 +92,9 @@ struct DosRig {
   std::string console;  // what went to the CON device
   std::string screen;   // the text screen after the run, rows joined by "\n"
 
- private:
-  struct BodyProgram : pc::Program {
-    explicit BodyProgram(const std::function<void(Kavelo&)>& b) : body(b) {}
-    int main(pc::Machine& m, pc::Regs& entry) override {
-      Kavelo k(m, *this);
-      AttachServices(k.svc, entry.ds, pc::FarPtr(uint16_t(entry.ds + 0x20), 0));
-      InitScreen(k.tk);
-      body(k);
-      return 0;
-    }
-    const std::function<void(Kavelo&)>& body;
-  };
 };
+
+// The attribute of the cell at (x, y) of an 80-column text screen.
+inline uint8_t CellAttr(Kavelo& k, int x, int y) { return k.m.mem().rb(0xB8000u + uint32_t((y * 80 + x) * 2 + 1)); }
 
 }  // namespace kavelo::testing

@@ -16,7 +16,7 @@ class DosFileTest : public ServicesTest {};
 TEST_F(DosFileTest, BlockReadSeekAndPositions) {
   std::string content;
   for (int i = 0; i < 10000; ++i) content += char('A' + i % 26);  // larger than the buffer
-  drives.file("C/DATA.BIN", content);
+  drives.put("C/DATA.BIN", content);
   Run([&](Services& svc) {
     DosFile f;
     ASSERT_TRUE(OpenFile(svc, f, "C:\\DATA.BIN"));
@@ -66,7 +66,7 @@ TEST_F(DosFileTest, CreateWriteAndErase) {
 }
 
 TEST_F(DosFileTest, AppendWritesAfterTheLastByteOfAnExistingFileOnly) {
-  drives.file("C/LIST.TXT", "one\r\n");
+  drives.put("C/LIST.TXT", "one\r\n");
   Run([](Services& svc) {
     DosFile f;
     ASSERT_TRUE(AppendFile(svc, f, "C:\\LIST.TXT"));
@@ -81,7 +81,7 @@ TEST_F(DosFileTest, AppendWritesAfterTheLastByteOfAnExistingFileOnly) {
 
 TEST_F(DosFileTest, ReadTextLineEndsLinesAtCrLfCrOrLfAndTheFileAtCtrlZ) {
   std::string longLine(300, 'L');
-  drives.file("C/HINT.DAT", "one\r\ntwo\nthree\rfour\r\n\r\n" + longLine + "\nlast\x1Ahidden");
+  drives.put("C/HINT.DAT", "one\r\ntwo\nthree\rfour\r\n\r\n" + longLine + "\nlast\x1Ahidden");
   Run([&](Services& svc) {
     DosFile f;
     ASSERT_TRUE(OpenFile(svc, f, "C:\\HINT.DAT"));
@@ -95,8 +95,8 @@ TEST_F(DosFileTest, ReadTextLineEndsLinesAtCrLfCrOrLfAndTheFileAtCtrlZ) {
 }
 
 TEST_F(DosFileTest, ReadTextLineWithoutALastTerminatorAndOnAnEmptyFile) {
-  drives.file("C/A.TXT", "a\r\nb");
-  drives.file("C/EMPTY.TXT", "");
+  drives.put("C/A.TXT", "a\r\nb");
+  drives.put("C/EMPTY.TXT", "");
   Run([](Services& svc) {
     DosFile f;
     ShortStr line;

@@ -33,11 +33,11 @@ TEST(PathTextTest, BackslashesAndExtensions) {
 class DosPathsTest : public ServicesTest {
  protected:
   DosPathsTest() {
-    drives.file("C/WORK/LIST.TXT", "12345");
-    drives.file("C/WORK/B.ZIP", "");
-    drives.file("C/WORK/SUB/INNER.TXT", "x");
+    drives.put("C/WORK/LIST.TXT", "12345");
+    drives.put("C/WORK/B.ZIP", "");
+    drives.put("C/WORK/SUB/INNER.TXT", "x");
     drives.dir("C/DOS/BIN");
-    drives.file("D/PACKAGES/BASE/COMMAND.ZIP", "zip");
+    drives.put("D/PACKAGES/BASE/COMMAND.ZIP", "zip");
     startDirectory = "C:\\WORK";
   }
 };
@@ -58,7 +58,7 @@ TEST_F(DosPathsTest, FindFirstAndFindNextWalkADirectory) {
       }
       FindNext(svc, f);
     }
-    EXPECT_EQ(svc.DosError, kNoMoreFiles);
+    EXPECT_EQ(svc.DosError, pc::doserr::kNoMoreFiles);
     EXPECT_TRUE(f.Name.empty());
     names.erase(".");
     names.erase("..");
@@ -87,7 +87,7 @@ TEST_F(DosPathsTest, EveryFailedSearchReads18) {
       f.Name = "OLD";
       svc.DosError = 0;
       FindFirst(svc, pattern, faAnyFile, f);
-      EXPECT_EQ(svc.DosError, kNoMoreFiles) << pattern;
+      EXPECT_EQ(svc.DosError, pc::doserr::kNoMoreFiles) << pattern;
       EXPECT_TRUE(f.Name.empty()) << pattern;
     }
   });
@@ -143,8 +143,8 @@ TEST_F(DosPathsTest, FileAndDirExists) {
 }
 
 TEST_F(DosPathsTest, HiddenAndReadOnlyFilesExist) {
-  drives.file("C/RO.TXT", "r");
-  drives.file("C/HID.TXT", "h");
+  drives.put("C/RO.TXT", "r");
+  drives.put("C/HID.TXT", "h");
   bool hiddenKept = pc::fshost::supportsUserXattr(drives.drive('C'));
   Run([&](Services& svc) {
     auto setAttr = [&](const char* name, uint8_t attr) {

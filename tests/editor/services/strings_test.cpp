@@ -34,7 +34,9 @@ TEST(LastPosTest, Cases) {
 }
 
 TEST(LastPosTest, FindsAMatchAtTheEndOfAFullText) {
-  ShortStr s(std::string(254, 'a') + "b");
+  std::string text(254, 'a');
+  text.push_back('b');
+  ShortStr s(text);
   EXPECT_EQ(LastPos("b", s), 255);
   EXPECT_EQ(LastPos("a", s), 254);
 }

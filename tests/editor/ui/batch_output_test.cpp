@@ -22,7 +22,6 @@ using Strings = std::vector<std::string>;
 
 constexpr char kBatchText[] = "@ECHO OFF\r\nC:\\DOS\\BIN\\VOLKIT.EXE %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n";
 
-uint8_t CellAttr(Kavelo& k, int x, int y) { return k.m.mem().rb(0xB8000u + uint32_t((y * 80 + x) * 2 + 1)); }
 
 // True when every cell of the row has the attribute.
 bool RowAttr(Kavelo& k, int y, uint8_t attr) {
@@ -214,7 +213,7 @@ TEST_P(RunPackageManagerTest, RemovesAndInstallsInCatalogueOrderThroughTheBatchF
             (Strings{"remove EDIT", "install D:\\PACKAGES\\BASE\\EDIT.zip", "install D:\\PACKAGES\\BASE\\FIND.zip",
                      "remove OLD", "install D:\\PACKAGES\\UTIL\\ZIP.zip"}));
   EXPECT_EQ(rig.batchAtRun, Strings(5, kBatchText));
-  EXPECT_FALSE(fs::exists(rig.tree.root() / rig.batchRel));  // deleted at the end
+  EXPECT_FALSE(fs::exists(rig.tree.path() / rig.batchRel));  // deleted at the end
   // Each run gets the start-up keyboard vector; the program's own is back afterwards.
   EXPECT_EQ(rig.childKeyboard, std::vector<pc::FarPtr>(5, bios09));
   EXPECT_EQ(after09, mine09);
@@ -251,7 +250,7 @@ TEST(RunPackageManager, NoActionClearsTheScreenAndLeavesNoBatchFile) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(rig.screen, std::string(24, '\n'));
   EXPECT_TRUE(rig.interpreterTails.empty());
-  EXPECT_FALSE(fs::exists(rig.tree.root() / "C/TEMP/VOLKIT.BAT"));
+  EXPECT_FALSE(fs::exists(rig.tree.path() / "C/TEMP/VOLKIT.BAT"));
 }
 
 TEST(RunPackageManager, AnInterpreterThatCannotRunAbortsAndKeepsTheBatchFile) {

@@ -162,7 +162,7 @@ class EditorRig : public ::testing::Test {
     console.clear();
     int rc;
     try {
-      rc = dos.run("C:\\KAVELO.EXE", tail, registry.find("KAVELO.EXE"));
+      rc = dos.run("C:\\KAVELO.EXE", tail, registry.find("KAVELO.EXE")).value();
     } catch (const pc::RunEnded&) {
       rc = kWaiting;
     }

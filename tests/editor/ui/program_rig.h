@@ -2,11 +2,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
-#include <atomic>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,41 +11,32 @@
 #include "editor/ui/program.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "tests/support/stepped_pc.h"
+#include "tests/support/temp_drives.h"
 
 namespace kavelo::testing {
 
 class KaveloRun : public ::testing::Test {
  protected:
-  KaveloRun() {
-    static std::atomic<int> counter{0};
-    dir = std::filesystem::temp_directory_path() /
-          ("ktk_ui_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(dir);
-  }
-  ~KaveloRun() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-
   // Starts C:\KAVELO.EXE with the command tail; keys are typed as the program asks for them.
   // Returns the exit code, or -1000 when the program was still waiting for a key when they
   // ran out.
   int run(const std::string& tail, pc::BiosConfig screen = {}, uint16_t dosVersion = 0x1606) {
-    pc::Machine m;
-    pc::Bios bios(m, screen);
-    for (pc::KeyStroke k : keys) bios.keyboard().type(k);
     pc::ProgramRegistry registry;
     registry.add(programInfo());
     pc::DosConfig config;
     config.version = dosVersion;
-    config.drives['C'] = dir;
+    config.drives['C'] = dir.path();
     config.programs = &registry;
     config.consoleOut = [this](std::string_view s) { console += s; };
-    pc::Dos dos(m, config);
+    ordane::test::SteppedPc machine(std::move(config), screen);
+    pc::Machine& m = machine.m;
+    pc::Dos& dos = machine.dos;
+    for (pc::KeyStroke k : keys) machine.bios.keyboard().type(k);
     for (size_t i = 0; i < kToolkitVectors.size(); ++i) before[i] = m.vector(kToolkitVectors[i]);
     int rc;
     try {
-      rc = dos.run("C:\\KAVELO.EXE", tail, registry.find("KAVELO.EXE"));
+      rc = dos.run("C:\\KAVELO.EXE", tail, registry.find("KAVELO.EXE")).value();
     } catch (const pc::RunEnded&) {
       rc = kWaiting;
     }
@@ -76,7 +64,7 @@ class KaveloRun : public ::testing::Test {
   uint8_t attrAt(int x, int y) const { return uint8_t(screenText.cell(x, y) >> 8); }
 
   static constexpr int kWaiting = -1000;
-  std::filesystem::path dir;
+  ordane::test::TempDir dir{"ktk-ui"};
   std::vector<pc::KeyStroke> keys;
   std::string console;
   std::array<pc::FarPtr, 5> before{}, after{};

@@ -10,7 +10,6 @@ namespace {
 void SetTicks(Kavelo& k, uint32_t t) { k.m.mem().wd(0x46C, t); }
 
 char CellChar(Kavelo& k, int x, int y) { return char(k.m.mem().rb(0xB8000u + uint32_t((y * 80 + x) * 2))); }
-uint8_t CellAttr(Kavelo& k, int x, int y) { return k.m.mem().rb(0xB8000u + uint32_t((y * 80 + x) * 2 + 1)); }
 
 TEST(ShowStandby, StartupSpinnerAfterTheMessageOnceATick) {
   DosRig rig;

@@ -3,18 +3,18 @@
 
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "tests/support/stepped_pc.h"
+#include "tests/support/temp_drives.h"
 
 namespace pc {
 namespace {
 
 TEST(ConsoleOnScreen, TabsGoToTheNextMultipleOfEight) {
-  Machine m;
-  Bios bios(m);
-  ProgramRegistry programs;
+  ordane::test::TempDir c;
   DosConfig config;
-  config.drives['C'] = std::filesystem::temp_directory_path();
-  config.programs = &programs;
-  Dos dos(m, config);
+  config.drives['C'] = c.path();
+  ordane::test::SteppedPc machine(std::move(config));
+  Machine& m = machine.m;
   for (char c : std::string("A\tB\t\tC\r\n12345678\tD")) {
     Regs r;
     r.ah = 0x02;

@@ -65,7 +65,7 @@ class TestDevice {
     Memory& mem = m_.mem();
     uint8_t command = mem.rb(request + kReqCommand);
     calls.push_back("interrupt " + std::to_string(command));
-    FarPtr buffer = mem.rfar(request + kReqBuffer);
+    FarPtr buffer = mem.rfar(request + kReqTransfer);
     uint16_t count = mem.rw(request + kReqCount);
     uint16_t status = kStatusDone;
     if (command == kCmdIoctlInput && !failIoctl) {
@@ -174,8 +174,8 @@ TEST_F(Devices, ConsoleWritesToTheSinkAndReadsALine) {
   EXPECT_EQ(console, "hi\r\n");
   console.clear();
   typeLine("ab\bc");
-  EXPECT_EQ(read(0, 2), "ac");       // the line was edited with backspace
-  EXPECT_EQ(read(0, 10), "\r\n");    // the rest of the same line
+  EXPECT_EQ(read(0, 2), "ac");         // the line was edited with backspace
+  EXPECT_EQ(read(0, 10), "\r\n");      // the rest of the same line
   EXPECT_EQ(console, "ab\b \bc\r\n");  // echoed as typed
 }
 

@@ -1,11 +1,9 @@
 // A simulated PC with BIOS and DOS on a temporary host directory mapped as C:, and built-in
-// test programs written as lambdas.
+// test programs written as lambdas (tests/support).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,49 +12,20 @@
 
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_call.h"
 #include "platform/machine/machine.h"
+#include "tests/support/temp_drives.h"
+#include "tests/support/test_program.h"
 
 namespace pc::test {
 
-// A built-in program whose main is a function.
-class FnProgram : public Program {
- public:
-  using Main = std::function<int(Machine&, Regs&, FnProgram&)>;
-  explicit FnProgram(Main fn) : fn_(std::move(fn)) {}
-  int main(Machine& m, Regs& entry) override { return fn_(m, entry, *this); }
-
- private:
-  Main fn_;
-};
-
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("dos_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using ordane::test::TempDir;
 
 class DosFixture : public ::testing::Test {
  protected:
   // Adds a built-in program before boot().
-  void addProgram(const std::string& name, FnProgram::Main fn, uint16_t paragraphs = 0x100) {
-    ProgramInfo info;
-    info.fileName = name;
-    info.paragraphs = paragraphs;
-    info.create = [fn] { return std::make_unique<FnProgram>(fn); };
-    programs.add(std::move(info));
+  void addProgram(const std::string& name, ordane::test::ProgramMain fn, uint16_t paragraphs = 0x100) {
+    programs.add(ordane::test::testProgram(name, std::move(fn), paragraphs));
   }
 
   void boot(DosConfig config = {}) {
@@ -71,14 +40,10 @@ class DosFixture : public ::testing::Test {
     std::ofstream(c.path() / name, std::ios::binary) << content;
   }
 
-  static Regs call21(Machine& m, Regs r) {
-    m.intr(0x21, r);
-    return r;
-  }
+  static Regs call21(Machine& m, Regs r) { return dosCall(m, r); }
 
   // AX=4B00h from the running program, with its scratch at PSP:200h.
-  static Regs exec(Machine& m, uint16_t psp, const std::string& path, const std::string& tail,
-                   uint16_t envSeg = 0) {
+  static Regs exec(Machine& m, uint16_t psp, const std::string& path, const std::string& tail, uint16_t envSeg = 0) {
     Memory& mem = m.mem();
     mem.writez(FarPtr(psp, 0x200), path);
     mem.wb(FarPtr(psp, 0x280), uint8_t(tail.size()));

@@ -50,7 +50,8 @@ TEST(HostProcess, OnlyExecutableRegularFilesQualify) {
 TEST(HostProcess, FileThatCannotStartGivesNoStatus) {
   TempDir dir;
   auto path = dir.path() / "noshebang";
-  std::ofstream(path) << "\x7f" "ELF garbage";
+  std::ofstream(path) << "\x7f"
+                         "ELF garbage";
   ::chmod(path.c_str(), 0755);
   EXPECT_FALSE(hostproc::run(path, {}, {}, nullptr));
 }
@@ -60,7 +61,7 @@ class HostExecTest : public DosFixture {};
 TEST_F(HostExecTest, ExecOfHostScriptShowsOutputOnConsoleAndReturnsStatus) {
   writeScript(c, "tool.sh", "echo \"tool $*\"; exit 12\n");
   uint16_t word = 0;
-  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, Program&) {
     Regs r = exec(mm, entry.ds, "C:\\TOOL.SH", " one two");
     EXPECT_FALSE(r.cf()) << r.ax;
     word = exitCodeWord(mm);
@@ -77,9 +78,9 @@ TEST_F(HostExecTest, ExecOfHostScriptShowsOutputOnConsoleAndReturnsStatus) {
 TEST_F(HostExecTest, PlaceholderRunsTheBuiltInOfItsNameAndAnExecutableFileRunsItself) {
   std::filesystem::create_directories(c.path() / "bin");
   writeFile("bin/tool.exe", "placeholder");
-  addProgram("TOOL.EXE", [](Machine&, Regs&, FnProgram&) { return 33; });
+  addProgram("TOOL.EXE", [](Machine&, Regs&, Program&) { return 33; });
   std::vector<uint16_t> codes;
-  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, Program&) {
     Regs r = exec(mm, entry.ds, "C:\\BIN\\TOOL.EXE", "");
     EXPECT_FALSE(r.cf()) << r.ax;
     codes.push_back(uint16_t(exitCodeWord(mm) & 0xFF));

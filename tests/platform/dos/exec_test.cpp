@@ -19,7 +19,7 @@ struct ChildView {
 class ExecTest : public DosFixture {
  protected:
   void SetUp() override {
-    addProgram("CHILD.EXE", [this](Machine& mm, Regs& entry, FnProgram&) {
+    addProgram("CHILD.EXE", [this](Machine& mm, Regs& entry, Program&) {
       Memory& mem = mm.mem();
       uint16_t psp = entry.ds;
       seen.psp = psp;
@@ -41,7 +41,7 @@ class ExecTest : public DosFixture {
       seen.dta = FarPtr(d.es, d.bx);
       return 42;
     });
-    addProgram("PARENT.EXE", [this](Machine& mm, Regs& entry, FnProgram&) {
+    addProgram("PARENT.EXE", [this](Machine& mm, Regs& entry, Program&) {
       parentPsp = entry.ds;
       freeBefore = largestFree(mm);
       Regs r = exec(mm, entry.ds, childPath, " hello world");
@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, ExecErrorTest,
                                            LoadError{"C:\\DATA.TXT", 11}));
 
 TEST_F(ExecTest, ChildThatDoesNotFitGivesError8) {
-  addProgram("HUGE.EXE", [](Machine&, Regs&, FnProgram&) { return 0; }, 0xF000);
+  addProgram(
+      "HUGE.EXE", [](Machine&, Regs&, Program&) { return 0; }, 0xF000);
   childPath = "Z:\\HUGE.EXE";
   boot();
   ASSERT_EQ(dos->run("Z:\\PARENT.EXE", ""), 0);
@@ -129,7 +130,7 @@ TEST_F(ExecTest, ChildThatDoesNotFitGivesError8) {
 
 TEST_F(ExecTest, RunReturnsNegatedLoadErrorAndRunsForcedProgramUnderGivenPath) {
   boot();
-  EXPECT_EQ(dos->run("C:\\NOWHERE.EXE", ""), -2);
+  EXPECT_EQ(dos->run("C:\\NOWHERE.EXE", "").error(), doserr::kFileNotFound);
   EXPECT_EQ(dos->run("C:\\TOOLS\\OTHER.EXE", " x", programs.find("CHILD.EXE")), 42);
   EXPECT_NE(seen.env.find("C:\\TOOLS\\OTHER.EXE"), std::string::npos);
   EXPECT_EQ(seen.parentField, dos->rootPsp());
@@ -138,7 +139,7 @@ TEST_F(ExecTest, RunReturnsNegatedLoadErrorAndRunsForcedProgramUnderGivenPath) {
 
 TEST_F(ExecTest, ExplicitEnvironmentBlockIsCopied) {
   std::string env;
-  addProgram("ENVPAR.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+  addProgram("ENVPAR.EXE", [&](Machine& mm, Regs& entry, Program&) {
     Regs a;
     a.ah = 0x48;
     a.bx = 2;
@@ -155,7 +156,7 @@ TEST_F(ExecTest, ExplicitEnvironmentBlockIsCopied) {
 
 TEST_F(ExecTest, EnvironmentWithoutEndGivesError10) {
   uint16_t error = 0;
-  addProgram("BADENV.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+  addProgram("BADENV.EXE", [&](Machine& mm, Regs& entry, Program&) {
     Regs a;
     a.ah = 0x48;
     a.bx = 0x900;  // 36 KiB of text without a double zero

@@ -16,7 +16,9 @@ class FilesCacheTest : public FilesFixture {
  protected:
   // Makes a host directory look long unchanged, so that its listing is kept.
   void age(const std::filesystem::path& p) {
-    struct utimbuf t{1000000000, 1000000000};
+    struct utimbuf t {
+      1000000000, 1000000000
+    };
     ASSERT_EQ(::utime(p.c_str(), &t), 0);
   }
   bool found(std::string_view pattern) {
@@ -52,7 +54,7 @@ TEST_F(FilesCacheTest, HostChangesToFilesOfAKeptListingAreSeen) {
   std::ofstream(c.path() / "a.txt", std::ios::app) << "2345";
   EXPECT_EQ(sizeFound(), 5);
   if (!fshost::supportsUserXattr(c.path())) GTEST_SKIP() << "no user extended attributes here";
-  ASSERT_TRUE(fshost::setAttributes(c.path() / "a.txt", fshost::kAttrHidden | fshost::kAttrArchive));
+  ASSERT_TRUE(fshost::setAttributes(c.path() / "a.txt", dosattr::kHidden | dosattr::kArchive));
   EXPECT_EQ(sizeFound(), -1) << "hidden on the host: a search without the hidden bit misses it";
 }
 

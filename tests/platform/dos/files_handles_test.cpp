@@ -70,12 +70,12 @@ TEST_F(FilesHandles, AccessModesAreEnforced) {
   int wo = open("A.TXT", 1);
   ASSERT_GE(wo, 0);
   EXPECT_EQ(read(wo, 1), "<error 5>");
-  EXPECT_EQ(open("A.TXT", 3), -12);      // no such access mode
-  EXPECT_GE(open("A.TXT", 0xC0), 0);     // deny none, no inherit: the installer's 3DC0h
+  EXPECT_EQ(open("A.TXT", 3), -12);   // no such access mode
+  EXPECT_GE(open("A.TXT", 0xC0), 0);  // deny none, no inherit: the installer's 3DC0h
   EXPECT_EQ(open("MISSING.TXT"), -2);
   EXPECT_EQ(open("NODIR\\A.TXT"), -3);
   EXPECT_EQ(open("C:\\"), -5);
-  EXPECT_EQ(open("Q:\\A.TXT"), -3);      // unmapped drive
+  EXPECT_EQ(open("Q:\\A.TXT"), -3);  // unmapped drive
 }
 
 TEST_F(FilesHandles, CreateNewRefusesAnExistingFile) {
@@ -130,11 +130,11 @@ TEST_F(FilesHandles, ExtendedOpenActsOnWhetherTheFileExists) {
     const char* content;  // afterwards
   };
   const Case cases[] = {
-      {"E1.TXT", true, 0x01, 0, 1, "old"},      // open
-      {"E2.TXT", true, 0x02, 0, 3, ""},         // replace
-      {"E3.TXT", true, 0x10, 80, 0, "old"},     // exists, no action for it
-      {"E4.TXT", false, 0x10, 0, 2, ""},        // create
-      {"E5.TXT", false, 0x01, 2, 0, nullptr},   // missing, no action for it
+      {"E1.TXT", true, 0x01, 0, 1, "old"},     // open
+      {"E2.TXT", true, 0x02, 0, 3, ""},        // replace
+      {"E3.TXT", true, 0x10, 80, 0, "old"},    // exists, no action for it
+      {"E4.TXT", false, 0x10, 0, 2, ""},       // create
+      {"E5.TXT", false, 0x01, 2, 0, nullptr},  // missing, no action for it
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -151,8 +151,10 @@ TEST_F(FilesHandles, ExtendedOpenActsOnWhetherTheFileExists) {
       EXPECT_EQ(r.cx, k.taken);
       close(r.ax);
     }
-    if (k.content) EXPECT_EQ(hostFile(k.name), k.content);
-    else EXPECT_FALSE(std::filesystem::exists(c.path() / k.name));
+    if (k.content)
+      EXPECT_EQ(hostFile(k.name), k.content);
+    else
+      EXPECT_FALSE(std::filesystem::exists(c.path() / k.name));
   }
 }
 
@@ -179,12 +181,12 @@ class FilesInheritance : public FilesFixture {
  protected:
   void SetUp() override {
     writeFile("A.TXT", "shared");
-    addProgram("CHILD.EXE", [this](Machine&, Regs&, FnProgram&) {
+    addProgram("CHILD.EXE", [this](Machine&, Regs&, Program&) {
       childShared = read(shared, 3);
       childPrivate = read(priv, 3);
       return 0;  // ends with the handles still open: DOS closes them
     });
-    addProgram("PARENT.EXE", [this](Machine& mm, Regs& entry, FnProgram&) {
+    addProgram("PARENT.EXE", [this](Machine& mm, Regs& entry, Program&) {
       shared = open("A.TXT", 0x00);
       priv = open("A.TXT", 0xC0);
       Regs r = exec(mm, entry.ds, "Z:\\CHILD.EXE", "");

@@ -160,8 +160,8 @@ TEST_F(FilesSearch, ADeviceNameFindsTheDevice) {
 }
 
 TEST_F(FilesSearch, ProgramDriveListsThePrograms) {
-  addProgram("KAVELO.EXE", [](Machine&, Regs&, FnProgram&) { return 0; });
-  addProgram("COMMAND.COM", [](Machine&, Regs&, FnProgram&) { return 0; });
+  addProgram("KAVELO.EXE", [](Machine&, Regs&, Program&) { return 0; });
+  addProgram("COMMAND.COM", [](Machine&, Regs&, Program&) { return 0; });
   auto all = findAll("Z:\\*.*", 0x3F);
   EXPECT_EQ(names(all), (std::vector<std::string>{"COMMAND.COM", "KAVELO.EXE"}));
   EXPECT_EQ(all.at(0).attributes, 0x21);

@@ -83,8 +83,8 @@ TEST_F(FsPaths, OnlyNamesThatFit83AreShownInUpperCase) {
   EXPECT_EQ(open("LONGFILENAME.TXT"), -2);
   EXPECT_EQ(open("LONGFILE.TXT"), -2);
   EXPECT_EQ(open("TWO.DOTS.TXT"), -2);
-  EXPECT_EQ(open("DUP.TXT"), -2);     // two host names for one DOS name: neither is shown
-  EXPECT_EQ(create("DUP.TXT"), -2);   // and no third one is made
+  EXPECT_EQ(open("DUP.TXT"), -2);    // two host names for one DOS name: neither is shown
+  EXPECT_EQ(create("DUP.TXT"), -2);  // and no third one is made
   EXPECT_EQ(hostFile("dup.txt"), "1");
   EXPECT_EQ(hostFile("DUP.TXT"), "2");
   EXPECT_EQ(open("A B.TXT"), -2);
@@ -142,7 +142,7 @@ TEST_F(FsPaths, MakeRemoveDeleteRename) {
 }
 
 TEST_F(FsPaths, ProgramDriveIsReadOnly) {
-  addProgram("TOOL.EXE", [](Machine&, Regs&, FnProgram&) { return 0; });
+  addProgram("TOOL.EXE", [](Machine&, Regs&, Program&) { return 0; });
   int h = open("Z:\\tool.exe");
   ASSERT_GE(h, 0);
   EXPECT_EQ(read(h, 2), "MZ");
@@ -166,9 +166,25 @@ TEST_F(FsPaths, ProgramDriveIsReadOnly) {
 TEST_F(FsPaths, HostileNamesNeitherCrashNorEscape) {
   std::filesystem::create_symlink("/", c.path() / "ROOT");
   const std::string hostile[] = {
-      "", "\\\\", "C:", "C:..", "::::", "1:\\X", "C:\\" + std::string(200, 'A'),
-      "*", "?\\*.*", "CON\\X", "\xFF\xFE.TXT", "...", ".\\.\\..\\..", "C:\\ROOT\\ETC\\PASSWD",
-      "ROOT\\..\\..\\ETC", "A.B.C", "NAME.", " ", "C:/../../../../../etc/passwd",
+      "",
+      "\\\\",
+      "C:",
+      "C:..",
+      "::::",
+      "1:\\X",
+      "C:\\" + std::string(200, 'A'),
+      "*",
+      "?\\*.*",
+      "CON\\X",
+      "\xFF\xFE.TXT",
+      "...",
+      ".\\.\\..\\..",
+      "C:\\ROOT\\ETC\\PASSWD",
+      "ROOT\\..\\..\\ETC",
+      "A.B.C",
+      "NAME.",
+      " ",
+      "C:/../../../../../etc/passwd",
   };
   std::string root = std::filesystem::canonical(c.path()).string();
   for (const auto& p : hostile) {

@@ -1,5 +1,6 @@
 // The kernel's bookkeeping: InDOS, the swappable data area, the list of lists, the version,
 // vectors and the DTA.
+#include "platform/dos/dos_interface.h"
 #include "platform/dos/layout.h"
 #include "tests/platform/dos/dos_fixture.h"
 
@@ -14,14 +15,14 @@ TEST_F(KernelTest, InDosCountsWhileAFunctionRunsAndIsClearInsideAChild) {
   boot();
   std::vector<int> seen;
   dos->setFunction(0xE0, [&](Regs&) { seen.push_back(dos->inDos()); });
-  addProgram("CHILD.EXE", [&](Machine& mm, Regs&, FnProgram&) {
+  addProgram("CHILD.EXE", [&](Machine& mm, Regs&, Program&) {
     seen.push_back(dos->inDos());
     Regs r;
     r.ah = 0xE0;
     mm.intr(0x21, r);
     return 0;
   });
-  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, Program&) {
     exec(mm, entry.ds, "Z:\\CHILD.EXE", "");
     seen.push_back(dos->inDos());
     return 0;
@@ -50,7 +51,7 @@ TEST_F(KernelTest, SwappableDataAreaAddressAndSizesAndInDosByteInIt) {
   call21(m, q);
   EXPECT_EQ(inside, 1);
   // The current PSP is kept in the area itself.
-  EXPECT_EQ(m.mem().rw(FarPtr(kSdaSeg, kSdaCurrentPsp)), dos->currentPsp());
+  EXPECT_EQ(m.mem().rw(FarPtr(kSdaSeg, sda::kCurrentPsp)), dos->currentPsp());
 }
 
 TEST_F(KernelTest, ListOfListsPointsAtFirstMcbWordAndNulHeader) {

@@ -17,9 +17,10 @@ class ResidentTest : public DosFixture {
  protected:
   void SetUp() override {
     // Hooks INT 60h with a handler in its own block that counts calls, then stays resident.
-    addProgram("TSR.EXE", [this, token = alive](Machine& mm, Regs& entry, FnProgram&) {
+    addProgram("TSR.EXE", [this, token = alive](Machine& mm, Regs& entry, Program&) {
       residentPsp = entry.ds;
-      handler = mm.placeEntry(FarPtr(entry.cs, 0x40), [this](Regs& r) { r.ax = uint16_t(++calls); }, entry.ds);
+      handler = mm.placeEntry(
+          FarPtr(entry.cs, 0x40), [this](Regs& r) { r.ax = uint16_t(++calls); }, entry.ds);
       Regs set;
       set.ax = 0x2500 | kVec;
       set.ds = handler.seg;
@@ -33,23 +34,26 @@ class ResidentTest : public DosFixture {
       return 1;
     });
     // Ends the resident program, as an unloader does, and continues at its own entry point.
-    addProgram("UNLOAD.EXE", [this](Machine& mm, Regs& entry, FnProgram&) {
+    addProgram("UNLOAD.EXE", [this](Machine& mm, Regs& entry, Program&) {
       uint16_t me = entry.ds;
       unloaderPsp = me;
       Memory& mem = mm.mem();
       Regs restore;
       restore.ax = 0x2500 | kVec;
       mm.intr(0x21, restore);  // 0000:0000, what the vector held before
-      FarPtr continuation = mm.placeEntry(FarPtr(entry.cs, 0x40), [this, me, &mm](Regs&) {
-        Regs q;
-        q.ah = 0x62;
-        mm.intr(0x21, q);
-        pspInContinuation = q.bx;
-        residentBlockOwner = mcb::read(mm.mem(), uint16_t(residentPsp - 1)).owner;
-        Regs end;
-        end.ax = 0x4C07;
-        mm.intr(0x21, end);
-      }, me);
+      FarPtr continuation = mm.placeEntry(
+          FarPtr(entry.cs, 0x40),
+          [this, me, &mm](Regs&) {
+            Regs q;
+            q.ah = 0x62;
+            mm.intr(0x21, q);
+            pspInContinuation = q.bx;
+            residentBlockOwner = mcb::read(mm.mem(), uint16_t(residentPsp - 1)).owner;
+            Regs end;
+            end.ax = 0x4C07;
+            mm.intr(0x21, end);
+          },
+          me);
       mem.wfar(FarPtr(residentPsp, 0x0A), continuation);
       mem.ww(FarPtr(residentPsp, 0x16), me);
       Regs set;

@@ -27,7 +27,7 @@ void terminateDeep(Machine& m, int depth, std::vector<std::string>& log) {
 
 TEST_F(TerminateTest, DeepTerminateRunsExitChainFirstThenUnwindsToParent) {
   uint16_t parentFree = 0, childFree = 0;
-  addProgram("DEEP.EXE", [&](Machine& mm, Regs&, FnProgram& self) {
+  addProgram("DEEP.EXE", [&](Machine& mm, Regs&, Program& self) {
     self.exitProc = [&] {
       log.push_back("first handler, code " + std::to_string(self.exitCode));
       self.exitCode = 9;
@@ -45,7 +45,7 @@ TEST_F(TerminateTest, DeepTerminateRunsExitChainFirstThenUnwindsToParent) {
     terminateDeep(mm, 3, log);
     return 1;
   });
-  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, Program&) {
     parentFree = largestFree(mm);
     Regs r = exec(mm, entry.ds, "Z:\\DEEP.EXE", "");
     EXPECT_FALSE(r.cf());
@@ -55,8 +55,8 @@ TEST_F(TerminateTest, DeepTerminateRunsExitChainFirstThenUnwindsToParent) {
   });
   boot();
   EXPECT_EQ(dos->run("Z:\\TOP.EXE", ""), 0);
-  std::vector<std::string> expected = {"second handler, code 5", "first handler, code 5", "unwound", "unwound",
-                                       "unwound", "unwound"};
+  std::vector<std::string> expected = {
+      "second handler, code 5", "first handler, code 5", "unwound", "unwound", "unwound", "unwound"};
   EXPECT_EQ(log, expected);
   EXPECT_LT(childFree, parentFree);
   EXPECT_EQ(dos->inDos(), 0);
@@ -64,7 +64,7 @@ TEST_F(TerminateTest, DeepTerminateRunsExitChainFirstThenUnwindsToParent) {
 }
 
 TEST_F(TerminateTest, ReturningFromMainCountsAsTerminateWithThatCode) {
-  addProgram("RET.EXE", [&](Machine&, Regs&, FnProgram& self) {
+  addProgram("RET.EXE", [&](Machine&, Regs&, Program& self) {
     self.exitProc = [&] { log.push_back("exit " + std::to_string(self.exitCode)); };
     return 17;
   });
@@ -74,7 +74,7 @@ TEST_F(TerminateTest, ReturningFromMainCountsAsTerminateWithThatCode) {
 }
 
 TEST_F(TerminateTest, TerminateInsideExitHandlerEndsWithItsCode) {
-  addProgram("TWICE.EXE", [&](Machine& mm, Regs&, FnProgram& self) {
+  addProgram("TWICE.EXE", [&](Machine& mm, Regs&, Program& self) {
     self.exitProc = [&mm] {
       Regs r;
       r.ax = 0x4C21;
@@ -87,20 +87,20 @@ TEST_F(TerminateTest, TerminateInsideExitHandlerEndsWithItsCode) {
 }
 
 TEST_F(TerminateTest, Int20AndDefaultCtrlCEndTheProgram) {
-  addProgram("I20.EXE", [&](Machine& mm, Regs&, FnProgram&) {
+  addProgram("I20.EXE", [&](Machine& mm, Regs&, Program&) {
     Regs r;
     mm.intr(0x20, r);
     log.push_back("after INT 20h");
     return 4;
   });
-  addProgram("BRK.EXE", [&](Machine& mm, Regs&, FnProgram&) {
+  addProgram("BRK.EXE", [&](Machine& mm, Regs&, Program&) {
     Regs r;
     mm.intr(0x23, r);
     log.push_back("after INT 23h");
     return 4;
   });
   uint16_t brkWord = 0;
-  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, Program&) {
     exec(mm, entry.ds, "Z:\\BRK.EXE", "");
     brkWord = exitCodeWord(mm);
     return 0;
@@ -114,8 +114,9 @@ TEST_F(TerminateTest, Int20AndDefaultCtrlCEndTheProgram) {
 
 TEST_F(TerminateTest, VectorsTwentyTwoToTwentyFourAreRestoredFromThePsp) {
   FarPtr before;
-  addProgram("HOOK.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
-    FarPtr handler = mm.placeEntry(FarPtr(entry.cs, 0x20), [](Regs&) {}, entry.ds);
+  addProgram("HOOK.EXE", [&](Machine& mm, Regs& entry, Program&) {
+    FarPtr handler = mm.placeEntry(
+        FarPtr(entry.cs, 0x20), [](Regs&) {}, entry.ds);
     Regs r;
     r.ax = 0x2523;
     r.ds = handler.seg;
@@ -131,7 +132,7 @@ TEST_F(TerminateTest, VectorsTwentyTwoToTwentyFourAreRestoredFromThePsp) {
 
 TEST_F(TerminateTest, EndingAnOuterProgramFromItsChildEndsBoth) {
   uint16_t topFree = 0, word = 0;
-  addProgram("INNER.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+  addProgram("INNER.EXE", [&](Machine& mm, Regs& entry, Program&) {
     Regs set;
     set.ah = 0x50;
     set.bx = mm.mem().rw(FarPtr(entry.ds, 0x16));  // the parent
@@ -141,13 +142,13 @@ TEST_F(TerminateTest, EndingAnOuterProgramFromItsChildEndsBoth) {
     mm.intr(0x21, end);
     return 1;
   });
-  addProgram("MIDDLE.EXE", [&](Machine& mm, Regs& entry, FnProgram& self) {
+  addProgram("MIDDLE.EXE", [&](Machine& mm, Regs& entry, Program& self) {
     self.exitProc = [&] { log.push_back("middle exit chain"); };
     exec(mm, entry.ds, "Z:\\INNER.EXE", "");
     log.push_back("middle went on");
     return 2;
   });
-  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, FnProgram&) {
+  addProgram("TOP.EXE", [&](Machine& mm, Regs& entry, Program&) {
     topFree = largestFree(mm);
     exec(mm, entry.ds, "Z:\\MIDDLE.EXE", "");
     word = exitCodeWord(mm);

@@ -11,7 +11,7 @@ class ShellTest : public DosFixture {
  protected:
   void SetUp() override {
     programs.add(commandInterpreterProgram());
-    addProgram("ARGS.EXE", [this](Machine& mm, Regs& entry, FnProgram&) {
+    addProgram("ARGS.EXE", [this](Machine& mm, Regs& entry, Program&) {
       std::string tail;
       uint8_t n = mm.mem().rb(FarPtr(entry.ds, 0x80));
       for (uint8_t i = 0; i < n; ++i) tail.push_back(char(mm.mem().rb(FarPtr(entry.ds, uint16_t(0x81 + i)))));
@@ -20,7 +20,7 @@ class ShellTest : public DosFixture {
     });
   }
 
-  int shell(const std::string& line) { return dos->run("Z:\\COMMAND.COM", "/C " + line); }
+  int shell(const std::string& line) { return dos->run("Z:\\COMMAND.COM", "/C " + line).value(); }
 
   void writeScript(const std::string& name, const std::string& body) {
     auto path = c.path() / name;

@@ -7,17 +7,38 @@
 namespace pc {
 namespace {
 
-ParsedOptions parse(std::vector<std::string_view> args) { return parseRunnerOptions(args); }
+Result<RunnerOptions, std::string> parse(std::vector<std::string_view> args) { return parseRunnerOptions(args); }
 
 TEST(RunnerOptions, HostOptionsThenTheDosCommandLine) {
   std::string dir = std::filesystem::temp_directory_path().string();
   std::string drive = "d=" + dir;
-  auto p = parse({"--drive", drive, "--cd", "d:\\work", "--env", "TEMP=C:\\TMP",
-                  "--env", "path=C:\\BIN", "--as=C:\\BIN\\KAVELO.EXE", "--dos-version", "3.30", "--screen",
-                  "80x50", "--mono", "--then", "ECHO done", "--keys", "ab", "--keys", "{Enter}", "--dump", "out.txt",
-                  "/LISTS", "--not-an-option", "x"});
-  ASSERT_EQ(p.error, "");
-  const RunnerOptions& o = p.options;
+  auto p = parse({"--drive",
+                  drive,
+                  "--cd",
+                  "d:\\work",
+                  "--env",
+                  "TEMP=C:\\TMP",
+                  "--env",
+                  "path=C:\\BIN",
+                  "--as=C:\\BIN\\KAVELO.EXE",
+                  "--dos-version",
+                  "3.30",
+                  "--screen",
+                  "80x50",
+                  "--mono",
+                  "--then",
+                  "ECHO done",
+                  "--keys",
+                  "ab",
+                  "--keys",
+                  "{Enter}",
+                  "--dump",
+                  "out.txt",
+                  "/LISTS",
+                  "--not-an-option",
+                  "x"});
+  ASSERT_TRUE(p) << p.error();
+  const RunnerOptions& o = *p;
   ASSERT_EQ(o.drives.count('D'), 1u);
   EXPECT_EQ(o.drives.at('D'), std::filesystem::absolute(dir));
   EXPECT_EQ(o.startDirectory, "D:\\WORK");
@@ -36,22 +57,23 @@ TEST(RunnerOptions, HostOptionsThenTheDosCommandLine) {
 
 TEST(RunnerOptions, DoubleDashEndsTheHostOptions) {
   auto p = parse({"--mono", "--", "--help"});
-  ASSERT_EQ(p.error, "");
-  EXPECT_FALSE(p.options.help);
-  EXPECT_EQ(p.options.commandTail, "--help");
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_FALSE(p->help);
+  EXPECT_EQ(p->commandTail, "--help");
 }
 
 TEST(RunnerOptions, EmptyValueRemovesAVariable) {
   auto p = parse({"--env", "PATH="});
-  ASSERT_EQ(p.error, "");
-  EXPECT_EQ(p.options.environment, std::vector<std::string>{"COMSPEC=Z:\\COMMAND.COM"});
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_EQ(p->environment, std::vector<std::string>{"COMSPEC=Z:\\COMMAND.COM"});
 }
 
 TEST(RunnerOptions, DosVersions) {
   EXPECT_EQ(parseDosVersion("6.22"), 0x1606);
   EXPECT_EQ(parseDosVersion("4.00"), 0x0004);
   EXPECT_EQ(parseDosVersion("ffff"), 0xFFFF);
-  for (const char* bad : {"6", "6.2", "6.222", "x.yy", "0.50", "-1.00", ""}) EXPECT_EQ(parseDosVersion(bad), std::nullopt) << bad;
+  for (const char* bad : {"6", "6.2", "6.222", "x.yy", "0.50", "-1.00", ""})
+    EXPECT_EQ(parseDosVersion(bad), std::nullopt) << bad;
 }
 
 TEST(RunnerOptions, ErrorsNameTheProblem) {
@@ -73,7 +95,8 @@ TEST(RunnerOptions, ErrorsNameTheProblem) {
   };
   for (const auto& [args, needle] : cases) {
     auto p = parse(args);
-    EXPECT_NE(p.error.find(needle), std::string::npos) << needle << ": " << p.error;
+    std::string error = p ? "" : p.error();
+    EXPECT_NE(error.find(needle), std::string::npos) << needle << ": " << error;
   }
 }
 
@@ -88,7 +111,7 @@ TEST(RunnerOptions, HelpDocumentsEveryOptionAndTheKeyNotation) {
 }
 
 TEST(RunnerOptions, TheHardwareOfThePc) {
-  RunnerOptions defaults = parse({}).options;
+  RunnerOptions defaults = parse({}).value();
   EXPECT_EQ(defaults.hardware.memoryManager.kind, MemoryManagerKind::Emm386);
   ASSERT_TRUE(defaults.hardware.soundBlaster);
   EXPECT_EQ(defaults.hardware.soundBlaster->port, 0x220);
@@ -99,8 +122,8 @@ TEST(RunnerOptions, TheHardwareOfThePc) {
   auto p = parse({"--memmgr", "QEMM:7.03", "--sb", "240,10,3.02", "--mpu-hw", "300", "--com", "1,3,4", "--watchdog",
                   "0", "--midi-out", "a.mid", "--midi-raw", "a.raw", "--midi-log", "a.log", "--midi-wav", "a.wav",
                   "--soundfont", "f.sf2"});
-  ASSERT_EQ(p.error, "");
-  const RunnerOptions& o = p.options;
+  ASSERT_TRUE(p) << p.error();
+  const RunnerOptions& o = *p;
   EXPECT_EQ(o.hardware.memoryManager.kind, MemoryManagerKind::Qemm);
   EXPECT_EQ(o.hardware.memoryManager.major, 7);
   EXPECT_EQ(o.hardware.memoryManager.minor, 3);
@@ -119,14 +142,14 @@ TEST(RunnerOptions, TheHardwareOfThePc) {
   EXPECT_EQ(o.midi.soundFont, "f.sf2");
 
   auto none = parse({"--memmgr", "none", "--sb", "none", "--mpu-hw", "NONE", "--com", "none"});
-  ASSERT_EQ(none.error, "");
-  EXPECT_EQ(none.options.hardware.memoryManager.kind, MemoryManagerKind::None);
-  EXPECT_FALSE(none.options.hardware.soundBlaster);
-  EXPECT_FALSE(none.options.hardware.mpuPort);
-  EXPECT_EQ(none.options.hardware.biosComPorts(), (std::array<uint16_t, 4>{}));
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_EQ(none->hardware.memoryManager.kind, MemoryManagerKind::None);
+  EXPECT_FALSE(none->hardware.soundBlaster);
+  EXPECT_FALSE(none->hardware.mpuPort);
+  EXPECT_EQ(none->hardware.biosComPorts(), (std::array<uint16_t, 4>{}));
   auto noEms = parse({"--memmgr", "emm386-noems"});
-  EXPECT_TRUE(noEms.options.hardware.memoryManager.noEms);
-  EXPECT_EQ(noEms.options.hardware.memoryManager.minor, 49);
+  EXPECT_TRUE(noEms.value().hardware.memoryManager.noEms);
+  EXPECT_EQ(noEms.value().hardware.memoryManager.minor, 49);
 
   const std::pair<std::vector<std::string_view>, const char*> bad[] = {
       {{"--memmgr", "himem"}, "--memmgr"},   {{"--memmgr", "qemm:7"}, "--memmgr"},
@@ -139,7 +162,8 @@ TEST(RunnerOptions, TheHardwareOfThePc) {
   };
   for (const auto& [args, what] : bad) {
     auto r = parse(args);
-    EXPECT_NE(r.error.find(what), std::string::npos) << args[1] << ": " << r.error;
+    std::string error = r ? "" : r.error();
+    EXPECT_NE(error.find(what), std::string::npos) << args[1] << ": " << error;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/dos/layout.h"
 #include "platform/machine/machine.h"
 #include "platform/shell/command.h"
+#include "tests/support/temp_drives.h"
 
 namespace pc {
 namespace {
@@ -88,12 +89,8 @@ std::string readFile(const std::filesystem::path& p) {
 
 class RunnerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("host_runner_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::filesystem::path dir;
+  ordane::test::TempDir temp{"host-runner"};
+  const std::filesystem::path& dir = temp.path();
 };
 
 TEST_F(RunnerTest, ScriptedKeysAndDumps) {

@@ -18,7 +18,7 @@
 namespace pc {
 namespace {
 
-TextScreen blankScreen(int columns = 80, int rows = 25) {
+TextScreen blankPicture(int columns = 80, int rows = 25) {
   TextScreen s;
   s.columns = columns;
   s.rows = rows;
@@ -106,7 +106,7 @@ TEST(BoxGlyphs, LineAndBlockCharactersAreThePcFontsGlyphs) {
 }
 
 TEST(ScreenSvg, TextRunsInTheirColoursWithBackgroundsAndLineShapes) {
-  TextScreen s = blankScreen();
+  TextScreen s = blankPicture();
   put(s, 0, 0, "\xDA\xC4\xBF", 0x1F);       // ┌─┐ white on blue
   put(s, 3, 0, "A&<b>", 0x1E);             // yellow on blue, escaped
   put(s, 10, 1, "\x10 \x1E", 0x4F);        // ► ▲ white on red
@@ -167,7 +167,7 @@ constexpr std::array<uint8_t, 3> rgb(const Rgb& c) { return {c.r, c.g, c.b}; }
 
 TEST(ScreenPng, CellsAreTheFontsGlyphsInTheirColoursNineColumnsWide) {
   ConsoleFont font = pcFont();
-  TextScreen s = blankScreen();
+  TextScreen s = blankPicture();
   put(s, 1, 0, "A\xC4X", 0x1E);  // A, ─, X: yellow on blue
   std::string error;
   auto png = screenPng(s, error);
@@ -185,7 +185,7 @@ TEST(ScreenPng, CellsAreTheFontsGlyphsInTheirColoursNineColumnsWide) {
   EXPECT_EQ(d.at(18 + 8, 7), rgb(kVgaPalette[14]));
   EXPECT_EQ(d.at(0, 0), rgb(kVgaPalette[0]));
 
-  TextScreen wide = blankScreen(40, 25);
+  TextScreen wide = blankPicture(40, 25);
   put(wide, 0, 0, "\xDB", 0x0C);  // █ bright red
   auto widePng = screenPng(wide, error);
   ASSERT_TRUE(widePng) << error;

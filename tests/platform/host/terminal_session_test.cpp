@@ -59,11 +59,13 @@ class PseudoTerminal : public testing::Test {
 TEST_F(PseudoTerminal, RawModeKeysFramesAndRestore) {
   tcflag_t before = localModes();
   ASSERT_TRUE(before & ICANON);
-  std::string error;
-  auto tty = TerminalDevice::open(error, slavePath.c_str());
-  ASSERT_TRUE(tty) << error;
+  auto opened = TerminalDevice::open(slavePath.c_str());
+  ASSERT_TRUE(opened) << opened.error();
+  std::unique_ptr<TerminalDevice> tty = std::move(*opened);
   EXPECT_FALSE(localModes() & (ICANON | ECHO));
-  EXPECT_FALSE(TerminalDevice::open(error, slavePath.c_str())) << "a second terminal at the same time";
+  auto second = TerminalDevice::open(slavePath.c_str());
+  ASSERT_FALSE(second) << "a second terminal at the same time";
+  EXPECT_EQ(second.error(), "the terminal is already in use");
   {
     Machine m(ClockMode::RealTime);
     TerminalSession session(m, *tty);
@@ -101,8 +103,7 @@ TEST_F(PseudoTerminal, FatalSignalsPutTheTerminalBack) {
     if (child == 0) {
       rlimit noCore{0, 0};
       ::setrlimit(RLIMIT_CORE, &noCore);
-      std::string error;
-      auto tty = TerminalDevice::open(error, slavePath.c_str());
+      auto tty = TerminalDevice::open(slavePath.c_str());
       if (!tty) ::_exit(100);
       ::raise(sig);
       ::_exit(101);

@@ -9,7 +9,7 @@ namespace {
 
 using testing::MidiCapture;
 
-struct Rig {
+struct MpuUartRig {
   Machine m;
   MidiCapture midi;
   Mpu401Uart mpu{m, midi, 0x330};
@@ -28,7 +28,7 @@ TEST(Mpu401Uart, CommandsAndTheirAnswers) {
       {0xFF, 0xFE, false}, {0xAC, 0xFE, false}, {0x3F, 0xFE, true}, {0xAC, -1, true},
       {0x3F, -1, true},    {0xFF, -1, false},   {0xFF, 0xFE, false}, {0x3F, 0xFE, true},
   };
-  Rig rig;
+  MpuUartRig rig;
   EXPECT_EQ(rig.status(), 0xBF);  // nothing to read, ready for output
   for (const Step& s : steps) {
     SCOPED_TRACE(::testing::Message() << std::hex << int(s.command));
@@ -40,7 +40,7 @@ TEST(Mpu401Uart, CommandsAndTheirAnswers) {
 }
 
 TEST(Mpu401Uart, DataGoesToMidiInUartModeOnlyAndAFullFifoLosesBytes) {
-  Rig rig;
+  MpuUartRig rig;
   rig.m.out(0x330, 0x90);  // not in UART mode: dropped
   EXPECT_TRUE(rig.midi.got.empty());
   rig.m.out(0x331, 0x3F);

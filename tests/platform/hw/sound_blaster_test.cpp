@@ -9,12 +9,12 @@ namespace {
 
 using testing::MidiCapture;
 
-struct Rig {
+struct SoundBlasterRig {
   Machine m;
   MidiCapture midi;
   SoundBlaster sb;
   int interrupts = 0;
-  explicit Rig(SoundBlasterConfig c = {}) : sb(m, midi, c) {
+  explicit SoundBlasterRig(SoundBlasterConfig c = {}) : sb(m, midi, c) {
     m.placeEntry(FarPtr(0xF000, 0x10), [this](Regs&) {
       ++interrupts;
       m.out(0xA0, 0x20);
@@ -41,7 +41,7 @@ TEST(SoundBlaster, ResetAnswersAfterTheDelayAndVersionFollowsTheConfiguration) {
   const SoundBlasterConfig configs[] = {{0x220, 5, 4, 5}, {0x240, 7, 2, 1}, {0x280, 10, 3, 2}};
   for (const SoundBlasterConfig& c : configs) {
     SCOPED_TRACE(c.port);
-    Rig rig(c);
+    SoundBlasterRig rig(c);
     rig.m.out(uint16_t(c.port + 6), 1);
     rig.m.out(uint16_t(c.port + 6), 0);
     Nanos released = rig.m.clock().now();
@@ -60,7 +60,7 @@ TEST(SoundBlaster, InterruptLineStaysUpUntilAcknowledged) {
   const uint8_t irqs[] = {5, 7, 10, 2};
   for (uint8_t irq : irqs) {
     SCOPED_TRACE(int(irq));
-    Rig rig({0x220, irq, 4, 5});
+    SoundBlasterRig rig({0x220, irq, 4, 5});
     rig.m.out(0x21, 0x00);
     rig.m.out(0xA1, 0x00);
     rig.write(0xF2);
@@ -77,7 +77,7 @@ TEST(SoundBlaster, InterruptLineStaysUpUntilAcknowledged) {
 }
 
 TEST(SoundBlaster, MidiOutputSendsTheByteAfter38hAndIsBusyWhileItIsOnTheCable) {
-  Rig rig;
+  SoundBlasterRig rig;
   rig.write(0x38);
   rig.write(0x90);
   Nanos sent = rig.midi.got.at(0).time;

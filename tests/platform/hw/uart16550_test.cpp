@@ -9,7 +9,7 @@ namespace {
 
 using testing::MidiCapture;
 
-struct Rig {
+struct UartRig {
   Machine m;
   MidiCapture midi;
   Uart16550 uart{m, midi, 0x3F8};
@@ -33,7 +33,7 @@ TEST(Uart16550, FrameTimeFollowsDivisorAndLineControl) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.divisor << " " << int(c.lcr));
-    Rig rig;
+    UartRig rig;
     rig.program(c.divisor, c.lcr);
     double baud = 115200.0 / (c.divisor ? c.divisor : 65536);
     EXPECT_NEAR(double(rig.uart.frameTime()), c.bits / baud * 1e9, 1.0);
@@ -50,7 +50,7 @@ TEST(Uart16550, TransmitterEmptiesAtTheProgrammedRate) {
   };
   for (const Case& c : {Case{false, 2}, Case{true, 17}}) {
     SCOPED_TRACE(c.fifo);
-    Rig rig;
+    UartRig rig;
     rig.program(3, 0x03);  // 38400 baud, 8N1
     rig.m.out(0x3FA, c.fifo ? 0x07 : 0x00);
     EXPECT_EQ(rig.m.in(0x3FA), c.fifo ? 0xC1 : 0x01);
@@ -69,7 +69,7 @@ TEST(Uart16550, TransmitterEmptiesAtTheProgrammedRate) {
 }
 
 TEST(Uart16550, ModemAndScratchRegisters) {
-  Rig rig;
+  UartRig rig;
   rig.m.out(0x3FC, 0x03);
   rig.m.out(0x3FF, 0x5A);
   EXPECT_EQ(rig.m.in(0x3FC), 0x03);

@@ -28,7 +28,7 @@ class MpuplayTest : public DosFixture {
   }
   int mpuplay(const std::string& tail) {
     console.clear();
-    return dos->run("Z:\\MPUPLAY.COM", tail);
+    return dos->run("Z:\\MPUPLAY.COM", tail).value();
   }
 };
 

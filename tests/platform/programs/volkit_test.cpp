@@ -83,7 +83,7 @@ class VolkitTest : public DosFixture {
 
   int volkit(const std::string& args) {
     console.clear();
-    return dos->run("Z:\\COMMAND.COM", "/C C:\\TEMP\\VOLKIT.BAT " + args);
+    return dos->run("Z:\\COMMAND.COM", "/C C:\\TEMP\\VOLKIT.BAT " + args).value();
   }
 
   fs::path archive(const std::string& name = "EDIT.ZIP") { return media.path() / "PACKAGES/EDIT" / name; }
