@@ -70,10 +70,9 @@ run_one() {
 }
 export -f run_one max_len
 export out seconds
-status=0
-printf "%s\n" "${harnesses[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one "$@"' _ {} || status=$?
-# A harness that stopped on a finding left its drive C: (ordane-fuzz-PID) behind.
-for d in "${TMPDIR:-/tmp}"/ordane-fuzz-*; do
-  [ -d "$d" ] && ! kill -0 "${d##*-}" 2>/dev/null && rm -rf "$d"
-done
-exit "$status"
+# The harnesses' drives C: go here (a harness that stops on a finding leaves its drive behind),
+# one directory per run of this script, removed at its end.
+export TMPDIR=$PWD/$out/tmp/run-$$
+mkdir -p "$TMPDIR"
+trap 'rm -rf "$TMPDIR"' EXIT
+printf "%s\n" "${harnesses[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one "$@"' _ {}
