@@ -23,7 +23,8 @@ void checkEntries(const std::vector<DirEntry>& entries, uint32_t blockSize) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> input(data, size);
-  if (auto v = trovelle::recognizeVolume(input)) fuzz::check(size >= trovelle::kDescriptorBytes, "a volume needs its descriptor");
+  if (auto v = trovelle::recognizeVolume(input))
+    fuzz::check(size >= trovelle::kDescriptorBytes, "a volume needs its descriptor");
 
   std::span<const uint8_t> descriptor = input.first(std::min<size_t>(size, kSectorSize));
   DescriptorKind kind = classifyDescriptor(descriptor);
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::erase_if(entries, [&](const DirEntry& e) { return uint64_t(e.start) * (2048 / blockSize) > 0xFFFFFFFFu; });
       fuzz::check(entries.size() == whole.size(), "the block size changes no record list");
       for (size_t i = 0; i < entries.size(); ++i)
-        fuzz::check(entries[i].name == whole[i].name && entries[i].size == whole[i].size, "the block size changes no record");
+        fuzz::check(entries[i].name == whole[i].name && entries[i].size == whole[i].size,
+                    "the block size changes no record");
     }
   }
   return 0;

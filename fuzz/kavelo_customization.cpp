@@ -17,19 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Pc::Round round(pc);
   pc.put("CUSTOM.LST", in.view());
   fuzz::runKavelo(pc, [&](Kavelo& k) {
-        setting.apply(k);
-        CatalogueNode* base = fuzz::addGroup(k, "BASE", {"EDIT", "KAVELO", "KERNEL"});
-        fuzz::addGroup(k, "UTIL", {"EDIT", "FIND"});
-        base->Children->Next->Locked = true;
-        base->Children->Next->State = StateOn;
-        {
-          fuzz::HeapSqueeze squeeze(k, setting.shortOfMemory());
-          ReadCustomization(k, "C:\\CUSTOM.LST", options & 0x80);
-          fuzz::checkCatalogue(k);
-          fuzz::check(base->Children->Next->State == StateOn, "a locked package keeps its state");
-          fuzz::check(k.cat.CurrentGroup == nullptr && k.cat.CurrentPackage == nullptr, "the cursors are as they were");
-        }
-        fuzz::freeAllAndCheckHeap(k);
-      });
+    setting.apply(k);
+    CatalogueNode* base = fuzz::addGroup(k, "BASE", {"EDIT", "KAVELO", "KERNEL"});
+    fuzz::addGroup(k, "UTIL", {"EDIT", "FIND"});
+    base->Children->Next->Locked = true;
+    base->Children->Next->State = StateOn;
+    {
+      fuzz::HeapSqueeze squeeze(k, setting.shortOfMemory());
+      ReadCustomization(k, "C:\\CUSTOM.LST", options & 0x80);
+      fuzz::checkCatalogue(k);
+      fuzz::check(base->Children->Next->State == StateOn, "a locked package keeps its state");
+      fuzz::check(k.cat.CurrentGroup == nullptr && k.cat.CurrentPackage == nullptr, "the cursors are as they were");
+    }
+    fuzz::freeAllAndCheckHeap(k);
+  });
   return 0;
 }

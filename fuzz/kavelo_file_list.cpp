@@ -17,25 +17,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc.put("ORDANE/APPINFO/EDIT.LSM", "Begin3\r\nTitle: Edit\r\nVersion: 1.0\r\nEnd\r\n");
   pc.put("ORDANE/PACKAGES/EDIT.LST", in.view());
   fuzz::runKavelo(pc, [&](Kavelo& k) {
-        setting.apply(k);
-        k.opt.ShowFiles = true;
-        CatalogueNode* g = fuzz::addGroup(k, "", {"EDIT"});
-        k.cat.CurrentGroup = g;
-        k.cat.CurrentPackage = g->Children;
-        {
-          fuzz::HeapSqueeze squeeze(k, setting.shortOfMemory());
-          LoadFullDetails(k);
-          fuzz::checkCatalogue(k);
-          // The file names follow the rule, in lower case.
-          bool names = false;
-          for (const CatalogueNode* l = g->Children->Children; l; l = l->Next) {
-            std::string_view text = StrRefView(l->Text);
-            if (names)
-              for (char c : text) fuzz::check(c < 'A' || c > 'Z', "file names are shown in lower case");
-            names = names || text.starts_with(" \xC4");
-          }
-        }
-        fuzz::freeAllAndCheckHeap(k);
-      });
+    setting.apply(k);
+    k.opt.ShowFiles = true;
+    CatalogueNode* g = fuzz::addGroup(k, "", {"EDIT"});
+    k.cat.CurrentGroup = g;
+    k.cat.CurrentPackage = g->Children;
+    {
+      fuzz::HeapSqueeze squeeze(k, setting.shortOfMemory());
+      LoadFullDetails(k);
+      fuzz::checkCatalogue(k);
+      // The file names follow the rule, in lower case.
+      bool names = false;
+      for (const CatalogueNode* l = g->Children->Children; l; l = l->Next) {
+        std::string_view text = StrRefView(l->Text);
+        if (names)
+          for (char c : text) fuzz::check(c < 'A' || c > 'Z', "file names are shown in lower case");
+        names = names || text.starts_with(" \xC4");
+      }
+    }
+    fuzz::freeAllAndCheckHeap(k);
+  });
   return 0;
 }

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::check(!g->NeedsLoad, "the index is read once");
       fuzz::checkCatalogue(k);
       for (CatalogueNode* p = g->Children; p != known; p = p->Next)
-        fuzz::check(StrRefText(p->Text).length() <= std::max<int>(SummaryWidth(k), 0), "a summary from the index fits its column");
+        fuzz::check(StrRefText(p->Text).length() <= std::max<int>(SummaryWidth(k), 0),
+                    "a summary from the index fits its column");
       fuzz::check(StrRefText(known->Text) == "summary of the metadata", "the index keeps a summary there was");
     }
     fuzz::freeAllAndCheckHeap(k);

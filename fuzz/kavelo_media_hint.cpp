@@ -21,18 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc.put("MEDIA/UTIL/FIND.ZIP", "");
   pc.put("PKGINFO/FIND.TXT", "Begin3\r\nTitle: Find\r\nVersion: 1.0\r\nEnd\r\n");
   int code = fuzz::runKavelo(pc, [&](Kavelo& k) {
-        setting.apply(k);
-        if (k.opt.RunMode == RunMode::Installer) k.opt.RunMode = RunMode::Manager;
-        const ShortStr hint = ReadMediaHint(k);
-        fuzz::check(hint.view().find_first_of("\r\n") == std::string_view::npos, "the hint is one line");
-        fuzz::check(hint.empty() || (hint.at(1) != ' ' && hint.last() != ' '), "the hint is trimmed");
-        {
-          fuzz::HeapSqueeze squeeze(k, setting.shortOfMemory());
-          ScanMedia(k);
-          fuzz::checkCatalogue(k);
-        }
-        fuzz::freeAllAndCheckHeap(k);
-      });
+    setting.apply(k);
+    if (k.opt.RunMode == RunMode::Installer) k.opt.RunMode = RunMode::Manager;
+    const ShortStr hint = ReadMediaHint(k);
+    fuzz::check(hint.view().find_first_of("\r\n") == std::string_view::npos, "the hint is one line");
+    fuzz::check(hint.empty() || (hint.at(1) != ' ' && hint.last() != ' '), "the hint is trimmed");
+    {
+      fuzz::HeapSqueeze squeeze(k, setting.shortOfMemory());
+      ScanMedia(k);
+      fuzz::checkCatalogue(k);
+    }
+    fuzz::freeAllAndCheckHeap(k);
+  });
   fuzz::check(code == 0 || (setting.shortOfMemory() && code == 203), "the scan ends well, or short of memory");
   return 0;
 }

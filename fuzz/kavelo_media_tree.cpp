@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kPlaces[] = {"PACKAGES/BASE/", "PACKAGES/UTIL/", "PACKAGES/", "PKGINFO/",
+constexpr const char* kPlaces[] = {"PACKAGES/BASE/",  "PACKAGES/UTIL/",   "PACKAGES/", "PKGINFO/",
                                    "ORDANE/APPINFO/", "ORDANE/PACKAGES/", ""};
 
 // A host name made of the bytes: DOS's name characters stay, others become "_".

@@ -35,21 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Pc::Round round(pc);
   pc.put(installed ? "ORDANE/APPINFO/EDIT.LSM" : "PKGINFO/EDIT.TXT", in.view());
   fuzz::runKavelo(pc, [&](Kavelo& k) {
-        setting.apply(k);
-        k.cat.PackageInfoDir = "C:\\PKGINFO";
-        CatalogueNode* g = fuzz::addGroup(k, installed ? "" : "BASE", {"EDIT"});
-        k.cat.CurrentGroup = g;
-        k.cat.CurrentPackage = g->Children;
-        {
-          fuzz::HeapSqueeze squeeze(k, setting.shortOfMemory());
-          LoadFullDetails(k);
-          fuzz::checkCatalogue(k);
-          std::vector<std::string> first = lines(g->Children);
-          LoadFullDetails(k);
-          fuzz::checkCatalogue(k);
-          if (!setting.shortOfMemory()) fuzz::check(lines(g->Children) == first, "reading the file again gives the same lines");
-        }
-        fuzz::freeAllAndCheckHeap(k);
-      });
+    setting.apply(k);
+    k.cat.PackageInfoDir = "C:\\PKGINFO";
+    CatalogueNode* g = fuzz::addGroup(k, installed ? "" : "BASE", {"EDIT"});
+    k.cat.CurrentGroup = g;
+    k.cat.CurrentPackage = g->Children;
+    {
+      fuzz::HeapSqueeze squeeze(k, setting.shortOfMemory());
+      LoadFullDetails(k);
+      fuzz::checkCatalogue(k);
+      std::vector<std::string> first = lines(g->Children);
+      LoadFullDetails(k);
+      fuzz::checkCatalogue(k);
+      if (!setting.shortOfMemory())
+        fuzz::check(lines(g->Children) == first, "reading the file again gives the same lines");
+    }
+    fuzz::freeAllAndCheckHeap(k);
+  });
   return 0;
 }

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       switch (kind) {
         case pc::MidiKind::Channel:
         case pc::MidiKind::Common:
-          fuzz::check(m[0] >= 0x80 && m[0] != 0xF0 && m[0] < 0xF8, "a channel or common message starts with its status");
+          fuzz::check(m[0] >= 0x80 && m[0] != 0xF0 && m[0] < 0xF8,
+                      "a channel or common message starts with its status");
           fuzz::check(m.size() == 1 + dataBytes(m[0]), "a message has its status's data bytes");
           break;
         case pc::MidiKind::RealTime:
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
       }
       for (size_t j = 1; j < m.size(); ++j)
-        if (kind != pc::MidiKind::SysEx || j + 1 < m.size()) fuzz::check(m[j] < 0x80, "only the status is a status byte");
+        if (kind != pc::MidiKind::SysEx || j + 1 < m.size())
+          fuzz::check(m[j] < 0x80, "only the status is a status byte");
     });
   }
   fuzz::check(dataOut <= dataIn, "no data byte is reported twice");

@@ -30,7 +30,7 @@ struct RunnerOptions {
   HardwareConfig hardware;
   MidiOutputOptions midi;
   Nanos watchdog = Machine::kDefaultWatchdog;
-  std::string shotFile;  // .svg or .png
+  std::string shotFile;     // .svg or .png
   bool rawConsole = false;  // console output to a pipe or file as DOS wrote it (CP437, CR LF)
   bool help = false;
   std::string commandTail;

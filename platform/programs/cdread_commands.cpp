@@ -193,8 +193,7 @@ class DirectoryRanges {
   std::map<uint32_t, uint64_t> ranges_;  // start -> end
 };
 
-void tree(Reader& rd, const DirEntry& dir, const std::string& prefix, int depth, DirectoryRanges& seen,
-          int& failure) {
+void tree(Reader& rd, const DirEntry& dir, const std::string& prefix, int depth, DirectoryRanges& seen, int& failure) {
   if (depth > kMaxDepth || !seen.add(dir.start, dir.size)) {
     rd.c.write("CDREAD: damaged directory\r\n");
     failure = kExitVolume;
