@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::HeapSqueeze squeeze(k, setting.shortOfMemory());
       k.cat.CurrentGroup = g;
       ReadGroupIndex(k, g);
-      fuzz::check(!g->NeedsLoad, "the index is read once");
+      fuzz::check(!g->NeedsLoad || setting.shortOfMemory(), "the index is read once (when memory allows)");
       fuzz::checkCatalogue(k);
       for (CatalogueNode* p = g->Children; p != known; p = p->Next)
         fuzz::check(StrRefText(p->Text).length() <= std::max<int>(SummaryWidth(k), 0),

@@ -56,9 +56,12 @@ run_one() {
   local h=$1 dict=()
   mkdir -p "$out/corpus/$h" "$out/findings/$h" "$out/logs"
   [ -f "fuzz/dict/$h.dict" ] && dict=(-dict="fuzz/dict/$h.dict")
-  local log="$out/logs/$h.log" status=0
+  # Written where this run alone writes, then kept as the harness's last log.
+  local log="$TMPDIR/$h.log" status=0
   "$out/fuzz/fuzz_$h" -max_total_time="$seconds" -timeout=10 -max_len="$(max_len "$h")" -print_final_stats=1 \
     -artifact_prefix="$out/findings/$h/" "${dict[@]}" "$out/corpus/$h" "fuzz/corpus/$h" >"$log" 2>&1 || status=$?
+  cp "$log" "$out/logs/$h.log"
+  log="$out/logs/$h.log"
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   if ((status)); then
