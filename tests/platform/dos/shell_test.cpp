@@ -93,6 +93,17 @@ TEST_F(ShellTest, CurrentDirectoryComesBeforePathAndBatchBeforeNothing) {
   EXPECT_TRUE(tails.empty());
 }
 
+// A batch file named like a character device is the device: it is no batch file (CON would
+// read the keyboard for commands, CLOCK$ answer every read).
+TEST_F(ShellTest, ABatchFileThatIsADeviceIsMissing) {
+  boot();
+  for (const char* name : {"CON.BAT", "CLOCK$.BAT"}) {
+    console.clear();
+    EXPECT_EQ(shell(name), 1) << name;
+    EXPECT_EQ(console, "Batch file missing\r\n") << name;
+  }
+}
+
 TEST_F(ShellTest, UnknownCommandSaysSoAndFails) {
   boot();
   EXPECT_EQ(shell("NOSUCH 1 2"), 1);
