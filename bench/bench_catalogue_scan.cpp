@@ -2,7 +2,10 @@
 // the groups with an INDEX.LST, the other half described by package information files) and an
 // installed system with 300 of them, scans it with the real ScanMedia in a simulated PC, then
 // reads the same files once with plain host file reading, and prints the two times and the
-// heap figures. The last line is "scan/read ratio: X".
+// heap figures. When genisoimage is there, the same media is also scanned from an ISO 9660
+// image made of it, on drive D: through TROVELLE and the CD-ROM redirector CDDRIVE, and set
+// against the scan of the host directory ("image/directory scan ratio: X"). The last line is
+// "scan/read ratio: X".
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cdimage/trovelle.h"
 #include "editor/catalogue/scan.h"
 #include "editor/kavelo.h"
 #include "editor/services/services.h"
@@ -20,6 +24,7 @@
 #include "editor/ui/theme.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "platform/programs/cddrive.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -136,20 +141,35 @@ struct ScanProgram : pc::Program {
   ScanResult& result;
 };
 
-ScanResult Scan(const Media& media) {
+// The scan with D: on the media's host directory, or (`image` given) on the image through
+// TROVELLE and CDDRIVE, which are loaded first and not timed.
+ScanResult Scan(const Media& media, const fs::path& image = {}) {
   ScanResult r;
   pc::Machine m;
   pc::Bios bios(m);
   pc::ProgramRegistry registry;
   registry.add({"KAVELO.EXE", 0, [&r] { return std::make_unique<ScanProgram>(r); }});
+  registry.add(trovelle::programInfo());
+  registry.add(pc::cddriveProgram());
   pc::DosConfig cfg;
   cfg.drives['C'] = media.root / "C";
-  cfg.drives['D'] = media.root / "D";
-  cfg.startDirectory = "D:\\";
+  if (image.empty())
+    cfg.drives['D'] = media.root / "D";
+  else
+    cfg.drives['Y'] = image.parent_path();
+  cfg.startDirectory = image.empty() ? "D:\\" : "C:\\";
   cfg.environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\", "DOSDIR=C:\\ORDANE", "TEMP=C:\\TEMP"};
   cfg.programs = &registry;
   cfg.consoleOut = [](std::string_view) {};
   pc::Dos dos(m, cfg);
+  if (!image.empty()) {
+    if (dos.run("Z:\\TROVELLE.EXE", "/QQ /F:Y:\\" + image.filename().string()).value() != 0 ||
+        dos.run("Z:\\CDDRIVE.COM", "/D:TROV-ELL /L:D").value() != 0) {
+      r.exitCode = -1;
+      return r;
+    }
+    dos.setCurrentDrive(3);
+  }
   auto t0 = Clock::now();
   r.exitCode = dos.run("D:\\KAVELO.EXE", "", registry.find("KAVELO.EXE")).value();
   r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -178,6 +198,18 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The media's D: as an ISO 9660 image (in a directory of its own, beside the media); empty
+// when genisoimage is not there or fails.
+fs::path MakeImage(const Media& media) {
+  fs::path dir = media.root / "image";
+  fs::create_directories(dir);
+  fs::path image = dir / "MEDIA.ISO";
+  std::string cmd =
+      "genisoimage -quiet -V BENCH -o '" + image.string() + "' '" + (media.root / "D").string() + "' >/dev/null 2>&1";
+  if (std::system("command -v genisoimage >/dev/null 2>&1") != 0 || std::system(cmd.c_str()) != 0) return {};
+  return image;
+}
+
 }  // namespace
 
 int main() {
@@ -185,13 +217,18 @@ int main() {
   const fs::path root = fs::temp_directory_path() / ("kavelo-bench-" + std::to_string(rd()));
   const Media media = Generate(root);
   constexpr int kRuns = 5;
-  std::vector<double> scans, reads;
-  ScanResult last;
+  std::vector<double> scans, reads, imageScans;
+  ScanResult last, fromImage;
   size_t lines = 0;
+  const fs::path image = MakeImage(media);
   for (int i = 0; i < kRuns; ++i) {
     last = Scan(media);
     scans.push_back(last.seconds);
     reads.push_back(HostRead(media, lines));
+    if (!image.empty()) {
+      fromImage = Scan(media, image);
+      imageScans.push_back(fromImage.seconds);
+    }
   }
   std::error_code ec;
   fs::remove_all(root, ec);
@@ -205,6 +242,18 @@ int main() {
               last.memAvail, last.maxAvail, last.budget - last.memAvail);
   std::printf("scan (median of %d): %.2f ms\n", kRuns, scan * 1e3);
   std::printf("plain host read (median of %d): %.2f ms\n", kRuns, read * 1e3);
+  if (imageScans.empty()) {
+    std::printf("scan from an image: skipped, genisoimage is not installed\n");
+  } else {
+    std::vector<double> sorted = imageScans;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("scan from an image through TROVELLE and CDDRIVE: %d groups, %d packages, exit code %d\n",
+                fromImage.groups, fromImage.packages, fromImage.exitCode);
+    std::printf("scan from the image (min/median/max of %d): %.2f / %.2f / %.2f ms\n", kRuns, sorted.front() * 1e3,
+                Median(imageScans) * 1e3, sorted.back() * 1e3);
+    std::printf("image/directory scan ratio: %.2f\n", scan > 0 ? Median(imageScans) / scan : 0.0);
+  }
   std::printf("scan/read ratio: %.2f\n", read > 0 ? scan / read : 0.0);
-  return last.exitCode == 0 && last.packages == kGroups * kPerGroup ? 0 : 1;
+  bool imageOk = imageScans.empty() || (fromImage.exitCode == 0 && fromImage.packages == last.packages);
+  return last.exitCode == 0 && last.packages == kGroups * kPerGroup && imageOk ? 0 : 1;
 }

@@ -17,7 +17,15 @@ class ShortStr {
  public:
   static constexpr int kMax = 255;
 
-  ShortStr() = default;
+  // Only the characters in use are ever read, so neither making nor copying a text touches the
+  // rest of its 255 bytes.
+  ShortStr() noexcept {}
+  ShortStr(const ShortStr& s) noexcept : len_(s.len_) { std::memcpy(data_.data(), s.data_.data(), len_); }
+  ShortStr& operator=(const ShortStr& s) noexcept {
+    len_ = s.len_;
+    std::memmove(data_.data(), s.data_.data(), len_);
+    return *this;
+  }
   ShortStr(const char* s) : ShortStr(std::string_view(s)) {}
   ShortStr(std::string_view s) { assign(s); }
   explicit ShortStr(char c) { append(std::string_view(&c, 1)); }
@@ -38,7 +46,7 @@ class ShortStr {
 
   ShortStr& assign(std::string_view s) {
     len_ = uint8_t(std::min<size_t>(s.size(), kMax));
-    if (len_) std::memcpy(data_.data(), s.data(), len_);
+    if (len_) std::memmove(data_.data(), s.data(), len_);
     return *this;
   }
   ShortStr& append(std::string_view s) {
@@ -96,7 +104,7 @@ class ShortStr {
 
  private:
   uint8_t len_ = 0;
-  std::array<char, kMax> data_{};
+  std::array<char, kMax> data_;
 };
 
 }  // namespace kavelo

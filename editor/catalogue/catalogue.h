@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "editor/object_store.h"
 #include "editor/services/strref.h"
@@ -51,6 +54,27 @@ struct ReferenceEntry {
   uint32_t HeapAddress = 0;
 };
 
+// The last description line that AppendText left, so that the next call on the same package
+// need not walk to it. FreeNode forgets it when it frees any of the three.
+struct OpenLine {
+  const CatalogueNode* Owner = nullptr;
+  const CatalogueNode* First = nullptr;  // Owner's first line then
+  CatalogueNode* Last = nullptr;
+};
+
+// What ReleaseDescriptions knows of where description lines are, so that a walk need not pass
+// again the packages that an earlier one emptied. A package is loaded when it has description
+// lines or its NeedsLoad is clear. While Known, every loaded package is in one of the groups
+// From..To (To null: through the last group; From null: in none), or is Spared, the package of
+// SparedGroup that a walk kept as the current one. The walk itself and NoteDescribed keep it.
+struct ReleaseCursor {
+  bool Known = false;
+  CatalogueNode* From = nullptr;
+  CatalogueNode* To = nullptr;
+  CatalogueNode* Spared = nullptr;
+  CatalogueNode* SparedGroup = nullptr;
+};
+
 struct Catalogue {
   CatalogueNode* GroupList = nullptr;
   CatalogueNode* GroupListTail = nullptr;
@@ -65,6 +89,13 @@ struct Catalogue {
   // the reference list until FreeReferenceList. Their texts belong to the services.
   ObjectStore<CatalogueNode> Nodes;
   std::deque<ReferenceEntry> ReferenceEntries;
+  // The reference list's texts as the scan looks them up, kept with the list: every text, and
+  // for every text without its first character the first character of the first entry that
+  // has it. Host-side indexes over the entries' texts; they take nothing of the heap budget.
+  std::unordered_set<std::string_view> ReferenceTexts;
+  std::unordered_map<std::string_view, char> ReferenceMarks;
+  OpenLine LastAppended;
+  ReleaseCursor Release;
 };
 
 // A new unlinked node with the creation values; ends the program with 203 when the heap has no
@@ -85,8 +116,15 @@ inline constexpr int kLinePiece = 246;
 void SortNodeList(CatalogueNode*& Head, CatalogueNode*& Tail);
 void FreeChildren(Kavelo& k, CatalogueNode* Node);
 bool ReleaseDescriptions(Kavelo& k, int32_t Factor);
+// Tells ReleaseDescriptions that package P has just become loaded (its first description line,
+// or NeedsLoad cleared).
+void NoteDescribed(Kavelo& k, CatalogueNode* P);
+// Forgets what ReleaseDescriptions knows, for a change of the lists' order.
+inline void ForgetReleaseCursor(Catalogue& c) { c.Release = ReleaseCursor(); }
 bool EnsureMemory(Kavelo& k, int16_t Need);
-void AppendText(Kavelo& k, CatalogueNode* Owner, ShortStr T, bool CloseLine);
+void AppendText(Kavelo& k, CatalogueNode* Owner, const ShortStr& T, bool CloseLine);
+// The last node of Owner's Children: its open description line; null when it has none.
+CatalogueNode* LastLine(Kavelo& k, CatalogueNode* Owner);
 void UpdateGroupState(Kavelo& k);
 bool IsProtectedPackage(Kavelo& k, const ShortStr& Name);
 // MX (screen columns - 1) - 2 * MarginX - 3.

@@ -1,5 +1,7 @@
 // The catalogue's line reader: 246-byte pieces read byte-wise, with a seek back to just after
 // the line's terminator, so that no buffer beyond one text is needed.
+#include <cstring>
+
 #include "editor/catalogue/catalogue.h"
 #include "editor/kavelo.h"
 #include "editor/services/dos_file.h"
@@ -23,11 +25,14 @@ int16_t ReadFileLine(Kavelo& k, DosFile& F, ShortStr& Line) {
     Line = ShortStr();
     return -1;
   }
-  Line = ShortStr(std::string_view(buf, size_t(got)));
+  const void* lf = std::memchr(buf, '\n', size_t(got));
+  const int beforeLf = lf ? int(static_cast<const char*>(lf) - buf) : got;
+  const void* cr = std::memchr(buf, '\r', size_t(beforeLf));
+  const int i = cr ? int(static_cast<const char*>(cr) - buf) : beforeLf;
+  Line.assign(std::string_view(buf, size_t(i)));
   int16_t result = 0;
   int terminator = 0;
-  for (int i = 0; i < got; ++i) {
-    if (buf[i] != '\r' && buf[i] != '\n') continue;
+  if (i < got) {
     terminator = 1;
     if (buf[i] == '\r') {
       if (i + 1 < got) {
@@ -37,9 +42,7 @@ int16_t ReadFileLine(Kavelo& k, DosFile& F, ShortStr& Line) {
         if (BlockRead(k.svc, F, &next, 1) == 1 && next == '\n') terminator = 2;
       }
     }
-    Line.truncate(i);
     result = 1;
-    break;
   }
   Seek(k.svc, F, start + Line.length() + terminator);
   return result;

@@ -3,7 +3,7 @@
 #include "editor/catalogue/metadata.h"
 
 #include <algorithm>
-#include <cctype>
+#include <string_view>
 
 #include "editor/catalogue/group_index.h"
 #include "editor/kavelo.h"
@@ -39,9 +39,20 @@ ShortStr SizeText(int32_t s) {
   return Count(s) + unit + PluralSuffix(s);
 }
 
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
 int FindIgnoringCase(const ShortStr& s, const ShortStr& what) {
-  size_t at = UpperCase(s).view().find(UpperCase(what).view());
-  return at == std::string_view::npos ? 0 : int(at) + 1;
+  const std::string_view t = s.view(), w = what.view();
+  if (std::none_of(w.begin(), w.end(), [](char c) { return AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z'; })) {
+    const size_t at = t.find(w);  // no letters: case plays no part
+    return at == std::string_view::npos ? 0 : int(at) + 1;
+  }
+  for (size_t at = 0; at + w.size() <= t.size(); ++at) {
+    size_t i = 0;
+    while (i < w.size() && AsciiUpper(t[at + i]) == AsciiUpper(w[i])) ++i;
+    if (i == w.size()) return int(at) + 1;
+  }
+  return 0;
 }
 
 void ReplaceAll(ShortStr& s, const ShortStr& what, const ShortStr& with) {
@@ -52,12 +63,11 @@ void ReplaceAll(ShortStr& s, const ShortStr& what, const ShortStr& with) {
 }
 
 // Whether the open description line holds text that does not end in a blank.
-bool NeedsSeparator(const CatalogueNode* pkg) {
-  const CatalogueNode* ln = pkg->Children;
+bool NeedsSeparator(Kavelo& k, CatalogueNode* pkg) {
+  const CatalogueNode* ln = LastLine(k, pkg);
   if (!ln) return false;
-  while (ln->Next) ln = ln->Next;
-  const ShortStr t = StrRefText(ln->Text);
-  return !t.empty() && t.last() != ' ';
+  const std::string_view t = StrRefView(ln->Text);
+  return !t.empty() && t.back() != ' ';
 }
 
 struct MetadataFields {
@@ -67,30 +77,50 @@ struct MetadataFields {
 };
 
 // The keys that are recognised and ignored.
-constexpr const char* kIgnoredKeys[] = {"Maintained-by", "entered-date",  "Platforms",
-                                        "keywords",      "Primary-site",  "Alternate-site"};
+constexpr std::string_view kIgnoredKeys[] = {"Maintained-by", "entered-date", "Platforms",
+                                             "keywords",      "Primary-site", "Alternate-site"};
 
-}  // namespace
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-namespace {
+std::string_view SkipBlanks(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return s.substr(i);
+}
 
-// GetField with the line's trimmed upper-case form already made, as the reader tests one line
-// against many keys.
-bool MatchKey(const ShortStr& Line, const ShortStr& UpperLine, std::string_view Key, ShortStr& Value) {
+// Without leading and trailing blanks and tabs, as Trim.
+std::string_view Trimmed(std::string_view s) {
+  s = SkipBlanks(s);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Whether the upper-case form of a equals b, which is in upper case: the test of a line's
+// Trim(UpperCase(line)) against a word, without making that form.
+bool UpperEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != b[i]) return false;
+  return true;
+}
+
+// GetField with the line already trimmed, as the reader tests one line against many keys.
+bool MatchKey(const ShortStr& Line, std::string_view TrimmedLine, std::string_view Key, ShortStr& Value) {
   const size_t n = Key.size();
-  std::string_view u = UpperLine.view();
+  std::string_view u = TrimmedLine;
   if (u.size() < n + 1 || u[n] != ':') return false;
   for (size_t i = 0; i < n; ++i)
-    if (u[i] != char(std::toupper(static_cast<unsigned char>(Key[i])))) return false;
-  Value = TrimLeft(TrimLeft(Line).copy(int(n) + 2, ShortStr::kMax));
-  if (Value == "-") Value = ShortStr();
+    if (AsciiUpper(u[i]) != AsciiUpper(Key[i])) return false;
+  const std::string_view line = SkipBlanks(Line.view());
+  const std::string_view value = SkipBlanks(line.substr(std::min(n + 1, line.size())));
+  Value.assign(value == "-" ? std::string_view() : value);
   return true;
 }
 
 }  // namespace
 
 bool GetField(const ShortStr& Line, const ShortStr& Key, ShortStr& Value) {
-  return MatchKey(Line, UpperCase(Trim(Line)), Trim(Key).view(), Value);
+  return MatchKey(Line, Trimmed(Line.view()), Trim(Key).view(), Value);
 }
 
 void CleanAuthor(ShortStr& S) {
@@ -98,11 +128,12 @@ void CleanAuthor(ShortStr& S) {
   ReplaceAll(S, "`", "");
   ReplaceAll(S, "\"", "");
   ReplaceAll(S, "  ", " ");
-  for (const char* form : {" -at- ", " _at_ ", "-at-", "_at_", " (#) ", "(#)"}) {
-    ShortStr f(form);
-    if (int at = FindIgnoringCase(S, f)) {
-      S.erase(at, f.length());
-      S.insert("@", at);
+  const ShortStr upper = UpperCase(S);
+  for (std::string_view form : {" -AT- ", " _AT_ ", "-AT-", "_AT_", " (#) ", "(#)"}) {
+    const size_t at = upper.view().find(form);
+    if (at != std::string_view::npos) {
+      S.erase(int(at) + 1, int(form.size()));
+      S.insert("@", int(at) + 1);
       return;
     }
   }
@@ -160,12 +191,17 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
     ShortStr line;
     int16_t r;
     while (opened && (r = ReadFileLine(k, f, line)) != -1) {
-      const ShortStr upper = Trim(UpperCase(line));
-      if (upper == "END") break;
-      auto GetField = [&](std::string_view key, ShortStr& value) { return MatchKey(line, upper, key, value); };
+      const std::string_view trimmed = Trimmed(line.view());
+      if (UpperEquals(trimmed, "END")) break;
+      const bool begin = UpperEquals(trimmed, "BEGIN3");
+      // A key line names its key before its first colon: only keys of that length can match.
+      const size_t colon = trimmed.find(':');
+      auto GetField = [&](std::string_view key, ShortStr& value) {
+        return key.size() == colon && MatchKey(line, trimmed, key, value);
+      };
       ShortStr value;
       bool matched = true;
-      if (upper == "BEGIN3") {
+      if (begin) {
         inBlock = true;
         matched = false;
       } else if (GetField("TITLE", value)) {
@@ -188,13 +224,13 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
         m.SourceFiles = value;
       } else {
         matched = false;
-        for (const char* key : kIgnoredKeys)
+        for (std::string_view key : kIgnoredKeys)
           if (GetField(key, value)) matched = true;
       }
       if (matched) {
         append = false;
         inDescription = false;
-      } else if (upper != "BEGIN3" && inBlock && !line.empty() && pass == 1) {
+      } else if (!begin && inBlock && !line.empty() && pass == 1) {
         if (GetField("description", value)) {
           if (IsEmptyRef(pkg->Text)) SetNodeText(k, pkg->Text, value.left(SummaryWidth(k)));
           line = value;
@@ -203,7 +239,7 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
         } else if (line.at(1) == ' ' && line.at(2) == ' ') {
           // A continuation joins the open line with one blank, so that words do not run together.
           line = TrimLeft(line);
-          if (NeedsSeparator(pkg)) line.insert(" ", 1);
+          if (NeedsSeparator(k, pkg)) line.insert(" ", 1);
         } else if (inDescription) {
           AppendText(k, pkg, "", true);
         }
@@ -256,10 +292,10 @@ void AppendFileList(Kavelo& k, const ShortStr& Path) {
   ShortStr line;
   int16_t r;
   while ((r = ReadFileLine(k, f, line)) != -1) {
-    const ShortStr upper = Trim(UpperCase(line));
-    if (upper == "END") {
+    const std::string_view trimmed = Trimmed(line.view());
+    if (UpperEquals(trimmed, "END")) {
       outside = true;
-    } else if (upper == "BEGIN3") {
+    } else if (UpperEquals(trimmed, "BEGIN3")) {
       outside = false;
     } else if (outside && !line.empty()) {
       AppendText(k, pkg, LowerCase(line), r != 0);
@@ -300,6 +336,7 @@ void LoadFullDetails(Kavelo& k) {
     ReadGroupIndex(k, k.cat.CurrentGroup);
   }
   pkg->NeedsLoad = false;
+  NoteDescribed(k, pkg);
 }
 
 }  // namespace kavelo

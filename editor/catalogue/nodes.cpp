@@ -10,16 +10,10 @@ namespace kavelo {
 
 namespace {
 
-bool HasBlank(const ShortStr& t, int count) {
-  for (int i = 1; i <= std::min(count, t.length()); ++i)
-    if (t.at(i) == ' ') return true;
-  return false;
-}
-
-int LastBlank(const ShortStr& t, int count) {
-  for (int i = std::min(count, t.length()); i >= 1; --i)
-    if (t.at(i) == ' ') return i;
-  return 0;
+// The position of the last blank among the first `count` characters of t; 0 when none is.
+size_t LastBlank(std::string_view t, size_t count) {
+  size_t at = t.substr(0, count).rfind(' ');
+  return at == std::string_view::npos ? 0 : at + 1;
 }
 
 CatalogueNode* AppendLineAfter(Kavelo& k, CatalogueNode* ln) {
@@ -42,6 +36,10 @@ CatalogueNode* NewNode(Kavelo& k, const ShortStr& Name, uint8_t State) {
 }
 
 void FreeNode(Kavelo& k, CatalogueNode* node) {
+  OpenLine& open = k.cat.LastAppended;
+  if (node == open.Owner || node == open.First || node == open.Last) open = OpenLine();
+  const ReleaseCursor& cur = k.cat.Release;
+  if (node == cur.From || node == cur.To || node == cur.Spared || node == cur.SparedGroup) ForgetReleaseCursor(k.cat);
   FreeStrRef(k.svc, node->Text);
   FreeStrRef(k.svc, node->InstalledVersion);
   FreeStrRef(k.svc, node->MediaVersion);
@@ -96,26 +94,105 @@ void FreeChildren(Kavelo& k, CatalogueNode* Node) {
   Node->NeedsLoad = true;
 }
 
+namespace {
+
+bool IsLoaded(const CatalogueNode* p) { return p->Children || !p->NeedsLoad; }
+
+}  // namespace
+
+// The walk from the head, as if it passed every package: FreeChildren for all but the current
+// package, and after every package the test of the largest free block, made only when lines
+// were freed since the last one (and at the first package). A group that holds no loaded
+// package is not entered: passing it would only make the first test, if it came first.
 bool ReleaseDescriptions(Kavelo& k, int32_t Factor) {
+  Catalogue& c = k.cat;
   const Heap& heap = k.svc.heap;
-  bool enough = false;
-  // The largest free block only changes when lines were freed, so it is measured again only
-  // then (and after the first package).
+  const int64_t enough = int64_t(Factor) * 10240;
+  const ReleaseCursor was = c.Release;
   bool changed = true;
-  for (CatalogueNode* g = k.cat.GroupList; g && !enough; g = g->Next) {
-    for (CatalogueNode* p = g->Children; p; p = p->Next) {
-      if (p != k.cat.CurrentPackage) {
-        changed = changed || p->Children;
-        FreeChildren(k, p);
+  bool inRange = false, pastRange = false, sparedSeen = false;
+  CatalogueNode* stopped = nullptr;  // the group where enough was free
+  CatalogueNode* spared = nullptr;
+  CatalogueNode* sparedGroup = nullptr;
+  for (CatalogueNode* g = c.GroupList; g && !stopped; g = g->Next) {
+    if (g == was.From) inRange = true;
+    if (was.Known && !inRange && g != was.SparedGroup) {
+      if (g->Children) {
+        if (changed && int64_t(heap.MaxAvail()) > enough) stopped = g;
+        changed = false;
       }
-      if (changed && int64_t(heap.MaxAvail()) > int64_t(Factor) * 10240) {
-        enough = true;
-        break;
+    } else {
+      for (CatalogueNode* p = g->Children; p; p = p->Next) {
+        sparedSeen = sparedSeen || p == was.Spared;
+        if (p != c.CurrentPackage) {
+          changed = changed || p->Children;
+          FreeChildren(k, p);
+        } else if (IsLoaded(p)) {
+          spared = p;
+          sparedGroup = g;
+        }
+        if (changed && int64_t(heap.MaxAvail()) > enough) {
+          stopped = g;
+          break;
+        }
+        changed = false;
       }
-      changed = false;
+    }
+    if (inRange && g == was.To) {
+      inRange = false;
+      pastRange = true;
     }
   }
+
+  // Loaded packages may be left in the group where the walk stopped and after it (only up to
+  // the old range's end when that was known), and where the old spared package is when the
+  // walk did not reach it.
+  ReleaseCursor now;
+  now.Known = true;
+  if (stopped) {
+    now.From = stopped;
+    now.To = !was.Known ? nullptr : pastRange ? stopped : was.To;
+  }
+  now.Spared = spared;
+  now.SparedGroup = sparedGroup;
+  if (was.Known && was.Spared && !sparedSeen && was.Spared != spared) {
+    if (!now.Spared) {
+      now.Spared = was.Spared;
+      now.SparedGroup = was.SparedGroup;
+    } else if (!now.From) {
+      now.From = now.To = was.SparedGroup;
+    } else {
+      now.To = nullptr;  // the old spared package's group lies after the walk's end
+    }
+  }
+  c.Release = now;
   return heap.MaxAvail() > 20480;
+}
+
+void NoteDescribed(Kavelo& k, CatalogueNode* P) {
+  ReleaseCursor& cur = k.cat.Release;
+  if (!cur.Known || P == cur.Spared) return;
+  const CatalogueNode* first = P;
+  while (first->Prev) first = first->Prev;
+  if (cur.From && (cur.From->Children == first || (cur.To && cur.To->Children == first))) return;
+  bool inRange = false, pastRange = false;
+  for (CatalogueNode* g = k.cat.GroupList; g; g = g->Next) {
+    if (g == cur.From) inRange = true;
+    if (g->Children == first) {
+      if (!cur.From)
+        cur.From = cur.To = g;
+      else if (pastRange)
+        cur.To = g;
+      else if (!inRange)
+        cur.From = g;
+      return;
+    }
+    if (inRange && g == cur.To) {
+      inRange = false;
+      pastRange = true;
+    }
+  }
+  ForgetReleaseCursor(k.cat);  // P is in no group's list
 }
 
 bool EnsureMemory(Kavelo& k, int16_t Need) {
@@ -125,38 +202,51 @@ bool EnsureMemory(Kavelo& k, int16_t Need) {
   return int64_t(heap.MaxAvail()) > 2 * int64_t(Need);
 }
 
-void AppendText(Kavelo& k, CatalogueNode* Owner, ShortStr T, bool CloseLine) {
+CatalogueNode* LastLine(Kavelo& k, CatalogueNode* Owner) {
+  CatalogueNode* first = Owner->Children;
+  if (!first) return nullptr;
+  const OpenLine& open = k.cat.LastAppended;
+  CatalogueNode* ln = open.Owner == Owner && open.First == first ? open.Last : first;
+  while (ln->Next) ln = ln->Next;
+  return ln;
+}
+
+void AppendText(Kavelo& k, CatalogueNode* Owner, const ShortStr& T, bool CloseLine) {
   if (!EnsureMemory(k, 260)) return;
-  CatalogueNode* ln = Owner->Children;
+  CatalogueNode* ln = LastLine(k, Owner);
   if (!ln) {
     ln = NewNode(k, "", 0);
     Owner->Children = ln;
-  } else {
-    while (ln->Next) ln = ln->Next;
+    NoteDescribed(k, Owner);
   }
   // A screen too narrow for any description still takes one character per line, so that the
   // loop always makes progress.
-  const int width = std::max<int>(DescriptionWidth(k), 1);
-  while (!T.empty()) {
-    ShortStr l = StrRefText(ln->Text);
-    int r = width - l.length();
+  const size_t width = size_t(std::max<int>(DescriptionWidth(k), 1));
+  std::string_view rest = T.view();
+  while (!rest.empty()) {
+    const std::string_view l = StrRefView(ln->Text);
     // A text that does not fit is only broken inside the open line at one of its blanks; a
     // text that fits is joined to the line as it is.
-    if (r < 1 || (!l.empty() && T.length() >= r && !HasBlank(T, r))) {
+    if (l.size() >= width) {
       ln = AppendLineAfter(k, ln);
       continue;
     }
-    int n;
-    if (T.length() < r) {
-      n = T.length();
-    } else {
-      n = LastBlank(T, r);
-      if (n == 0) n = r;
+    const size_t r = width - l.size();
+    size_t n = rest.size() < r ? rest.size() : LastBlank(rest, r);
+    if (n == 0) {
+      if (!l.empty()) {
+        ln = AppendLineAfter(k, ln);
+        continue;
+      }
+      n = r;
     }
-    SetNodeText(k, ln->Text, l + T.left(n));
-    T.erase(1, n);
+    ShortStr joined(l);
+    joined.append(rest.substr(0, n));
+    SetNodeText(k, ln->Text, joined);
+    rest.remove_prefix(n);
   }
-  if (CloseLine) AppendLineAfter(k, ln);
+  if (CloseLine) ln = AppendLineAfter(k, ln);
+  k.cat.LastAppended = {Owner, Owner->Children, ln};
 }
 
 void UpdateGroupState(Kavelo& k) {

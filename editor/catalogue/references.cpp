@@ -21,6 +21,17 @@ ReferenceEntry* NewEntry(Kavelo& k, const ShortStr& text) {
   return &e;
 }
 
+// Puts e into the lookup indexes; `first` when e now comes before every entry of the list.
+void IndexEntry(Kavelo& k, const ReferenceEntry& e, bool first) {
+  const std::string_view text = StrRefView(e.Text);
+  k.cat.ReferenceTexts.insert(text);
+  if (text.empty()) return;
+  if (first)
+    k.cat.ReferenceMarks.insert_or_assign(text.substr(1), text[0]);
+  else
+    k.cat.ReferenceMarks.try_emplace(text.substr(1), text[0]);
+}
+
 void LoadInstalledPackages(Kavelo& k) {
   const ShortStr d = Trim(UpperCase(AddBackslash(GetEnv(k.svc, "DOSDIR"))));
   ReferenceEntry* tail = nullptr;
@@ -36,6 +47,7 @@ void LoadInstalledPackages(Kavelo& k) {
       else
         k.cat.ReferenceList = e;
       tail = e;
+      IndexEntry(k, *e, false);
     }
   }
 }
@@ -49,6 +61,8 @@ void FreeReferenceList(Kavelo& k) {
     k.svc.heap.Release(e->HeapAddress, kReferenceEntrySize);
   }
   k.cat.ReferenceEntries.clear();
+  k.cat.ReferenceTexts.clear();
+  k.cat.ReferenceMarks.clear();
 }
 
 void ReadReferenceList(Kavelo& k, const ShortStr& FileName, const ShortStr& Prefix) {
@@ -63,6 +77,7 @@ void ReadReferenceList(Kavelo& k, const ShortStr& FileName, const ShortStr& Pref
       ReferenceEntry* e = NewEntry(k, Prefix + l);
       e->Next = k.cat.ReferenceList;
       k.cat.ReferenceList = e;
+      IndexEntry(k, *e, true);
     }
     while (r == 0) r = ReadFileLine(k, f, line);  // only the first 246 bytes of a line count
   }
@@ -95,29 +110,24 @@ void LoadReferenceLists(Kavelo& k) {
 }
 
 bool IsReferenced(Kavelo& k, const ShortStr& Key) {
-  ShortStr key = Key;
+  std::string_view key = Key.view();
   if (k.opt.RunMode != RunMode::Installer) {
-    size_t slash = Key.view().find('\\');
-    if (slash != std::string_view::npos) key = ShortStr(Key.view().substr(slash));
+    size_t slash = key.find('\\');
+    if (slash != std::string_view::npos) key = key.substr(slash);
   }
-  for (ReferenceEntry* e = k.cat.ReferenceList; e; e = e->Next)
-    if (StrRefView(e->Text) == key.view()) return true;
-  return false;
+  return k.cat.ReferenceTexts.contains(key);
 }
 
 uint8_t ListMembership(Kavelo& k, const ShortStr& Key) {
   const ShortStr wanted = "* " + Key;
-  for (ReferenceEntry* e = k.cat.ReferenceList; e; e = e->Next) {
-    const std::string_view text = StrRefView(e->Text);
-    if (text.empty() || text.substr(1) != wanted.view()) continue;
-    switch (text[0]) {
-      case 'B': return StateOn;
-      case 'A': return StateUpdate;
-      case 'E': return StateReplace;
-      default: return StateOff;
-    }
+  auto it = k.cat.ReferenceMarks.find(wanted.view());
+  if (it == k.cat.ReferenceMarks.end()) return StateOff;
+  switch (it->second) {
+    case 'B': return StateOn;
+    case 'A': return StateUpdate;
+    case 'E': return StateReplace;
+    default: return StateOff;
   }
-  return StateOff;
 }
 
 }  // namespace kavelo

@@ -1,6 +1,9 @@
 // The start-up scan.
 #include "editor/catalogue/scan.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "editor/catalogue/group_index.h"
 #include "editor/catalogue/metadata.h"
 #include "editor/catalogue/references.h"
@@ -119,6 +122,7 @@ void SortAndPrune(Kavelo& k) {
 
 void LoadMetadata(Kavelo& k) {
   Catalogue& c = k.cat;
+  ForgetReleaseCursor(c);  // the lists have their final order now
   for (c.CurrentGroup = c.GroupList; c.CurrentGroup; c.CurrentGroup = c.CurrentGroup->Next) {
     ReadGroupIndex(k, c.CurrentGroup);
     for (c.CurrentPackage = c.CurrentGroup->Children; c.CurrentPackage; c.CurrentPackage = c.CurrentPackage->Next) {
@@ -168,17 +172,17 @@ void AddSetupSourcePackage(Kavelo& k, CatalogueNode* G, const ShortStr& GroupNam
 void AddInstalledOnlyPackages(Kavelo& k, CatalogueNode* IG) {
   if (!IG) return;
   IG->State = StateOn;
+  // The names of every group's packages, and of those added here as they come.
+  std::unordered_set<std::string_view> held;
+  for (CatalogueNode* g = k.cat.GroupList; g; g = g->Next)
+    for (CatalogueNode* p = g->Children; p; p = p->Next) held.insert(p->Name.view());
   for (ReferenceEntry* e = k.cat.ReferenceList; e; e = e->Next) {
     StepStandby(k);
-    const ShortStr text = StrRefText(e->Text);
-    // The entry is '\NAME': compare the name behind the backslash, without building texts.
-    const std::string_view name = text.view().substr(text.empty() ? 0 : 1);
-    bool held = false;
-    for (CatalogueNode* g = k.cat.GroupList; g && !held; g = g->Next)
-      for (CatalogueNode* p = g->Children; p && !held; p = p->Next)
-        held = text.at(1) == '\\' && p->Name.view() == name;
-    if (held) continue;
-    CatalogueNode* p = NewNode(k, text.copy(2, ShortStr::kMax), StateOn);
+    const std::string_view text = StrRefView(e->Text);
+    // The entry is '\NAME': look up the name behind the backslash.
+    if (!text.empty() && text[0] == '\\' && held.contains(text.substr(1))) continue;
+    CatalogueNode* p = NewNode(k, ShortStr(text.substr(text.empty() ? 0 : 1)), StateOn);
+    held.insert(p->Name.view());
     p->Next = IG->Children;
     if (IG->Children) IG->Children->Prev = p;
     IG->Children = p;

@@ -35,8 +35,8 @@ int32_t seekTo(Services& svc, DosFile& F, uint8_t method, int32_t offset) {
   r.cx = uint16_t(uint32_t(offset) >> 16);
   r.dx = uint16_t(offset);
   r = pc::dosCall(svc.m, r);
-  if (r.cf()) return -1;
-  return int32_t((uint32_t(r.dx) << 16) | r.ax);
+  F.KnownPos = r.cf() ? -1 : int32_t((uint32_t(r.dx) << 16) | r.ax);
+  return F.KnownPos;
 }
 
 // The next byte of a text file, or -1 at its end (the end of the data or Ctrl-Z).
@@ -92,6 +92,7 @@ bool AppendFile(Services& svc, DosFile& F, const ShortStr& Path) {
 
 int BlockRead(Services& svc, DosFile& F, void* Buf, int Count) {
   if (!F.IsOpen || Count <= 0) return 0;
+  F.KnownPos = -1;
   auto* out = static_cast<uint8_t*>(Buf);
   pc::FarPtr buf = Xfer(svc, kXferBuffer);
   int total = 0;
@@ -115,6 +116,7 @@ int BlockRead(Services& svc, DosFile& F, void* Buf, int Count) {
 
 int BlockWrite(Services& svc, DosFile& F, const void* Buf, int Count) {
   if (!F.IsOpen || Count <= 0) return 0;
+  F.KnownPos = -1;
   auto* in = static_cast<const uint8_t*>(Buf);
   pc::FarPtr buf = Xfer(svc, kXferBuffer);
   int total = 0;
@@ -136,7 +138,10 @@ int BlockWrite(Services& svc, DosFile& F, const void* Buf, int Count) {
   return total;
 }
 
-int32_t FilePos(Services& svc, DosFile& F) { return seekTo(svc, F, 1, 0); }
+int32_t FilePos(Services& svc, DosFile& F) {
+  if (F.IsOpen && F.KnownPos >= 0) return F.KnownPos;
+  return seekTo(svc, F, 1, 0);
+}
 
 int32_t FileSize(Services& svc, DosFile& F) {
   int32_t here = FilePos(svc, F);

@@ -14,6 +14,9 @@ namespace kavelo {
 struct DosFile {
   uint16_t Handle = 0xFFFF;
   bool IsOpen = false;
+  // The position DOS reported at the last seek when no read or write has moved it since; -1
+  // when it is not known. FilePos answers from it without asking DOS again.
+  int32_t KnownPos = -1;
   // Text reading (ReadTextLine) keeps its own buffer; a file is read either as text or with
   // BlockRead, not both.
   std::array<uint8_t, 128> TextBuf{};

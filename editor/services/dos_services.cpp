@@ -1,5 +1,10 @@
 #include "editor/services/dos_services.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
 #include "editor/runtime.h"
 #include "editor/services/dos_call.h"
 #include "editor/services/strings.h"
@@ -20,40 +25,48 @@ constexpr uint16_t kXferProbeDta = 0x040;
 void takeFound(Services& svc, pc::FarPtr dta, FindRec& F) {
   using namespace pc::dta;
   pc::Memory& mem = svc.m.mem();
+  std::array<uint8_t, kRecordSize> rec;
+  mem.read(dta.linear(), rec);
   uint8_t len = 0;
-  while (len < 12 && mem.rb(dta + uint16_t(kName + len)) != 0) ++len;
-  for (int i = len - 1; i >= 0; --i) mem.wb(dta + uint16_t(kName + 1 + i), mem.rb(dta + uint16_t(kName + i)));
-  mem.wb(dta + kName, len);
-  for (int i = 0; i < kSearchSize; ++i) F.Fill[size_t(i)] = mem.rb(dta + uint16_t(i));
-  F.Attr = mem.rb(dta + kAttribute);
-  F.Time = mem.rw(dta + kTime);
-  F.Date = mem.rw(dta + kDate);
-  F.Size = mem.rd(dta + kSize);
-  std::string name;
-  for (int i = 0; i < len; ++i) name += char(mem.rb(dta + uint16_t(kName + 1 + i)));
-  F.Name = ShortStr(name);
+  while (len < 12 && rec[kName + len] != 0) ++len;
+  std::memmove(&rec[kName + 1], &rec[kName], len);
+  rec[kName] = len;
+  mem.write(dta.linear() + kName, std::span<const uint8_t>(&rec[kName], len + 1u));
+  std::copy_n(rec.begin(), kSearchSize, F.Fill.begin());
+  F.Attr = rec[kAttribute];
+  F.Time = uint16_t(rec[kTime] | rec[kTime + 1] << 8);
+  F.Date = uint16_t(rec[kDate] | rec[kDate + 1] << 8);
+  F.Size = uint32_t(rec[kSize]) | uint32_t(rec[kSize + 1]) << 8 | uint32_t(rec[kSize + 2]) << 16 |
+           uint32_t(rec[kSize + 3]) << 24;
+  F.Name.assign(std::string_view(reinterpret_cast<const char*>(&rec[kName + 1]), len));
 }
 
 void putRecord(Services& svc, pc::FarPtr dta, const FindRec& F) {
   using namespace pc::dta;
-  pc::Memory& mem = svc.m.mem();
-  for (int i = 0; i < kSearchSize; ++i) mem.wb(dta + uint16_t(i), F.Fill[size_t(i)]);
-  mem.wb(dta + kAttribute, F.Attr);
-  mem.ww(dta + kTime, F.Time);
-  mem.ww(dta + kDate, F.Date);
-  mem.wd(dta + kSize, F.Size);
-  int len = std::min(F.Name.length(), 12);
-  mem.wb(dta + kName, uint8_t(len));
-  for (int i = 0; i < 12; ++i) mem.wb(dta + uint16_t(kName + 1 + i), i < len ? uint8_t(F.Name.at(i + 1)) : 0);
+  std::array<uint8_t, kRecordSize> rec{};
+  std::copy(F.Fill.begin(), F.Fill.end(), rec.begin());
+  rec[kAttribute] = F.Attr;
+  rec[kTime] = uint8_t(F.Time);
+  rec[kTime + 1] = uint8_t(F.Time >> 8);
+  rec[kDate] = uint8_t(F.Date);
+  rec[kDate + 1] = uint8_t(F.Date >> 8);
+  for (int i = 0; i < 4; ++i) rec[kSize + i] = uint8_t(F.Size >> (8 * i));
+  const int len = std::min(F.Name.length(), 12);
+  rec[kName] = uint8_t(len);
+  std::memcpy(&rec[kName + 1], F.Name.data(), size_t(len));
+  svc.m.mem().write(dta.linear(), rec);
 }
 
 void search(Services& svc, uint16_t dtaOffset, pc::Regs r, FindRec& F) {
   pc::FarPtr dta = Xfer(svc, dtaOffset);
-  pc::Regs setDta;
-  setDta.ah = 0x1A;
-  setDta.ds = dta.seg;
-  setDta.dx = dta.off;
-  pc::dosCall(svc.m, setDta);
+  if (svc.DtaOffset != dtaOffset) {
+    pc::Regs setDta;
+    setDta.ah = 0x1A;
+    setDta.ds = dta.seg;
+    setDta.dx = dta.off;
+    pc::dosCall(svc.m, setDta);
+    svc.DtaOffset = dtaOffset;
+  }
   r = pc::dosCall(svc.m, r);
   if (r.cf()) {
     svc.DosError = pc::doserr::kNoMoreFiles;
@@ -93,47 +106,70 @@ ShortStr dirWithBackslash(Services& svc, uint8_t drive, char letter) {
 
 // The last step of ExpandPath, on the full path: upper case, "." and ".." resolved part by part.
 ShortStr resolveParts(const ShortStr& S) {
-  ShortStr rest = UpperCase(S), result;
+  const ShortStr upper = UpperCase(S);
+  std::string_view rest = upper.view();
+  char out[ShortStr::kMax];
+  size_t n = 0;
+  auto append = [&](std::string_view t) {
+    const size_t k = std::min(t.size(), sizeof out - n);
+    std::memcpy(out + n, t.data(), k);
+    n += k;
+  };
   while (!rest.empty()) {
-    ShortStr part = TakeField("\\", rest);
+    const size_t end = rest.find('\\');
+    const std::string_view part = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (part == ".") continue;
     if (part == "..") {
-      if (uint8_t p = LastPos("\\", result)) result.truncate(p - 1);
+      const size_t last = std::string_view(out, n).rfind('\\');
+      if (last != std::string_view::npos) n = last;
       continue;
     }
-    if (!result.empty() && result.last() != '\\') result += '\\';
-    result += part;
+    if (n > 0 && out[n - 1] != '\\') append("\\");
+    append(part);
   }
-  return result;
+  return ShortStr(std::string_view(out, n));
 }
 
 // The environment block's strings, each given to `visit` with its offset and length; stops
 // when `visit` returns true. The block is at most 32 KiB; a block without its end stops there.
 constexpr uint32_t kEnvLimit = 0x8000;
 
+// The environment block as far as it can reach: up to kEnvLimit bytes, within memory.
+std::string_view environmentBytes(Services& svc) {
+  const pc::Memory& mem = svc.m.mem();
+  uint16_t seg = mem.rw(pc::FarPtr(svc.Psp, pc::psp::kEnvironment));
+  if (seg == 0) return {};
+  const uint32_t base = uint32_t(seg) << 4;
+  if (base >= pc::kMemorySize) return {};
+  const std::span<const uint8_t> bytes = mem.span(base, std::min(kEnvLimit, pc::kMemorySize - base));
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 template <typename Visit>
 uint32_t walkEnvironment(Services& svc, Visit visit) {
-  pc::Memory& mem = svc.m.mem();
+  const pc::Memory& mem = svc.m.mem();
   uint16_t seg = mem.rw(pc::FarPtr(svc.Psp, pc::psp::kEnvironment));
   if (seg == 0) return kEnvLimit;  // no environment block
-  uint32_t base = uint32_t(seg) << 4, off = 0;
-  while (off < kEnvLimit && base + off < pc::kMemorySize && mem.rb(base + off) != 0) {
+  const uint32_t base = uint32_t(seg) << 4;
+  const std::string_view env = environmentBytes(svc);
+  uint32_t off = 0;
+  while (off < env.size() && env[off] != 0) {
     uint32_t len = 0;
-    while (off + len < kEnvLimit && base + off + len < pc::kMemorySize && mem.rb(base + off + len) != 0) ++len;
-    if (visit(base + off, len)) break;
+    while (off + len < env.size() && env[off + len] != 0) ++len;
+    if (visit(base + off, env.substr(off, len))) break;
     off += len + 1;
   }
   return off;  // the offset of the terminating zero byte
 }
 
 ShortStr readText(Services& svc, uint32_t linear, uint32_t len) {
-  std::string s;
-  for (uint32_t i = 0; i < len && i < uint32_t(ShortStr::kMax); ++i) s += char(svc.m.mem().rb(linear + i));
-  return ShortStr(s);
+  const std::span<const uint8_t> bytes = svc.m.mem().span(linear, std::min(len, uint32_t(ShortStr::kMax)));
+  return ShortStr(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 ShortStr programPath(Services& svc) {
-  uint32_t end = walkEnvironment(svc, [](uint32_t, uint32_t) { return false; });
+  uint32_t end = walkEnvironment(svc, [](uint32_t, std::string_view) { return false; });
   pc::Memory& mem = svc.m.mem();
   uint32_t base = uint32_t(mem.rw(pc::FarPtr(svc.Psp, pc::psp::kEnvironment))) << 4;
   uint32_t at = base + end + 1;  // past the empty string, the word count, then the path
@@ -229,6 +265,7 @@ void RunProgram(Services& svc, const ShortStr& Path, const ShortStr& CmdLine) {
   r.bx = params.off;
   r = pc::dosCall(svc.m, r);
   svc.DosError = r.cf() ? r.ax : 0;
+  svc.DtaOffset = Services::kNoDta;  // the child had a DTA of its own
 }
 
 void FindFirst(Services& svc, const ShortStr& Pattern, uint16_t Attr, FindRec& F) {
@@ -325,7 +362,7 @@ ShortStr ProgramDir(Services& svc) {
 
 uint16_t EnvCount(Services& svc) {
   uint16_t n = 0;
-  walkEnvironment(svc, [&](uint32_t, uint32_t) {
+  walkEnvironment(svc, [&](uint32_t, std::string_view) {
     ++n;
     return false;
   });
@@ -335,9 +372,9 @@ uint16_t EnvCount(Services& svc) {
 ShortStr EnvString(Services& svc, uint16_t N) {
   ShortStr result;
   uint16_t i = 0;
-  walkEnvironment(svc, [&](uint32_t at, uint32_t len) {
+  walkEnvironment(svc, [&](uint32_t, std::string_view text) {
     if (++i != N) return false;
-    result = readText(svc, at, len);
+    result = ShortStr(text);
     return true;
   });
   return result;
@@ -345,13 +382,10 @@ ShortStr EnvString(Services& svc, uint16_t N) {
 
 ShortStr GetEnv(Services& svc, const ShortStr& Name) {
   ShortStr result;
-  pc::Memory& mem = svc.m.mem();
-  walkEnvironment(svc, [&](uint32_t at, uint32_t len) {
-    uint32_t n = uint32_t(Name.length());
-    if (len < n + 1 || mem.rb(at + n) != '=') return false;
-    for (uint32_t i = 0; i < n; ++i)
-      if (mem.rb(at + i) != Name.byteAt(int(i + 1))) return false;
-    result = readText(svc, at + n + 1, len - n - 1);
+  walkEnvironment(svc, [&](uint32_t, std::string_view text) {
+    const size_t n = size_t(Name.length());
+    if (text.size() < n + 1 || text[n] != '=' || text.substr(0, n) != Name.view()) return false;
+    result = ShortStr(text.substr(n + 1));
     return true;
   });
   return result;

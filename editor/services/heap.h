@@ -6,9 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <set>
 #include <optional>
+#include <vector>
 
 namespace kavelo {
 
@@ -29,20 +28,34 @@ class Heap {
   // not in use, a wrong size) is a program fault and throws std::logic_error.
   void Release(uint32_t address, uint32_t bytes);
 
-  uint32_t MaxAvail() const;  // the largest free block
-  uint32_t MemAvail() const;  // all free bytes
+  uint32_t MaxAvail() const { return largest_; }  // the largest free block
+  uint32_t MemAvail() const { return free_total_; }  // all free bytes
   uint32_t Budget() const { return budget_; }
 
   static uint32_t BlockSize(uint32_t bytes);  // what a request of `bytes` takes
 
  private:
+  struct FreeBlock {
+    uint32_t address, size;
+  };
+  // The free blocks by address, never adjacent, in runs of at most kRunMax with the largest
+  // block of each run remembered: first fit passes a run that cannot serve at one test, and a
+  // block comes or goes by moving the rest of its run only.
+  struct Run {
+    std::vector<FreeBlock> blocks;  // never empty
+    uint32_t largest = 0;
+    void measure();
+  };
+  static constexpr size_t kRunMax = 32;
+
   uint32_t budget_;
   uint32_t free_total_;
-  std::map<uint32_t, uint32_t> free_;  // address -> size, never adjacent
-  std::multiset<uint32_t> sizes_;      // the sizes of the free blocks, for MaxAvail
+  uint32_t largest_ = 0;  // the size of the largest free block
+  std::vector<Run> runs_;
 
-  void addFree(uint32_t address, uint32_t size);
-  void removeFree(std::map<uint32_t, uint32_t>::iterator it);
+  void measureLargest();
+  void erase(size_t run, size_t at);
+  void insert(size_t run, size_t at, FreeBlock b);
 };
 
 }  // namespace kavelo

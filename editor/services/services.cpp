@@ -11,6 +11,7 @@ Services::~Services() = default;  // here, where StrBlock is complete
 void AttachServices(Services& svc, uint16_t psp, pc::FarPtr transfer) {
   svc.Psp = psp;
   svc.Transfer = transfer;
+  svc.DtaOffset = Services::kNoDta;
 }
 
 }  // namespace kavelo

@@ -34,6 +34,10 @@ struct Services {
   pc::FarPtr Transfer;    // the transfer area: kTransferBytes in the program's memory block
   Heap heap;
   uint16_t DosError = 0;
+  // The transfer-area offset of the DTA this program last gave DOS, while nothing else can
+  // have moved it (a child program can); kNoDta when not known.
+  static constexpr uint16_t kNoDta = 0xFFFF;
+  uint16_t DtaOffset = kNoDta;
   std::array<pc::FarPtr, 20> RunVectorTable{};  // recorded values of RunVectors, same order
   ObjectStore<StrBlock> strings;               // owns the host copy of every StrRef not yet freed
 };

@@ -30,17 +30,17 @@ uint8_t LastPos(const ShortStr& Sub, const ShortStr& S) {
 }
 
 ShortStr UpperCase(const ShortStr& S) {
-  ShortStr r = S;
-  for (int i = 1; i <= r.length(); ++i)
-    if (isLower(r.at(i))) r.set(i, char(r.at(i) - 'a' + 'A'));
-  return r;
+  char out[ShortStr::kMax];
+  const std::string_view s = S.view();
+  for (size_t i = 0; i < s.size(); ++i) out[i] = isLower(s[i]) ? char(s[i] - 'a' + 'A') : s[i];
+  return ShortStr(std::string_view(out, s.size()));
 }
 
 ShortStr LowerCase(const ShortStr& S) {
-  ShortStr r = S;
-  for (int i = 1; i <= r.length(); ++i)
-    if (isUpper(r.at(i))) r.set(i, char(r.at(i) - 'A' + 'a'));
-  return r;
+  char out[ShortStr::kMax];
+  const std::string_view s = S.view();
+  for (size_t i = 0; i < s.size(); ++i) out[i] = isUpper(s[i]) ? char(s[i] - 'A' + 'a') : s[i];
+  return ShortStr(std::string_view(out, s.size()));
 }
 
 ShortStr ProperCase(const ShortStr& S) {
@@ -52,17 +52,18 @@ ShortStr ProperCase(const ShortStr& S) {
 }
 
 ShortStr TrimLeft(const ShortStr& S) {
-  int i = 1;
-  while (i <= S.length() && isBlank(S.at(i))) ++i;
-  return S.copy(i, ShortStr::kMax);
+  std::string_view s = S.view();
+  size_t i = 0;
+  while (i < s.size() && isBlank(s[i])) ++i;
+  return ShortStr(s.substr(i));
 }
 
 ShortStr Trim(const ShortStr& S) {
-  ShortStr r = TrimLeft(S);
-  int n = r.length();
-  while (n > 0 && isBlank(r.at(n))) --n;
-  r.truncate(n);
-  return r;
+  std::string_view s = S.view();
+  size_t i = 0, n = s.size();
+  while (i < n && isBlank(s[i])) ++i;
+  while (n > i && isBlank(s[n - 1])) --n;
+  return ShortStr(s.substr(i, n - i));
 }
 
 ShortStr Spaces(uint8_t N) { return CharString(' ', N); }

@@ -181,5 +181,8 @@ printf '%s\n' "VOLKIT.EXE: the Ordane package manager." \
   "This file is a placeholder: the simulated PC runs its built-in VOLKIT for it. An executable" \
   "host program put here runs instead." | dos_text C/ORDANE/BIN/VOLKIT.EXE
 printf '%s\n' "Scratch directory of the demo machine (TEMP)." | dos_text C/TEMP/README.TXT
+# The start-up file of ordane-pc's prompt: the installed system's directories, its programs
+# after the built-in ones.
+printf '%s\n' "@ECHO OFF" "SET DOSDIR=C:\\ORDANE" "SET TEMP=C:\\TEMP" "PATH Z:\\;C:\\ORDANE\\BIN" | dos_text C/AUTOEXEC.BAT
 find C D -exec touch -t "$stamp" {} +
 echo "made $(find D -name '*.ZIP' | wc -l) archives on D: and $(find C/ORDANE/PACKAGES -name '*.LST' | wc -l) installed packages on C:"

@@ -26,6 +26,7 @@ constexpr uint16_t kInt15 = 0xE090;
 constexpr uint16_t kInt16 = 0xE0A0;
 constexpr uint16_t kInt1A = 0xE0B0;
 constexpr uint16_t kInt70 = 0xE0C0;
+constexpr uint16_t kInt71 = 0xE0D0;
 
 constexpr uint8_t kPcAtModel = 0xFC;
 
@@ -102,6 +103,12 @@ void Bios::installVectors() {
   m.setVector(0x16, place(kInt16, [&m](Regs& r) { keyboardService(m, r); }));
   m.setVector(0x1A, place(kInt1A, [this](Regs& r) { timeService(m_, cmos_, r); }));
   m.setVector(0x70, place(kInt70, [&m](Regs& r) { clockInterrupt(m, r); }));
+  // The bus line that was IRQ 2 on the PC is IRQ 9 on the AT: its handler ends the interrupt
+  // at the slave and runs what programs hook for IRQ 2.
+  m.setVector(0x71, place(kInt71, [&m](Regs& r) {
+    m.out(0xA0, 0x20);
+    m.callInterrupt(m.vector(0x0A), r);
+  }));
   // 1Bh (Ctrl-Break) and 1Ch (user timer tick) stay on the IRET: nothing to do by default.
 }
 

@@ -1,9 +1,9 @@
 // The PC BIOS: the data area at 0040h, text video memory, the interrupt vector table with the
-// BIOS's own services (INT 05h, 08h, 09h, 10h, 11h, 12h, 15h, 16h, 1Ah, 1Bh, 1Ch, 70h) as entry
-// stubs in segment F000h, and the hardware models it drives (keyboard controller, port 61h,
-// CMOS real-time clock). Every other vector points at a default handler: an IRET, or for a
-// hardware interrupt line an EOI and IRET, so that a stray request cannot block the
-// interrupt controllers.
+// BIOS's own services (INT 05h, 08h, 09h, 10h, 11h, 12h, 15h, 16h, 1Ah, 1Bh, 1Ch, 70h, and 71h,
+// which hands IRQ 9 on to the IRQ 2 vector as an AT does) as entry stubs in segment F000h, and
+// the hardware models it drives (keyboard controller, port 61h, CMOS real-time clock). Every
+// other vector points at a default handler: an IRET, or for a hardware interrupt line an EOI
+// and IRET, so that a stray request cannot block the interrupt controllers.
 #pragma once
 
 #include <array>

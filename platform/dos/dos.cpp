@@ -62,6 +62,7 @@ Dos::Dos(Machine& m, DosConfig config) : m_(m), config_(std::move(config)) {
 Dos::~Dos() = default;
 
 void Dos::setFunction(uint8_t ah, Function f) { impl_->functions[ah] = std::move(f); }
+Dos::Function Dos::function(uint8_t ah) const { return impl_->functions[ah]; }
 
 uint16_t Dos::currentPsp() const { return m_.mem().rw(impl_->sda(sda::kCurrentPsp)); }
 void Dos::setCurrentPsp(uint16_t psp) { m_.mem().ww(impl_->sda(sda::kCurrentPsp), psp); }

@@ -57,6 +57,7 @@ class Dos {
   // INT 21h functions are dispatched by AH through this table; each part registers its own.
   using Function = std::function<void(Regs&)>;
   void setFunction(uint8_t ah, Function f);
+  Function function(uint8_t ah) const;  // the one registered, to wrap it
 
   uint16_t currentPsp() const;
   void setCurrentPsp(uint16_t psp);

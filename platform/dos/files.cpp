@@ -10,6 +10,7 @@
 #include "platform/dos/files_state.h"
 #include "platform/dos/layout.h"
 #include "platform/dos/names.h"
+#include "platform/dos/redirector.h"
 
 namespace pc {
 
@@ -66,7 +67,7 @@ DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config) : s_(std::make
   mem.wfar(listOfLists(lol::kClock), s.devices.clock());
   mem.wfar(listOfLists(lol::kCon), s.devices.con());
   mem.ww(listOfLists(lol::kMaxSector), 512);
-  mem.wfar(listOfLists(lol::kCds), FarPtr(0xFFFF, 0xFFFF));  // no current directory structure is kept
+  mem.wfar(listOfLists(lol::kCds), FarPtr(kCdsSeg, 0));
   mem.wb(listOfLists(lol::kBlockDevices), uint8_t(s.roots.size()));
   mem.wb(listOfLists(lol::kLastDrive), 26);
 
@@ -84,16 +85,20 @@ DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config) : s_(std::make
   registerSearchFunctions(s);
   registerCharacterFunctions(s);
   registerIoctlFunction(s);
+  initCds(s);
+  registerRedirectorFunctions(s);  // last: it wraps the functions above
 }
 
 DosFiles::~DosFiles() = default;
 
 Result<DosFiles::Resolved, uint16_t> DosFiles::resolve(std::string_view dosPath) const {
+  if (auto remote = resolveRemote(*s_, dosPath)) return *remote;
   return resolvePath(*s_, dosPath);
 }
 
 std::string DosFiles::currentDirectory(char drive) const {
   char d = dosnames::upper(std::string(1, drive))[0];
+  if (driveRemote(s_->m, d)) return remoteCurrentDirectory(s_->m, d);
   std::string out = std::string(1, d) + ":\\";
   if (d >= 'A' && d <= 'Z') out += s_->cwd[size_t(d - 'A')];
   return out;
@@ -116,6 +121,7 @@ int sftIndexOf(const DosFiles::State& s, uint16_t handle) {
 void syncSftEntry(DosFiles::State& s, size_t index) {
   Memory& mem = s.m.mem();
   const OpenFile& f = s.sft[index];
+  if (f.remote && f.refs > 0) return syncRemoteSftEntry(s, index);
   FarPtr e(kFileTableSeg, uint16_t(6 + index * kSftEntrySize));
   mem.fill(e.linear(), kSftEntrySize, 0);
   if (f.refs <= 0) return;
@@ -155,6 +161,7 @@ uint32_t openFileSize(const OpenFile& f) {
 void releaseSftEntry(DosFiles::State& s, size_t index) {
   OpenFile& f = s.sft[index];
   if (f.refs <= 0) return;
+  if (f.remote) return releaseRemoteSftEntry(s, index);
   if (--f.refs == 0) {
     bool tellDevice = f.isDevice && (s.m.mem().rw(f.device + dosdev::kHdrAttribute) & dosdev::kAttrOpenClose);
     FarPtr device = f.device;

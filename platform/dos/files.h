@@ -33,8 +33,9 @@ class DosFiles {
   struct Resolved {
     char drive;                   // 'C'
     std::string dosPath;          // canonical upper-case "C:\DIR\FILE.EXT"
-    std::filesystem::path host;   // the host file or directory (empty on Z:)
+    std::filesystem::path host;   // the host file or directory (empty on Z: and remote drives)
     bool onProgramDrive = false;  // Z:, the read-only drive of the built-in programs
+    bool remote = false;          // a drive of a redirector (its CDS is marked remote)
     bool exists = false;
     bool isDirectory = false;
   };
@@ -42,7 +43,7 @@ class DosFiles {
   // DOS error (2 or 3) for an invalid name, an unmapped drive, or a path that would leave its
   // drive's host directory (through "..", or a symbolic link pointing outside).
   Result<Resolved, uint16_t> resolve(std::string_view dosPath) const;
-  std::string currentDirectory(char drive) const;  // "C:\WORK", "C:\" at the root
+  std::string currentDirectory(char drive) const;  // "C:\WORK", "C:\" at the root (remote drives: from the CDS)
   void consoleWrite(std::string_view cp437);       // bytes to the CON device (host process output)
   // Something outside DOS (a host process) may have changed files: drop what DOS keeps of them.
   void forgetHostState();

@@ -28,6 +28,9 @@ struct OpenFile {
   int refs = 0;
   uint8_t mode = 0;  // access bits 0-2, sharing 4-6, no-inherit 7
   bool isDevice = false;
+  // A file of a remote drive: its SFT entry in memory is the redirector's, which fills it at the
+  // open and moves its position; DOS keeps the handle count, the mode and the position.
+  bool remote = false;
   FarPtr device;      // its header
   uint16_t info = 0;  // IOCTL device information word
   UniqueFd fd;        // host file; none for devices and files of Z:

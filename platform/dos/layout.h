@@ -13,7 +13,8 @@ inline constexpr uint16_t kListOfListsSeg = 0x0130;  // 512 bytes; the list itse
 inline constexpr uint16_t kListOfListsOff = 0x0010;  //   NUL device header at offset 22h of it
 inline constexpr uint16_t kSdaSeg = 0x0150;          // 2 KiB: swappable data area (process part)
 inline constexpr uint16_t kFileTableSeg = 0x01D0;    // 4 KiB: system file table, if kept in memory (file part)
-inline constexpr uint16_t kFirstMcbSeg = 0x02D0;     // memory control blocks from here to 9FFFh
+inline constexpr uint16_t kCdsSeg = 0x02D0;          // 2.25 KiB: current directory structures, A: to Z: (file part)
+inline constexpr uint16_t kFirstMcbSeg = 0x0360;     // memory control blocks from here to 9FFFh
 inline constexpr uint16_t kMemoryTopSeg = 0xA000;    // 640 KiB
 
 // The swappable data area (its fields in dos_interface.h). The kernel keeps this state in the

@@ -97,6 +97,12 @@ class ScreenPrinter {
 RunResult runPrograms(Dos& dos, const RunnerOptions& o, const ProgramRegistry& registry, std::string_view selfName,
                       const std::function<void()>& afterEach) {
   RunResult r;
+  for (const std::string& line : o.before) {
+    auto shell = dos.run("Z:\\COMMAND.COM", "/C " + line);
+    afterEach();
+    if (!shell)
+      return {kStatusCannotStart, "cannot start Z:\\COMMAND.COM (DOS error " + std::to_string(shell.error()) + ")"};
+  }
   std::string path = o.asPath.empty() ? "Z:\\" + std::string(selfName) : o.asPath;
   auto code = dos.run(path, o.commandTail, registry.find(selfName));
   afterEach();
@@ -114,11 +120,14 @@ RunResult runPrograms(Dos& dos, const RunnerOptions& o, const ProgramRegistry& r
 
 }  // namespace
 
-int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_view selfName) {
+int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_view selfName, const HostSetup& setup) {
   std::string exe = executableName(argc, argv, selfName);
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  auto parsed = parseRunnerOptions(args);
+  auto parsed = parseRunnerOptions(args, setup.options);
+  if (parsed && !parsed->help && setup.prepare) {
+    if (std::string why = setup.prepare(*parsed); !why.empty()) parsed = failure(why);
+  }
   if (!parsed) {
     std::fprintf(stderr, "%s: %s (see %s --help)\n", exe.c_str(), parsed.error().c_str(), exe.c_str());
     return kStatusUsage;
@@ -126,9 +135,10 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
   RunnerOptions& o = *parsed;
   for (const std::string& w : o.warnings) std::fprintf(stderr, "%s: %s\n", exe.c_str(), w.c_str());
   if (o.help) {
-    writeStdout(runnerHelp(exe, selfName));
+    writeStdout(runnerHelp(exe, selfName, setup.options));
     return 0;
   }
+  if (o.commandTail.empty()) o.commandTail = setup.defaultTail;
   if (!o.drives.count('C')) {
     std::error_code ec;
     o.drives['C'] = std::filesystem::current_path(ec);
@@ -153,9 +163,12 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     Machine m(interactive ? ClockMode::RealTime : ClockMode::Stepped);
     std::unique_ptr<TerminalSession> session;
     std::unique_ptr<KeySource> keys;
-    if (interactive) session = std::make_unique<TerminalSession>(m, *tty);
-    else if (o.keys) keys = std::make_unique<ScriptedKeys>(*o.keys);
-    else keys = std::make_unique<StreamKeys>(STDIN_FILENO);
+    if (interactive)
+      session = std::make_unique<TerminalSession>(m, *tty);
+    else if (o.keys)
+      keys = std::make_unique<ScriptedKeys>(*o.keys);
+    else
+      keys = std::make_unique<StreamKeys>(STDIN_FILENO);
     m.setWatchdog(o.watchdog);
     Bios bios(m, BiosConfig{o.columns, o.rows, o.mono, o.hardware.biosComPorts()});
     bios.keyboard().setSource(session ? static_cast<KeySource*>(session.get()) : keys.get());

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/dos/program.h"
+#include "platform/host/runner_options.h"
 
 namespace pc {
 
@@ -17,7 +18,9 @@ inline constexpr int kStatusCannotStart = 5;
 inline constexpr int kStatusOutputFailed = 6;  // a --dump, --dump-attrs, --shot or --midi-* file
 inline constexpr int kStatusHung = 7;          // the watchdog ended the run
 
-// `selfName` is the file name of the executable's own program in the registry, "KAVELO.EXE".
-int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_view selfName);
+// `selfName` is the file name of the executable's own program in the registry, "KAVELO.EXE";
+// `setup` what the executable adds to the runner's options.
+int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_view selfName,
+            const HostSetup& setup = {});
 
 }  // namespace pc

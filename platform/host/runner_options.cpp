@@ -69,9 +69,9 @@ std::optional<uint16_t> parsePort(std::string_view text) {
 
 constexpr std::string_view kFlags[] = {"--help", "--mono", "--raw-console"};
 constexpr std::string_view kWithValue[] = {
-    "--drive",  "--cd",     "--env",       "--as",       "--dos-version", "--screen",    "--then",
-    "--keys",   "--dump",   "--dump-attrs", "--shot",    "--memmgr",      "--sb",        "--mpu-hw",
-    "--com",    "--midi-out", "--midi-raw", "--midi-log", "--midi-wav",   "--soundfont", "--watchdog"};
+    "--drive",    "--cd",       "--env",        "--as",       "--dos-version", "--screen",  "--then",   "--before",
+    "--keys",     "--dump",     "--dump-attrs", "--shot",     "--memmgr",      "--sb",      "--mpu-hw", "--com",
+    "--midi-out", "--midi-raw", "--midi-log",   "--midi-wav", "--soundfont",   "--watchdog"};
 
 bool isOneOf(std::string_view name, std::span<const std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -83,10 +83,14 @@ std::optional<MemoryManagerConfig> parseMemoryManager(std::string_view text) {
   std::string kind = upper(text.substr(0, text.find(':')));
   MemoryManagerConfig c;
   if (kind == "NONE" && text.find(':') == std::string_view::npos) return c;
-  if (kind == "QEMM") c.kind = MemoryManagerKind::Qemm;
-  else if (kind == "EMM386") c.kind = MemoryManagerKind::Emm386;
-  else if (kind == "EMM386-NOEMS") c.kind = MemoryManagerKind::Emm386, c.noEms = true;
-  else return std::nullopt;
+  if (kind == "QEMM")
+    c.kind = MemoryManagerKind::Qemm;
+  else if (kind == "EMM386")
+    c.kind = MemoryManagerKind::Emm386;
+  else if (kind == "EMM386-NOEMS")
+    c.kind = MemoryManagerKind::Emm386, c.noEms = true;
+  else
+    return std::nullopt;
   if (size_t colon = text.find(':'); colon != std::string_view::npos) {
     auto v = parseVersion(text.substr(colon + 1));
     if (!v) return std::nullopt;
@@ -154,7 +158,8 @@ std::optional<uint16_t> parseDosVersion(std::string_view text) {
   return uint16_t(*major | (*minor << 8));
 }
 
-Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::string_view>& args) {
+Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::string_view>& args,
+                                                      const std::vector<HostOption>& own) {
   RunnerOptions o;
   size_t i = 0;
   bool explicitEnd = false;  // "--" ended the host options: what follows is meant for DOS
@@ -183,6 +188,12 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
     if (isOneOf(name, kFlags)) {
       if (hasValue) return fail("option " + std::string(name) + " takes no value");
       (name == "--help" ? o.help : name == "--mono" ? o.mono : o.rawConsole) = true;
+      continue;
+    }
+    auto ownOption = std::find_if(own.begin(), own.end(), [&](const HostOption& h) { return h.name == name; });
+    if (ownOption != own.end()) {
+      if (!takeValue()) return fail("option " + std::string(name) + " needs a value");
+      if (std::string why = ownOption->apply(value, o); !why.empty()) return fail(why);
       continue;
     }
     if (!isOneOf(name, kWithValue)) return fail("unknown option " + std::string(name));
@@ -219,10 +230,10 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       if (!cols || !rows) return fail("--screen wants COLSxROWS, such as 80x50, not \"" + std::string(value) + "\"");
       o.columns = *cols;
       o.rows = *rows;
-    } else if (name == "--then") {
+    } else if (name == "--then" || name == "--before") {
       if (utf8ToCp437(value).size() > 123 || !validDosPathChars(value))
-        return fail("--then wants a DOS command line of at most 123 characters");
-      o.then.push_back(utf8ToCp437(value));
+        return fail(std::string(name) + " wants a DOS command line of at most 123 characters");
+      (name == "--then" ? o.then : o.before).push_back(utf8ToCp437(value));
     } else if (name == "--keys") {
       KeyParse keys = parseKeyNotation(value);
       if (!keys.error.empty()) return fail(keys.error);
@@ -239,15 +250,20 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       o.shotFile = value;
     } else if (name == "--memmgr") {
       auto c = parseMemoryManager(value);
-      if (!c) return fail("--memmgr wants qemm[:X.YY], emm386[:X.YY], emm386-noems[:X.YY] or none, not \"" + std::string(value) + "\"");
+      if (!c)
+        return fail("--memmgr wants qemm[:X.YY], emm386[:X.YY], emm386-noems[:X.YY] or none, not \"" +
+                    std::string(value) + "\"");
       o.hardware.memoryManager = *c;
     } else if (name == "--sb") {
-      if (!parseSoundBlaster(value, o.hardware.soundBlaster)) return fail("--sb wants PORT,IRQ[,X.YY] (such as 220,5,4.05) or none, not \"" + std::string(value) + "\"");
+      if (!parseSoundBlaster(value, o.hardware.soundBlaster))
+        return fail("--sb wants PORT,IRQ[,X.YY] (such as 220,5,4.05) or none, not \"" + std::string(value) + "\"");
     } else if (name == "--mpu-hw") {
-      if (!parseMpuPort(value, o.hardware.mpuPort)) return fail("--mpu-hw wants a port such as 330 or none, not \"" + std::string(value) + "\"");
+      if (!parseMpuPort(value, o.hardware.mpuPort))
+        return fail("--mpu-hw wants a port such as 330 or none, not \"" + std::string(value) + "\"");
     } else if (name == "--com") {
       auto c = parseComPorts(value);
-      if (!c) return fail("--com wants a list of COM port numbers such as 1,2 or none, not \"" + std::string(value) + "\"");
+      if (!c)
+        return fail("--com wants a list of COM port numbers such as 1,2 or none, not \"" + std::string(value) + "\"");
       o.hardware.com = *c;
     } else if (name == "--midi-out") {
       o.midi.smf = value;
@@ -272,7 +288,8 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
     if (!o.commandTail.empty()) o.commandTail += ' ';
     o.commandTail += utf8ToCp437(args[i]);
     std::string_view name = args[i].substr(0, args[i].find('='));
-    if (!explicitEnd && (isOneOf(name, kFlags) || isOneOf(name, kWithValue)))
+    bool ownName = std::any_of(own.begin(), own.end(), [&](const HostOption& h) { return h.name == name; });
+    if (!explicitEnd && (isOneOf(name, kFlags) || isOneOf(name, kWithValue) || ownName))
       o.warnings.push_back("warning: " + std::string(name) +
                            " stands in the DOS command line, so the program gets it as text; host options "
                            "go first (-- before the DOS command line passes such words on quietly)");
@@ -282,76 +299,94 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
   return o;
 }
 
-std::string runnerHelp(std::string_view executable, std::string_view selfName) {
+std::string runnerHelp(std::string_view executable, std::string_view selfName, const std::vector<HostOption>& own) {
   std::string exe(executable);
-  std::string text =
-      "Usage: " + exe + " [HOST OPTIONS] [DOS COMMAND LINE]\n"
-      "Runs " + std::string(selfName) + " on a simulated PC with DOS. The host options come first; the\n"
-      "first argument that does not start with -- begins the DOS command line, whose words are\n"
-      "passed to the program as its command tail, joined by blanks.\n"
-      "\n"
-      "Host options:\n"
-      "  --drive X=DIR        map DOS drive X: (A to Y) to the host directory DIR; repeatable.\n"
-      "                       C: is the current directory unless mapped. Z: holds the\n"
-      "                       built-in programs (COMMAND.COM and this program).\n"
-      "  --cd X:\\PATH         start drive and directory (default C:\\)\n"
-      "  --env NAME=VALUE     set an environment variable; repeatable; NAME= removes one.\n"
-      "                       Default: COMSPEC=Z:\\COMMAND.COM and PATH=Z:\\\n"
-      "  --as X:\\PATH\\NAME.EXE the DOS path the program runs under (default Z:\\" + std::string(selfName) + ")\n"
-      "  --dos-version X.YY   the DOS version reported (default 6.22; FFFF for the FFFFh answer)\n"
-      "  --screen COLSxROWS   screen size: 40x25, 80x25, 80x43, 80x50, 132x25, 132x43, 132x50\n"
-      "  --mono               monochrome adapter (mode 7, 80 columns)\n"
-      "  --then 'LINE'        after the program, run LINE as COMMAND.COM /C would; repeatable\n"
-      "  --keys 'KEYS'        type these keys (notation below) instead of reading a keyboard;\n"
-      "                       the run is then scripted, as when not on a terminal\n"
-      "  --dump FILE          write the final text screen to FILE as UTF-8, one line per row,\n"
-      "                       trailing blanks removed\n"
-      "  --dump-attrs FILE    write the final screen's attributes to FILE: one line per row,\n"
-      "                       two hexadecimal digits (the attribute byte) per cell\n"
-      "  --shot FILE.svg|FILE.png  write the final screen as a picture: VGA colours and code\n"
-      "                       page 437 glyphs, 9x16 pixels a cell\n"
-      "  --raw-console        console output to a pipe or file exactly as DOS wrote it (code\n"
-      "                       page 437, CR LF line ends) instead of UTF-8 with LF line ends\n"
-      "\n"
-      "Hardware of the PC:\n"
-      "  --memmgr KIND[:X.YY] the memory manager: qemm (QEMM386$, default version 8.03),\n"
-      "                       emm386 (EMMXXXX0, default 4.49), emm386-noems (EMMQXXX0) or\n"
-      "                       none (default: emm386:4.49)\n"
-      "  --sb PORT,IRQ[,X.YY] Sound Blaster at PORT (hex) on IRQ with that DSP version, or\n"
-      "                       none (default: 220,5,4.05)\n"
-      "  --mpu-hw PORT        hardware MPU-401 (UART mode) at PORT (hex), or none (default 330)\n"
-      "  --com LIST           serial ports present, such as 1,2 or 1,2,3,4, or none; the BIOS\n"
-      "                       lists them at 0040:0000 (default: 1,2)\n"
-      "  --watchdog SECONDS   end a run whose program polls a port that never changes for this\n"
-      "                       long of simulated time (default 5; 0 turns it off)\n"
-      "\n"
-      "MIDI out (every byte the Sound Blaster, the MPU-401 or a serial port sends):\n"
-      "  --midi-out FILE.mid  a Standard MIDI File (format 0), timed by simulated time\n"
-      "  --midi-raw FILE      the bytes as sent\n"
-      "  --midi-log FILE      one readable line per message with its time\n"
-      "  --midi-wav FILE.wav  the music rendered with FluidSynth, after the run\n"
-      "  --soundfont FILE.sf2 the General MIDI sound font for --midi-wav (default\n"
-      "                       " + defaultSoundFont() + ")\n"
-      "\n"
-      "Other options:\n"
-      "  --help               this text\n"
-      "  --                   ends the host options; the DOS command line follows\n"
-      "\n" +
-      std::string(kKeyNotationHelp) +
-      "\n"
-      "On a terminal (standard input and output both terminals, no --keys) the PC's screen is\n"
-      "drawn in the terminal, which must be at least as large as the DOS screen and understand\n"
-      "ANSI/xterm sequences with 16 colours and UTF-8; keys typed there reach the PC. Ctrl-C is\n"
-      "the PC's key; Ctrl-\\ ends the host at once.\n"
-      "Otherwise time is simulated, DOS console output goes to standard output as UTF-8 (with\n"
-      "LF line ends when that is no terminal), standard input (without --keys) is typed on the\n"
-      "keyboard, and what programs drew straight into video memory is printed at the end.\n"
-      "\n"
-      "Exit status: the exit code of the last program run; 2 for a bad host command line;\n"
-      "3 when the keys or the input ran out while a program waited for a key; 4 for a fault\n"
-      "of the simulated machine; 5 when the program could not be started; 6 when a --dump,\n"
-      "--dump-attrs, --shot or --midi-* file could not be written; 7 when the watchdog ended\n"
-      "a program that waited on a device that never became ready.\n";
+  std::string ownHelp;
+  for (const HostOption& h : own) {
+    std::string head = "  " + h.name + " " + h.valueName;
+    std::string lines = h.help;
+    for (size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; at += 24)
+      lines.replace(at, 1, "\n" + std::string(23, ' '));
+    ownHelp += (head.size() < 23 ? head + std::string(23 - head.size(), ' ') : head + "\n" + std::string(23, ' ')) +
+               lines + "\n";
+  }
+  std::string text = "Usage: " + exe +
+                     " [HOST OPTIONS] [DOS COMMAND LINE]\n"
+                     "Runs " +
+                     std::string(selfName) +
+                     " on a simulated PC with DOS. The host options come first; the\n"
+                     "first argument that does not start with -- begins the DOS command line, whose words are\n"
+                     "passed to the program as its command tail, joined by blanks.\n"
+                     "\n"
+                     "Host options:\n"
+                     "  --drive X=DIR        map DOS drive X: (A to Y) to the host directory DIR; repeatable.\n"
+                     "                       C: is the current directory unless mapped. Z: holds the\n"
+                     "                       built-in programs (COMMAND.COM and this program).\n"
+                     "  --cd X:\\PATH         start drive and directory (default C:\\)\n"
+                     "  --env NAME=VALUE     set an environment variable; repeatable; NAME= removes one.\n"
+                     "                       Default: COMSPEC=Z:\\COMMAND.COM and PATH=Z:\\\n"
+                     "  --as X:\\PATH\\NAME.EXE the DOS path the program runs under (default Z:\\" +
+                     std::string(selfName) +
+                     ")\n"
+                     "  --dos-version X.YY   the DOS version reported (default 6.22; FFFF for the FFFFh answer)\n"
+                     "  --screen COLSxROWS   screen size: 40x25, 80x25, 80x43, 80x50, 132x25, 132x43, 132x50\n"
+                     "  --mono               monochrome adapter (mode 7, 80 columns)\n"
+                     "  --before 'LINE'      before the program, run LINE as COMMAND.COM /C would (a resident\n"
+                     "                       program to load, say); repeatable\n"
+                     "  --then 'LINE'        after the program, run LINE as COMMAND.COM /C would; repeatable\n"
+                     "  --keys 'KEYS'        type these keys (notation below) instead of reading a keyboard;\n"
+                     "                       the run is then scripted, as when not on a terminal\n"
+                     "  --dump FILE          write the final text screen to FILE as UTF-8, one line per row,\n"
+                     "                       trailing blanks removed\n"
+                     "  --dump-attrs FILE    write the final screen's attributes to FILE: one line per row,\n"
+                     "                       two hexadecimal digits (the attribute byte) per cell\n"
+                     "  --shot FILE.svg|FILE.png  write the final screen as a picture: VGA colours and code\n"
+                     "                       page 437 glyphs, 9x16 pixels a cell\n"
+                     "  --raw-console        console output to a pipe or file exactly as DOS wrote it (code\n"
+                     "                       page 437, CR LF line ends) instead of UTF-8 with LF line ends\n" +
+                     ownHelp +
+                     "\n"
+                     "Hardware of the PC:\n"
+                     "  --memmgr KIND[:X.YY] the memory manager: qemm (QEMM386$, default version 8.03),\n"
+                     "                       emm386 (EMMXXXX0, default 4.49), emm386-noems (EMMQXXX0) or\n"
+                     "                       none (default: emm386:4.49)\n"
+                     "  --sb PORT,IRQ[,X.YY] Sound Blaster at PORT (hex) on IRQ with that DSP version, or\n"
+                     "                       none (default: 220,5,4.05)\n"
+                     "  --mpu-hw PORT        hardware MPU-401 (UART mode) at PORT (hex), or none (default 330)\n"
+                     "  --com LIST           serial ports present, such as 1,2 or 1,2,3,4, or none; the BIOS\n"
+                     "                       lists them at 0040:0000 (default: 1,2)\n"
+                     "  --watchdog SECONDS   end a run whose program polls a port that never changes for this\n"
+                     "                       long of simulated time (default 5; 0 turns it off)\n"
+                     "\n"
+                     "MIDI out (every byte the Sound Blaster, the MPU-401 or a serial port sends):\n"
+                     "  --midi-out FILE.mid  a Standard MIDI File (format 0), timed by simulated time\n"
+                     "  --midi-raw FILE      the bytes as sent\n"
+                     "  --midi-log FILE      one readable line per message with its time\n"
+                     "  --midi-wav FILE.wav  the music rendered with FluidSynth, after the run\n"
+                     "  --soundfont FILE.sf2 the General MIDI sound font for --midi-wav (default\n"
+                     "                       " +
+                     defaultSoundFont() +
+                     ")\n"
+                     "\n"
+                     "Other options:\n"
+                     "  --help               this text\n"
+                     "  --                   ends the host options; the DOS command line follows\n"
+                     "\n" +
+                     std::string(kKeyNotationHelp) +
+                     "\n"
+                     "On a terminal (standard input and output both terminals, no --keys) the PC's screen is\n"
+                     "drawn in the terminal, which must be at least as large as the DOS screen and understand\n"
+                     "ANSI/xterm sequences with 16 colours and UTF-8; keys typed there reach the PC. Ctrl-C is\n"
+                     "the PC's key; Ctrl-\\ ends the host at once.\n"
+                     "Otherwise time is simulated, DOS console output goes to standard output as UTF-8 (with\n"
+                     "LF line ends when that is no terminal), standard input (without --keys) is typed on the\n"
+                     "keyboard, and what programs drew straight into video memory is printed at the end.\n"
+                     "\n"
+                     "Exit status: the exit code of the last program run; 2 for a bad host command line;\n"
+                     "3 when the keys or the input ran out while a program waited for a key; 4 for a fault\n"
+                     "of the simulated machine; 5 when the program could not be started; 6 when a --dump,\n"
+                     "--dump-attrs, --shot or --midi-* file could not be written; 7 when the watchdog ended\n"
+                     "a program that waited on a device that never became ready.\n";
   return text;
 }
 

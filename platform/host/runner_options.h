@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ struct RunnerOptions {
   uint16_t dosVersion = 0x1606;
   int columns = 80, rows = 25;
   bool mono = false;
+  std::vector<std::string> before;  // command lines run before the program (--before)
   std::vector<std::string> then;
   std::optional<std::vector<KeyStroke>> keys;
   std::string dumpFile, dumpAttrsFile;
@@ -39,8 +41,27 @@ struct RunnerOptions {
   std::vector<std::string> warnings;
 };
 
+// A host option of one executable's own (ordane-pc's --cdrom), beside the runner's.
+struct HostOption {
+  std::string name;       // "--cdrom"
+  std::string valueName;  // "FILE.ISO", shown in the help
+  std::string help;       // its lines in the help, "\n" between them
+  // Takes the option's value; what is wrong with it, or "" when it is good.
+  std::function<std::string(std::string_view value, RunnerOptions& options)> apply;
+};
+
+// What an executable adds to the runner.
+struct HostSetup {
+  std::string defaultTail;          // the DOS command line when none is given
+  std::vector<HostOption> options;  // its own host options
+  // Called once all options are read, before the PC is built: the last say on the options;
+  // what is wrong, or "".
+  std::function<std::string(RunnerOptions&)> prepare;
+};
+
 // `args` without the program name; what is wrong with them when they are not valid.
-Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::string_view>& args);
+Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::string_view>& args,
+                                                      const std::vector<HostOption>& own = {});
 
 // "6.22" -> 1606h (major in the low byte), "FFFF" -> FFFFh.
 std::optional<uint16_t> parseDosVersion(std::string_view text);
@@ -52,6 +73,6 @@ bool parseSoundBlaster(std::string_view text, std::optional<SoundBlasterConfig>&
 bool parseMpuPort(std::string_view text, std::optional<uint16_t>& out);
 std::optional<std::array<bool, 4>> parseComPorts(std::string_view text);
 
-std::string runnerHelp(std::string_view executable, std::string_view selfName);
+std::string runnerHelp(std::string_view executable, std::string_view selfName, const std::vector<HostOption>& own = {});
 
 }  // namespace pc

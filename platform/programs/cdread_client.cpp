@@ -118,7 +118,7 @@ uint16_t Client::ioctlInput(uint8_t code, uint16_t blockSize) {
   return callDriver();
 }
 
-uint16_t Client::readLong(uint32_t first, uint16_t& count) {
+uint16_t Client::readLong(uint32_t first, uint16_t& count, FarPtr to) {
   Memory& mem = m.mem();
   FarPtr req(psp, kRequest);
   mem.fill(req.linear(), kRequestSize, 0);
@@ -126,7 +126,7 @@ uint16_t Client::readLong(uint32_t first, uint16_t& count) {
   mem.wb(req + kReqUnit, unit);
   mem.wb(req + kReqCommand, kCmdReadLong);
   mem.wb(req + kReqAddressing, 0);  // logical (HSG) sector numbers
-  mem.wfar(req + kReqTransfer, transfer());
+  mem.wfar(req + kReqTransfer, to.isNull() ? transfer() : to);
   mem.ww(req + kReqCount, count);
   mem.wd(req + kReqStartSector, first);
   mem.wb(req + kReqReadMode, 0);  // cooked
@@ -144,7 +144,7 @@ bool Client::readSectors(uint32_t first, uint64_t count, const std::function<boo
       status = kStatusError | kStatusDone | kErrSectorNotFound;  // no sector number for it
       return false;
     }
-    uint16_t asked = uint16_t(std::min<uint64_t>(count, kMaxSectors));
+    uint16_t asked = uint16_t(std::min<uint64_t>(count, sectors));
     uint16_t got = asked;
     uint16_t result = readLong(uint32_t(sector), got);
     if (result & kStatusError) return false;

@@ -1,5 +1,7 @@
 // CDREAD's calls: into DOS through INT 21h, and into the CD-ROM driver through its strategy
-// and interrupt routines with request headers built in CDREAD's own memory.
+// and interrupt routines with request headers built in CDREAD's own memory. The CD-ROM
+// redirector CDDRIVE talks to its drivers through the same client, with a transfer buffer of
+// its own size.
 #pragma once
 
 #include <cstdint>
@@ -19,22 +21,27 @@ inline constexpr uint16_t kControlBlock = 0x0120;  // 16 bytes: IOCTL control bl
 inline constexpr uint16_t kPath = 0x0140;          // 128 bytes: an ASCIIZ DOS path
 inline constexpr uint16_t kText = 0x01C0;          // 256 bytes: text on its way to DOS
 inline constexpr uint16_t kTextSize = 0x100;
-// The transfer buffer, one segment's worth of sectors, this many paragraphs above the PSP.
+// CDREAD's transfer buffer, one segment's worth of sectors, this many paragraphs above the PSP.
 inline constexpr uint16_t kTransferParagraphs = 0x30;
-inline constexpr uint16_t kMaxSectors = 31;
+inline constexpr uint16_t kMaxSectors = 31;  // the most a driver takes in one request
 inline constexpr uint16_t kProgramParagraphs = kTransferParagraphs + kMaxSectors * 2048 / 16;
 
 struct Client {
-  Client(Machine& machine, uint16_t programPsp) : m(machine), psp(programPsp) {}
+  // The transfer buffer lies `transferParagraphs` above the PSP and holds `bufferSectors`.
+  Client(Machine& machine, uint16_t programPsp, uint16_t transferParagraphs = kTransferParagraphs,
+         uint16_t bufferSectors = kMaxSectors)
+      : m(machine), psp(programPsp), transferAt(transferParagraphs), sectors(bufferSectors) {}
 
   Machine& m;
   uint16_t psp;
+  uint16_t transferAt;
+  uint16_t sectors;
   FarPtr device;  // the driver's header
   uint8_t unit = 0;
   uint16_t status = 0;   // of the last request that failed
   bool stalled = false;  // the driver answered done but read no sectors
 
-  FarPtr transfer() const { return FarPtr(uint16_t(psp + kTransferParagraphs), 0); }
+  FarPtr transfer() const { return FarPtr(uint16_t(psp + transferAt), 0); }
 
   // --- DOS ---------------------------------------------------------------------------
   void write(std::string_view text);  // standard output
@@ -50,9 +57,9 @@ struct Client {
   // IOCTL input with the control block's first byte `code`; the status word. The answer is
   // in the control block.
   uint16_t ioctlInput(uint8_t code, uint16_t blockSize);
-  // READ LONG of up to kMaxSectors sectors into the transfer buffer; the status word. `count`
-  // comes back as the driver left it in the request.
-  uint16_t readLong(uint32_t first, uint16_t& count);
+  // READ LONG of `count` sectors into `to` (the transfer buffer when null); the status word.
+  // `count` comes back as the driver left it in the request.
+  uint16_t readLong(uint32_t first, uint16_t& count, FarPtr to = FarPtr());
   // Reads sectors [first, first + count) in pieces the driver accepts, handing each piece to
   // `piece` (in the transfer buffer). False on a driver error (status holds it) or when
   // `piece` returns false.

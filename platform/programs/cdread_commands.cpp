@@ -4,7 +4,7 @@
 #include <iterator>
 #include <map>
 
-#include "platform/programs/cdread_volume.h"
+#include "platform/programs/cdread_reader.h"
 
 namespace pc::cdread {
 
@@ -12,7 +12,6 @@ using namespace dosdev;
 
 namespace {
 
-constexpr uint32_t kMaxDirectoryBytes = 16u << 20;  // larger directories are taken as damaged
 constexpr int kMaxDepth = 32;
 
 std::string hex4(uint16_t v) {
@@ -39,54 +38,30 @@ struct Reader {
   Client& c;
   Volume volume;
 
-  // The whole directory's data, parsed; `failure` is set to the exit code when the driver
-  // fails or the directory is wild (larger than any, or not inside the volume).
+  // The whole directory's entries; `failure` is set to the exit code when the driver fails or
+  // the directory is wild (larger than any, or not inside the volume).
   std::vector<DirEntry> directory(const DirEntry& dir, int& failure) {
     failure = 0;
-    if (dir.size > kMaxDirectoryBytes || uint64_t(dir.start) + dir.size > uint64_t(volume.sectors) * volume.blockSize) {
+    ReadFailure why;
+    auto entries = readDirectory(c, volume, dir, why);
+    if (entries) return std::move(*entries);
+    if (why == ReadFailure::Damaged) {
       c.write("CDREAD: damaged directory\r\n");
       failure = kExitVolume;
-      return {};
-    }
-    std::vector<uint8_t> data;
-    data.reserve(dir.size);
-    Memory& mem = c.m.mem();
-    bool ok = c.readBytes(dir.start, dir.size, [&](FarPtr p, uint16_t n) {
-      auto bytes = mem.span(p.linear(), n);
-      data.insert(data.end(), bytes.begin(), bytes.end());
-      return true;
-    });
-    if (!ok) {
+    } else {
       failure = driverError(c);
-      return {};
     }
-    return parseDirectory(data, volume.format, volume.blockSize);
+    return {};
   }
 };
 
-// The volume of the unit: the primary descriptor among those from sector 16 on.
 std::optional<Volume> findVolume(Client& c, int& failure) {
   failure = 0;
-  Memory& mem = c.m.mem();
-  for (uint32_t s = kFirstDescriptor; s < kFirstDescriptor + kMaxDescriptors; ++s) {
-    std::vector<uint8_t> sector;
-    bool ok = c.readSectors(s, 1, [&](FarPtr p, uint16_t) {
-      auto bytes = mem.span(p.linear(), kSectorSize);
-      sector.assign(bytes.begin(), bytes.end());
-      return true;
-    });
-    if (!ok) {
-      // A read past the end of a short image: no descriptor there.
-      if (!c.stalled && (c.status & kStatusCode) == kErrSectorNotFound) break;
-      failure = driverError(c);
-      return std::nullopt;
-    }
-    DescriptorKind kind = classifyDescriptor(sector);
-    if (kind == DescriptorKind::Primary) {
-      if (auto v = parsePrimaryDescriptor(sector)) return v;
-      break;
-    }
-    if (kind != DescriptorKind::Other) break;
+  ReadFailure why;
+  if (auto v = readVolume(c, why)) return v;
+  if (why == ReadFailure::Driver) {
+    failure = driverError(c);
+    return std::nullopt;
   }
   c.write("CDREAD: no ISO 9660 or High Sierra volume\r\n");
   failure = kExitVolume;

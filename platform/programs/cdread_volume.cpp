@@ -17,7 +17,9 @@ constexpr Layout kHighSierra{8, 9, 48, 88, 136, 180, 24, "CDROM"};
 constexpr size_t kRootRecordSize = 34;
 constexpr size_t kRecordNameLength = 32;
 constexpr size_t kRecordName = 33;
+constexpr uint8_t kFlagHidden = 0x01;
 constexpr uint8_t kFlagDirectory = 0x02;
+constexpr size_t kRecordDate = 18;  // six bytes from here alike in both layouts
 
 const Layout& layoutOf(VolumeFormat f) { return f == VolumeFormat::Iso9660 ? kIso : kHighSierra; }
 
@@ -57,6 +59,8 @@ size_t readRecord(const uint8_t* p, size_t room, const Layout& lay, uint32_t blo
   e.start = uint32_t(start);
   e.size = le32(p + 10);
   e.directory = p[lay.flags] & kFlagDirectory;
+  e.hidden = p[lay.flags] & kFlagHidden;
+  std::copy(p + kRecordDate, p + kRecordDate + e.recorded.size(), e.recorded.begin());
   out = std::move(e);
   return len;
 }

@@ -3,6 +3,7 @@
 // offset in them is checked before use.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,17 +19,20 @@ inline constexpr uint32_t kMaxDescriptors = 64;  // descriptors looked at before
 enum class VolumeFormat { Iso9660, HighSierra };
 
 struct DirEntry {
-  std::string name;     // without the ";1" version and a trailing "."
-  uint32_t start = 0;   // byte offset of the data on the volume
-  uint32_t size = 0;    // bytes
+  std::string name;    // without the ";1" version and a trailing "."
+  uint32_t start = 0;  // byte offset of the data on the volume
+  uint32_t size = 0;   // bytes
   bool directory = false;
+  bool hidden = false;  // the existence flag
+  // When it was recorded: years since 1900, month, day, hour, minute, second (0 when unknown).
+  std::array<uint8_t, 6> recorded{};
 };
 
 struct Volume {
   VolumeFormat format = VolumeFormat::Iso9660;
   std::string label;
-  uint32_t sectors = 0;     // volume space size in logical blocks
-  uint32_t blockSize = 0;   // logical block size
+  uint32_t sectors = 0;    // volume space size in logical blocks
+  uint32_t blockSize = 0;  // logical block size
   DirEntry root;
 };
 

@@ -10,7 +10,8 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsCommand(char c) { return isBlank(c) || c == '/' || c == '.' || c == '\\' || c == '+' || c == '='; }
 }  // namespace
 
-std::optional<std::string> substituteArguments(std::string_view line, const std::vector<std::string>& args) {
+std::optional<std::string> substituteArguments(std::string_view line, const std::vector<std::string>& args,
+                                               const Lookup& lookup) {
   std::string out;
   for (size_t i = 0; i < line.size(); ++i) {
     if (out.size() > kMaxLine) return std::nullopt;
@@ -27,6 +28,9 @@ std::optional<std::string> substituteArguments(std::string_view line, const std:
       size_t k = size_t(n - '0');
       if (k < args.size()) out += args[k];
       ++i;
+    } else if (size_t end = line.find('%', i + 1); lookup && end != std::string_view::npos && end > i + 1) {
+      out += lookup(upperCase(line.substr(i + 1, end - i - 1))).value_or("");
+      i = end;
     } else {
       out.push_back(c);
     }
@@ -69,10 +73,15 @@ CommandLine parseCommandLine(std::string_view line) {
   // A path may hold "\" and "."; only a blank or "/" ends it, unless it is ECHO-like.
   while (i < line.size() && !isBlank(line[i]) && line[i] != '/') ++i;
   std::string word(line.substr(start, i - start));
-  // "ECHO." and "ECHO+" keep their punctuation in the tail.
+  // "ECHO." and "CD\" keep their punctuation in the tail.
+  static const char* const kInternal[] = {"ECHO", "CD", "CHDIR", "DIR", "TYPE", "SET", "PATH", "EXIT", "REM"};
   size_t cut = 0;
   while (cut < word.size() && !endsCommand(word[cut])) ++cut;
-  if (cut < word.size() && upperCase(word.substr(0, cut)) == "ECHO") i = start + cut;
+  if (cut < word.size() && cut > 0) {
+    std::string head = upperCase(word.substr(0, cut));
+    for (const char* name : kInternal)
+      if (head == name) i = start + cut;
+  }
   cl.command = std::string(line.substr(start, i - start));
   cl.tail = std::string(line.substr(i));
   return cl;

@@ -1,5 +1,6 @@
 #include "platform/shell/command.h"
 
+#include <cctype>
 #include <optional>
 
 #include "platform/dos/dos_interface.h"
@@ -7,6 +8,7 @@
 #include "platform/machine/machine.h"
 #include "platform/shell/batch.h"
 #include "platform/shell/dos_calls.h"
+#include "platform/shell/internal_commands.h"
 
 namespace pc {
 
@@ -16,6 +18,7 @@ using namespace shell;
 
 constexpr size_t kMaxBatchBytes = 64 * 1024;
 constexpr int kMaxBatchDepth = 16;
+constexpr const char* kAutoexec = "C:\\AUTOEXEC.BAT";
 
 class Interpreter {
  public:
@@ -25,6 +28,19 @@ class Interpreter {
 
   // One line typed after /C.
   void runLine(std::string_view line) { runCommand(line, 0); }
+
+  // The prompt: lines typed at standard input, one after the other, until EXIT. A permanent
+  // interpreter (/P) runs C:\AUTOEXEC.BAT first.
+  void interactive(bool permanent) {
+    if (permanent && dos_.fileExists(kAutoexec)) runBatch(kAutoexec, {kAutoexec}, 1);
+    while (!exit_) {
+      dos_.write(dos_.currentDirectory() + ">");
+      std::string line = dos_.readLine();
+      dos_.write("\n");  // 0Ah echoed the carriage return
+      runCommand(line, 0);
+      if (!exit_ && !trim(line).empty()) dos_.write("\r\n");
+    }
+  }
 
  private:
   // Runs a command; true when it started a batch file (which, as on DOS, ends a running batch).
@@ -37,6 +53,14 @@ class Interpreter {
       return false;
     }
     if (word == "REM") return false;
+    if (word == "EXIT") {
+      exit_ = true;
+      return false;
+    }
+    if (auto internal = internalCommand(word)) {
+      if (!internal(dos_, cl.tail)) lastExit_ = 1;
+      return false;
+    }
     if (word.size() == 2 && word[1] == ':' && word[0] >= 'A' && word[0] <= 'Z' && trim(cl.tail).empty()) {
       if (!dos_.selectDrive(word[0])) fail("Invalid drive");
       return false;
@@ -66,7 +90,9 @@ class Interpreter {
     std::optional<std::string> text = dos_.readFile(path, kMaxBatchBytes);
     if (!text) return fail("Batch file missing");
     for (const std::string& raw : splitLines(*text)) {
-      std::optional<std::string> expanded = substituteArguments(raw, args);
+      if (exit_) return;
+      std::optional<std::string> expanded =
+          substituteArguments(raw, args, [this](const std::string& name) { return variable(name); });
       if (!expanded) {
         fail("Batch file line longer than " + std::to_string(kMaxLine) + " characters");
         continue;
@@ -113,25 +139,35 @@ class Interpreter {
     return std::nullopt;
   }
 
+  std::optional<std::string> variable(const std::string& name) {
+    for (const auto& s : dos_.environment())
+      if (s.size() > name.size() && s[name.size()] == '=' && upperCase(s.substr(0, name.size())) == name)
+        return s.substr(name.size() + 1);
+    return std::nullopt;
+  }
+
   std::vector<std::string> pathDirectories() {
     std::vector<std::string> dirs;
-    uint16_t envSeg = m_.mem().rw(FarPtr(psp_, psp::kEnvironment));
-    if (envSeg == 0) return dirs;
-    auto strings = env::readStrings(m_.mem(), envSeg);
-    if (!strings) return dirs;
-    for (const auto& s : *strings) {
-      if (!s.starts_with("PATH=")) continue;
-      std::string_view list = std::string_view(s).substr(5);
-      while (!list.empty()) {
-        size_t semi = list.find(';');
-        std::string dir = trim(list.substr(0, semi));
-        if (!dir.empty()) dirs.push_back(upperCase(dir.back() == '\\' ? dir : dir + "\\"));
-        if (semi == std::string_view::npos) break;
-        list.remove_prefix(semi + 1);
-      }
-      break;
+    std::optional<std::string> path = variable("PATH");
+    std::string_view list = path ? std::string_view(*path) : std::string_view();
+    while (!list.empty()) {
+      size_t semi = list.find(';');
+      std::string dir = trim(list.substr(0, semi));
+      if (!dir.empty()) dirs.push_back(upperCase(dir.back() == '\\' ? dir : dir + "\\"));
+      if (semi == std::string_view::npos) break;
+      list.remove_prefix(semi + 1);
     }
     return dirs;
+  }
+
+  using Internal = bool (*)(DosCalls&, std::string_view);
+  static Internal internalCommand(const std::string& word) {
+    if (word == "DIR") return commandDir;
+    if (word == "CD" || word == "CHDIR") return commandCd;
+    if (word == "TYPE") return commandType;
+    if (word == "SET") return commandSet;
+    if (word == "PATH") return commandPath;
+    return nullptr;
   }
 
   void fail(std::string_view message) {
@@ -150,6 +186,7 @@ class Interpreter {
   uint16_t psp_;
   DosCalls dos_;
   bool echo_ = true;
+  bool exit_ = false;
   int lastExit_ = 0;
 };
 
@@ -158,12 +195,19 @@ class CommandInterpreter : public Program {
   int main(Machine& m, Regs& entry) override {
     uint16_t psp = entry.ds;
     std::string tail = psp::readCommandTail(m.mem(), FarPtr(psp, psp::kCommandTail));
-    size_t i = tail.find_first_not_of(" \t");
-    if (i == std::string::npos || tail[i] != '/' || i + 1 >= tail.size() || (tail[i + 1] != 'C' && tail[i + 1] != 'c'))
-      return 0;
     Interpreter interpreter(m, psp);
-    interpreter.runLine(std::string_view(tail).substr(i + 2));
-    return interpreter.lastExit();
+    // /C line: that line only; otherwise the prompt, with /P the permanent one.
+    bool permanent = false;
+    for (size_t i = tail.find('/'); i != std::string::npos && i + 1 < tail.size(); i = tail.find('/', i + 1)) {
+      char c = char(std::toupper((unsigned char)tail[i + 1]));
+      if (c == 'C') {
+        interpreter.runLine(std::string_view(tail).substr(i + 2));
+        return interpreter.lastExit();
+      }
+      if (c == 'P') permanent = true;
+    }
+    interpreter.interactive(permanent);
+    return 0;
   }
 };
 

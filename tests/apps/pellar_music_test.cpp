@@ -1,5 +1,6 @@
-// The pellar executable as a user runs it: MPUPLAY in UART mode straight to the hardware
-// MPU-401, with the music written as a Standard MIDI File and as audio, both checked with
+// The pellar executable as a user runs it: PELLAR installed, MPUPLAY playing a song through
+// it in intelligent mode (and, without PELLAR, in UART mode straight to the hardware
+// MPU-401), with the music written as a Standard MIDI File and as audio, both checked with
 // Debian's timidity and sox.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/midi/smf_reader.h"
+#include "tests/songs/emulated_play.h"
 #include "tests/songs/song_compare.h"
 #include "tests/songs/test_songs.h"
 
@@ -62,6 +64,36 @@ class PellarMusic : public testing::Test {
   std::string pellar;
 };
 
+void expectAudible(const fs::path& dir, const std::string& mid, const std::string& wav) {
+  // timidity plays the MIDI file; the music it makes is not silence, nor is FluidSynth's.
+  Command t = run("timidity -c /etc/timidity/timgm6mb.cfg -Ow -o '" + (dir / "timidity.wav").string() + "' '" +
+                  (dir / mid).string() + "'");
+  ASSERT_EQ(t.status, 0) << t.output;
+  for (const std::string& file : {std::string("timidity.wav"), wav}) {
+    SCOPED_TRACE(file);
+    EXPECT_GT(soxStat(dir / file, "RMS     amplitude"), 0.005);
+    EXPECT_GT(soxStat(dir / file, "Length (seconds)"), 15.0);  // the song's 15 to 16 s, and the notes dying away
+  }
+}
+
+TEST_F(PellarMusic, PellarPlaysASongInIntelligentModeToAMidiFileAndAudio) {
+  Command c = run(pellar + " --drive C=" + dir.string() + " --midi-out " + (dir / "out.mid").string() + " --midi-wav " +
+                  (dir / "out.wav").string() + " --then 'GAME /I:5 C:\\SONG.MID' /MPU:330 /SB:220 /IRQ:5 </dev/null");
+  ASSERT_EQ(c.status, 0) << c.output;
+  EXPECT_NE(c.output.find("Pellar active at port 330 IRQ 5"), std::string::npos) << c.output;
+  EXPECT_NE(c.output.find("Played C:\\SONG.MID: format 1, 4 tracks, 192 ticks per quarter note; intelligent mode "
+                          "(MPU-401 version 1.5, revision 1), port 330h, interrupts on IRQ 5."),
+            std::string::npos)
+      << c.output;
+
+  pc::SmfParse song = pc::parseStandardMidiFile(songs::bandSong());
+  pc::SmfParse out = pc::parseStandardMidiFile(readBytes(dir / "out.mid"));
+  ASSERT_TRUE(out.file) << out.error;
+  // The hardware MPU-401 takes every byte at once, so the clock's ticks came on time.
+  EXPECT_EQ(songs::compareIntelligentMode(*song.file, songs::playedMessages(*out.file), songs::idealTick), "");
+  expectAudible(dir, "out.mid", "out.wav");
+}
+
 TEST_F(PellarMusic, MpuplayInUartModeGivesAMidiFileAndAudioOfTheSong) {
   Command c = run(pellar + " --drive C=" + dir.string() + " --mpu-hw 330 --midi-out " + (dir / "out.mid").string() +
                   " --midi-wav " + (dir / "out.wav").string() + " --then 'MPUPLAY /UART /P:330 C:\\SONG.MID' </dev/null");
@@ -72,16 +104,7 @@ TEST_F(PellarMusic, MpuplayInUartModeGivesAMidiFileAndAudioOfTheSong) {
   pc::SmfParse out = pc::parseStandardMidiFile(readBytes(dir / "out.mid"));
   ASSERT_TRUE(out.file) << out.error;
   EXPECT_EQ(songs::compareEventByEvent(*song.file, *out.file), "");
-
-  // timidity plays it; the music it makes is not silence, nor is FluidSynth's.
-  Command t = run("timidity -c /etc/timidity/timgm6mb.cfg -Ow -o '" + (dir / "timidity.wav").string() + "' '" +
-                  (dir / "out.mid").string() + "'");
-  ASSERT_EQ(t.status, 0) << t.output;
-  for (const char* wav : {"timidity.wav", "out.wav"}) {
-    SCOPED_TRACE(wav);
-    EXPECT_GT(soxStat(dir / wav, "RMS     amplitude"), 0.005);
-    EXPECT_GT(soxStat(dir / wav, "Length (seconds)"), 16.0);  // the song's 16.4 s, and the notes dying away
-  }
+  expectAudible(dir, "out.mid", "out.wav");
 }
 
 }  // namespace

@@ -52,48 +52,52 @@ std::vector<uint8_t> standardMidiFile(uint16_t format, uint16_t division, const 
   return f;
 }
 
-std::vector<uint8_t> bandSong() {
-  constexpr uint32_t q = 192, bar = 4 * q, end = 8 * bar;
+std::vector<uint8_t> bandSong(int rounds) {
+  constexpr uint32_t q = 192, bar = 4 * q, length = 8 * bar;
+  const uint32_t end = uint32_t(rounds) * length;
   TrackWriter tempo, piano, bass, drums;
   tempo.meta(0, 0x03, "Tempo map");
   tempo.meta(0, 0x58, std::string{4, 2, 24, 8});
-  tempo.tempo(0, 500000);           // 120 bpm
-  tempo.tempo(3 * bar, 666667);     // 90 bpm
-  tempo.tempo(5 * bar + q, 400000); // 150 bpm
-
   piano.sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});  // GM system on
   piano.channel(0, {0xC0, 0x00});
   piano.channel(0, {0xB0, 0x07, 0x64});
   piano.channel(0, {0xB0, 0x0A, 0x30});  // running status
-  const uint8_t melody[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62, 60, 67};
-  uint32_t t = 0;
-  for (int round = 0; round < 2; ++round)
-    for (uint8_t note : melody) {
-      piano.channel(t, {0x90, note, 0x50});
-      piano.channel(t + q - 12, {0x90, note, 0x00});  // Note Off as velocity 0, running status
-      t += q;
-    }
-  piano.sysex(4 * bar, {0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x30, 0x04, 0x0B, 0xF7});  // GS reverb
-  piano.channel(6 * bar, {0xE0, 0x00, 0x50});
-  piano.channel(6 * bar + q, {0xE0, 0x00, 0x40});
-
   bass.channel(0, {0xC1, 0x21});
-  for (uint32_t b = 0; b < 8; ++b) {
-    uint8_t root = uint8_t(b % 2 ? 43 : 36);
-    bass.channel(b * bar, {0x91, root, 0x60});
-    bass.channel(b * bar + 2 * q, {0x81, root, 0x40});
-    bass.channel(b * bar + 2 * q, {0x91, uint8_t(root + 7), 0x60});
-    bass.channel(b * bar + 4 * q - 6, {0x81, uint8_t(root + 7), 0x40});
-  }
-  bass.channel(7 * bar, {0xB1, 0x07, 0x50});
-
   drums.channel(0, {0xC9, 0x00});
-  for (uint32_t beat = 0; beat < 32; ++beat) {
-    uint8_t note = beat % 2 ? 38 : 36;
-    drums.channel(beat * q, {0x99, note, 0x64});
-    drums.channel(beat * q, {0x99, 42, 0x40});
-    drums.channel(beat * q + q / 2, {0x89, note, 0x00});
-    drums.channel(beat * q + q / 2, {0x89, 42, 0x00});
+  for (int round = 0; round < rounds; ++round) {
+    const uint32_t at = uint32_t(round) * length;
+    tempo.tempo(at, 500000);                // 120 bpm
+    tempo.tempo(at + 3 * bar, 666667);      // 90 bpm
+    tempo.tempo(at + 5 * bar + q, 400000);  // 150 bpm
+
+    const uint8_t melody[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62, 60, 67};
+    uint32_t t = at;
+    for (int half = 0; half < 2; ++half)
+      for (uint8_t note : melody) {
+        piano.channel(t, {0x90, note, 0x50});
+        piano.channel(t + q - 12, {0x90, note, 0x00});  // Note Off as velocity 0, running status
+        t += q;
+      }
+    piano.sysex(at + 4 * bar, {0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x30, 0x04, 0x0B, 0xF7});  // GS reverb
+    piano.channel(at + 6 * bar, {0xE0, 0x00, 0x50});
+    piano.channel(at + 6 * bar + q, {0xE0, 0x00, 0x40});
+
+    for (uint32_t b = 0; b < 8; ++b) {
+      uint8_t root = uint8_t(b % 2 ? 43 : 36);
+      bass.channel(at + b * bar, {0x91, root, 0x60});
+      bass.channel(at + b * bar + 2 * q, {0x81, root, 0x40});
+      bass.channel(at + b * bar + 2 * q, {0x91, uint8_t(root + 7), 0x60});
+      bass.channel(at + b * bar + 4 * q - 6, {0x81, uint8_t(root + 7), 0x40});
+    }
+    bass.channel(at + 7 * bar, {0xB1, 0x07, 0x50});
+
+    for (uint32_t beat = 0; beat < 32; ++beat) {
+      uint8_t note = beat % 2 ? 38 : 36;
+      drums.channel(at + beat * q, {0x99, note, 0x64});
+      drums.channel(at + beat * q, {0x99, 42, 0x40});
+      drums.channel(at + beat * q + q / 2, {0x89, note, 0x00});
+      drums.channel(at + beat * q + q / 2, {0x89, 42, 0x00});
+    }
   }
   return standardMidiFile(1, q, {tempo.finish(end), piano.finish(end), bass.finish(end), drums.finish(end)});
 }

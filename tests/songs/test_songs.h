@@ -29,11 +29,12 @@ class TrackWriter {
 
 std::vector<uint8_t> standardMidiFile(uint16_t format, uint16_t division, const std::vector<std::vector<uint8_t>>& tracks);
 
-// Format 1, 192 ticks per quarter note, four tracks (tempo map, piano, bass, drums), about
-// eight seconds: two tempo changes, a GM reset and a Roland reverb SysEx in the piano track,
+// Format 1, 192 ticks per quarter note, four tracks (tempo map, piano, bass, drums), eight
+// bars of about sixteen seconds: two tempo changes, a GM reset and a Roland reverb SysEx in the piano track,
 // controllers, a program change per track, a pitch bend, Note Off written as Note On with
-// velocity 0 under running status.
-std::vector<uint8_t> bandSong();
+// velocity 0 under running status. With more rounds the eight bars (with their tempo changes
+// and the reverb SysEx) come again that many times.
+std::vector<uint8_t> bandSong(int rounds = 1);
 // Format 0, 96 ticks per quarter note, about four seconds: three channels in one track, a
 // tempo change, a SysEx in the middle, running status.
 std::vector<uint8_t> singleTrackSong();

@@ -17,9 +17,10 @@ struct NoProgram : pc::Program {
 };
 
 struct BareKavelo {
+  explicit BareKavelo(uint32_t heapBudget = Heap::kDefaultBudget) : k(m, program, heapBudget) {}
   pc::Machine m;
   NoProgram program;
-  Kavelo k{m, program};
+  Kavelo k;
 
   // An unlinked list of nodes with these names, in this order.
   CatalogueNode* List(std::initializer_list<const char*> names) {

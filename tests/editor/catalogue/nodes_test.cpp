@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "tests/editor/catalogue/bare_kavelo.h"
 
 namespace kavelo::testing {
@@ -206,6 +210,108 @@ TEST(ReleaseDescriptions, FreesInOrderSparingTheCurrentPackageUntilEnoughIsFree)
   EXPECT_TRUE(ReleaseDescriptions(b.k, 1000));
   EXPECT_EQ(CountWithDescriptions(b), 1);
   EXPECT_NE(current->Children, nullptr);
+}
+
+// The walk as the rule states it: from the head, every package but the current one, the test
+// after each package.
+bool ReleaseFromTheHead(Kavelo& k, int32_t Factor) {
+  for (CatalogueNode* g = k.cat.GroupList; g; g = g->Next)
+    for (CatalogueNode* p = g->Children; p; p = p->Next) {
+      if (p != k.cat.CurrentPackage) FreeChildren(k, p);
+      if (int64_t(k.svc.heap.MaxAvail()) > int64_t(Factor) * 10240) return k.svc.heap.MaxAvail() > 20480;
+    }
+  return k.svc.heap.MaxAvail() > 20480;
+}
+
+// Two equal catalogues take the same long run of loads, focus moves and releases; one releases
+// with ReleaseDescriptions, the other with the plain walk from the head. They must free the
+// same descriptions at every step, leaving the same heap.
+TEST(ReleaseDescriptions, FreesWhatAWalkFromTheHeadFrees) {
+  constexpr int kGroups = 7, kPackages = 8;
+  BareKavelo a(Heap::kMinBudget), b(Heap::kMinBudget);
+  std::vector<CatalogueNode*> pa, pb;  // the packages of each, in walk order
+  for (BareKavelo* x : {&a, &b}) {
+    std::vector<CatalogueNode*>& packages = x == &a ? pa : pb;
+    for (int g = 0; g < kGroups; ++g) {
+      CatalogueNode* grp = NewNode(x->k, ShortStr("G" + std::to_string(g)), 0);
+      x->AddGroup(grp);
+      CatalogueNode* tail = nullptr;
+      for (int p = 0; p < (g == 3 ? 0 : kPackages); ++p) {  // group 3 has none
+        CatalogueNode* pkg = NewNode(x->k, ShortStr("P" + std::to_string(p)), 0);
+        pkg->Prev = tail;
+        (tail ? tail->Next : grp->Children) = pkg;
+        tail = pkg;
+        packages.push_back(pkg);
+      }
+    }
+  }
+  std::mt19937 rng(11);
+  for (int step = 0; step < 1500; ++step) {
+    const size_t i = rng() % pa.size();
+    const unsigned op = rng() % 20;
+    if (op < 8) {
+      // a package's description, while there is room enough that AppendText never releases
+      const int lines = int(rng() % 40) + 1;
+      if (a.k.svc.heap.MemAvail() < 16000 || a.k.svc.heap.MaxAvail() < 6000) continue;
+      const ShortStr line(std::string(70, 'x'));
+      for (int l = 0; l < lines; ++l) {
+        AppendText(a.k, pa[i], line, true);
+        AppendText(b.k, pb[i], line, true);
+      }
+    } else if (op < 13) {
+      // the focus: on no package, on any, or on one with a description
+      size_t j = i;
+      if (rng() % 2)
+        for (size_t n = 0; n < pa.size() && !pa[j]->Children; ++n) j = (j + 1) % pa.size();
+      const bool none = rng() % 5 == 0;
+      a.k.cat.CurrentPackage = none ? nullptr : pa[j];
+      b.k.cat.CurrentPackage = none ? nullptr : pb[j];
+    } else if (op < 15) {
+      // as LoadFullDetails leaves a package shown without a description
+      pa[i]->NeedsLoad = pb[i]->NeedsLoad = false;
+      NoteDescribed(a.k, pa[i]);
+    } else {
+      const int32_t factor = rng() % 16 == 0 ? 20 : int32_t(rng() % 5) + 1;
+      ASSERT_EQ(ReleaseDescriptions(a.k, factor), ReleaseFromTheHead(b.k, factor)) << "step " << step;
+    }
+    for (size_t p = 0; p < pa.size(); ++p) {
+      ASSERT_EQ(Lines(pa[p]).size(), Lines(pb[p]).size()) << "step " << step << ", package " << p;
+      ASSERT_EQ(pa[p]->NeedsLoad, pb[p]->NeedsLoad) << "step " << step << ", package " << p;
+    }
+    ASSERT_EQ(a.k.svc.heap.MemAvail(), b.k.svc.heap.MemAvail()) << "step " << step;
+    ASSERT_EQ(a.k.svc.heap.MaxAvail(), b.k.svc.heap.MaxAvail()) << "step " << step;
+  }
+}
+
+// The current package outlives a walk; once it is no longer current, a later walk frees it,
+// also after a walk between that stopped before reaching it.
+TEST(ReleaseDescriptions, FreesAPackageOnceItIsNoLongerCurrent) {
+  BareKavelo b(Heap::kMinBudget);
+  CatalogueNode* p[3];
+  for (CatalogueNode*& pkg : p) {
+    CatalogueNode* g = NewNode(b.k, "G", 0);
+    b.AddGroup(g);
+    pkg = g->Children = NewNode(b.k, "P", 0);
+  }
+  auto load = [&](CatalogueNode* pkg, int lines) {
+    for (int l = 0; l < lines; ++l) AppendText(b.k, pkg, ShortStr(std::string(70, 'x')), true);
+  };
+  load(p[2], 80);
+  b.k.cat.CurrentPackage = p[2];
+  EXPECT_TRUE(ReleaseDescriptions(b.k, 20));
+  EXPECT_NE(p[2]->Children, nullptr);
+  load(p[0], 80);
+  load(p[1], 120);
+  ASSERT_LT(b.k.svc.heap.MaxAvail(), 20480u);
+  b.k.cat.CurrentPackage = p[0];
+  EXPECT_TRUE(ReleaseDescriptions(b.k, 2));  // enough once the second package is freed
+  EXPECT_NE(p[0]->Children, nullptr);
+  EXPECT_EQ(p[1]->Children, nullptr);
+  EXPECT_NE(p[2]->Children, nullptr);
+  b.k.cat.CurrentPackage = nullptr;
+  EXPECT_TRUE(ReleaseDescriptions(b.k, 20));
+  EXPECT_EQ(p[0]->Children, nullptr);
+  EXPECT_EQ(p[2]->Children, nullptr);
 }
 
 TEST(EnsureMemory, ReleasesDescriptionsWhenLittleIsFree) {

@@ -26,8 +26,10 @@ TEST_F(DosFileTest, BlockReadSeekAndPositions) {
     EXPECT_EQ(std::string(buf.data(), 246), content.substr(0, 246));
     EXPECT_EQ(FilePos(svc, f), 246);
     Seek(svc, f, 5000);
+    EXPECT_EQ(FilePos(svc, f), 5000);
     EXPECT_EQ(BlockRead(svc, f, buf.data(), 9000), 5000);  // to the end only
     EXPECT_EQ(std::string(buf.data(), 5000), content.substr(5000));
+    EXPECT_EQ(FilePos(svc, f), 10000);  // the read moved it on from the seek's position
     EXPECT_EQ(BlockRead(svc, f, buf.data(), 10), 0);
     EXPECT_EQ(BlockRead(svc, f, buf.data(), 0), 0);
     CloseFile(svc, f);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -83,8 +84,19 @@ TEST(HeapTest, BadReleasesAreRefused) {
   EXPECT_EQ(h.MemAvail(), 51200u);
 }
 
-// A long mixed run checked against a plain model: the live blocks never overlap, and the two
-// figures match the gaps between them.
+// The lowest gap between the live blocks that takes `size` bytes.
+std::optional<uint32_t> FirstFit(const std::map<uint32_t, uint32_t>& live, uint32_t budget, uint32_t size) {
+  uint32_t end = 0;
+  for (auto [address, length] : live) {
+    if (address - end >= size) return end;
+    end = address + length;
+  }
+  if (budget - end >= size) return end;
+  return std::nullopt;
+}
+
+// A long mixed run checked against a plain model: every block is the first fit, the live blocks
+// never overlap, and the two figures match the gaps between them.
 TEST(HeapTest, BookkeepingMatchesTheBlocksInUse) {
   Heap h(51200);
   std::map<uint32_t, uint32_t> live;  // address -> rounded size
@@ -92,7 +104,10 @@ TEST(HeapTest, BookkeepingMatchesTheBlocksInUse) {
   for (int step = 0; step < 5000; ++step) {
     if (live.empty() || rng() % 3 != 0) {
       uint32_t bytes = rng() % 700;
-      if (auto a = h.Reserve(bytes)) live[*a] = Heap::BlockSize(bytes);
+      std::optional<uint32_t> expected = FirstFit(live, h.Budget(), Heap::BlockSize(bytes));
+      std::optional<uint32_t> a = h.Reserve(bytes);
+      ASSERT_EQ(a, expected) << "step " << step;
+      if (a) live[*a] = Heap::BlockSize(bytes);
     } else {
       auto it = std::next(live.begin(), long(rng() % live.size()));
       h.Release(it->first, it->second);

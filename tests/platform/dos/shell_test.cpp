@@ -1,5 +1,12 @@
 // COMMAND.COM /C: ECHO, batch files with arguments, program search, host scripts.
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/dos/files.h"
+#include "platform/dos/process.h"
 
 #include "platform/shell/command.h"
 #include "tests/platform/dos/dos_fixture.h"
@@ -29,6 +36,7 @@ class ShellTest : public DosFixture {
   }
 
   std::vector<std::string> tails;
+  std::vector<std::string> seen;
 };
 
 TEST_F(ShellTest, EchoForms) {
@@ -110,12 +118,6 @@ TEST_F(ShellTest, UnknownCommandSaysSoAndFails) {
   EXPECT_EQ(console, "Bad command or file name\r\n");
 }
 
-TEST_F(ShellTest, WithoutSlashCDoesNothing) {
-  boot();
-  EXPECT_EQ(dos->run("Z:\\COMMAND.COM", ""), 0);
-  EXPECT_EQ(console, "");
-}
-
 TEST_F(ShellTest, DriveLetterAloneChangesTheCurrentDrive) {
   TempDir d;
   DosConfig config;
@@ -126,6 +128,126 @@ TEST_F(ShellTest, DriveLetterAloneChangesTheCurrentDrive) {
   EXPECT_EQ(shell("Q:"), 1);
   EXPECT_EQ(dos->currentDrive(), 3);
   EXPECT_EQ(console, "Invalid drive\r\n");
+}
+
+// The prompt: lines typed at the keyboard until EXIT, with C:\AUTOEXEC.BAT first under /P.
+class ShellPromptTest : public ShellTest {
+ protected:
+  void type(const std::string& lines) {
+    for (char ch : lines) bios->keyboard().type(KeyStroke{uint16_t(ch == '\n' ? 0x1C0D : uint8_t(ch)), 0});
+  }
+  // The host file's time stamp as DOS shows it: 1994-05-31 6:22 in the morning.
+  void stamp(const std::string& name) {
+    struct tm t {};
+    t.tm_year = 94;
+    t.tm_mon = 4;
+    t.tm_mday = 31;
+    t.tm_hour = 6;
+    t.tm_min = 22;
+    t.tm_isdst = -1;
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = mktime(&t);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ::utimensat(AT_FDCWD, (c.path() / name).c_str(), times, 0);
+  }
+};
+
+TEST_F(ShellPromptTest, RunsAutoexecThenTypedLinesUntilExit) {
+  writeFile("AUTOEXEC.BAT", "@ECHO OFF\r\nSET GREETING=hello from autoexec\r\nECHO %GREETING%\r\n");
+  std::filesystem::create_directory(c.path() / "DOCS");
+  writeFile("DOCS/A.TXT",
+            "first line\r\nsecond\r\n\x1A"
+            "after the end");
+  boot();
+  type("cd docs\ncd\ntype a.txt\nCD..\nset x=1\nset\nPATH c:\\bin;Z:\\\npath\nexit\nECHO never\n");
+  EXPECT_EQ(dos->run("Z:\\COMMAND.COM", "/P"), 0);
+  EXPECT_EQ(console,
+            "hello from autoexec\r\n"
+            "C:\\>cd docs\r\n\r\n"
+            "C:\\DOCS>cd\r\nC:\\DOCS\r\n\r\n"
+            "C:\\DOCS>type a.txt\r\nfirst line\r\nsecond\r\n\r\n"
+            "C:\\DOCS>CD..\r\n\r\n"
+            "C:\\>set x=1\r\n\r\n"
+            "C:\\>set\r\nCOMSPEC=Z:\\COMMAND.COM\r\nPATH=Z:\\\r\nGREETING=hello from autoexec\r\nX=1\r\n\r\n"
+            "C:\\>PATH c:\\bin;Z:\\\r\n\r\n"
+            "C:\\>path\r\nPATH=C:\\BIN;Z:\\\r\n\r\n"
+            "C:\\>exit\r\n");
+}
+
+TEST_F(ShellPromptTest, ProgramsSeeTheEnvironmentThePromptSet) {
+  addProgram("SHOWENV.EXE", [this](Machine& mm, Regs& entry, Program&) {
+    auto strings = env::readStrings(mm.mem(), mm.mem().rw(FarPtr(entry.ds, psp::kEnvironment)));
+    for (const auto& s : strings.value()) seen.push_back(s);
+    return 0;
+  });
+  writeFile("SHOW.BAT", "@SHOWENV %1 %LONG%\r\n");
+  boot();
+  // Many variables: the environment grows past the block the shell started with.
+  std::string lines;
+  for (int i = 0; i < 40; ++i)
+    lines += "SET VARIABLE" + std::to_string(i) + "=" + std::string(30, char('a' + i % 26)) + "\n";
+  type(lines + "set variable3=\nSHOWENV\nSET BAD\nEXIT\n");
+  EXPECT_EQ(dos->run("Z:\\COMMAND.COM", ""), 0);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "VARIABLE39=" + std::string(30, 'n')), seen.end());
+  EXPECT_EQ(std::find(seen.begin(), seen.end(), "VARIABLE3=" + std::string(30, 'd')), seen.end());
+  EXPECT_NE(console.find("Syntax error"), std::string::npos);
+}
+
+TEST_F(ShellPromptTest, DirListsEntriesWithSizesDatesAndTotals) {
+  std::filesystem::create_directories(c.path() / "SUB" / "INNER");
+  writeFile("SUB/BIG.DAT", std::string(54645, 'x'));
+  writeFile("SUB/NOEXT", "abc");
+  writeFile("SUB/SECRET.TXT", "h");
+  boot();
+  Regs hide;
+  hide.ax = 0x4301;
+  hide.cx = dosattr::kHidden;
+  m.mem().writez(FarPtr(0x8000, 0), "C:\\SUB\\SECRET.TXT");
+  hide.ds = 0x8000;
+  hide.dx = 0;
+  m.intr(0x21, hide);
+  for (const char* name : {"SUB/BIG.DAT", "SUB/NOEXT", "SUB/INNER", "SUB"}) stamp(name);
+  dos->files().forgetHostState();
+  EXPECT_EQ(shell("DIR C:\\SUB"), 0);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = console.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(console.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 10u) << console;
+  EXPECT_EQ(lines[0].rfind(" Volume in drive C is ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[4].rfind("..           <DIR>         ", 0), 0u) << lines[4];
+  lines.erase(lines.begin() + 4);
+  lines.erase(lines.begin());
+  EXPECT_EQ(lines.back().find(" bytes free"), lines.back().size() - 11) << lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       " Directory of C:\\SUB",
+                       "",
+                       ".            <DIR>         05-31-94   6:22a",
+                       "BIG      DAT        54,645 05-31-94   6:22a",
+                       "INNER        <DIR>         05-31-94   6:22a",
+                       "NOEXT                    3 05-31-94   6:22a",
+                       "        2 file(s)         54,648 bytes",
+                   }));
+  EXPECT_EQ(shell("ATTRIB"), 1) << "only the internal commands of the list";
+  struct Case {
+    const char* line;
+    int code;
+    const char* output;  // the start of what follows the volume line, or the whole output
+  } cases[] = {
+      {"DIR C:\\SUB\\*.DAT", 0, " Directory of C:\\SUB\r\n\r\nBIG      DAT        54,645"},
+      {"DIR C:\\SUB\\BIG", 0, " Directory of C:\\SUB\r\n\r\nBIG      DAT"},
+      {"DIR C:\\SUB\\NONE.*", 1, " Directory of C:\\SUB\r\n\r\nFile not found\r\n"},
+      {"DIR /W", 1, "Invalid switch - /W\r\n"},
+      {"DIR Q:", 1, "Invalid drive specification\r\n"},
+      {"CD \\NONE", 1, "Invalid directory\r\n"},
+      {"TYPE NONE.TXT", 1, "File not found - NONE.TXT\r\n"},
+  };
+  for (const Case& k : cases) {
+    console.clear();
+    EXPECT_EQ(shell(k.line), k.code) << k.line;
+    std::string out = console.rfind(" Volume", 0) == 0 ? console.substr(console.find("\r\n") + 2) : console;
+    EXPECT_EQ(out.rfind(k.output, 0), 0u) << k.line << "\n" << console;
+  }
 }
 
 }  // namespace

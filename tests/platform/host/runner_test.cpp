@@ -37,7 +37,7 @@ class ProbeProgram : public Program {
     m.intr(0x21, r);
     if (tail.find("fault") != std::string::npos) m.farCall(FarPtr(0x5000, 0x0000), r);
     if (tail.find("hang") != std::string::npos)
-      for (;;) m.in(0x300);  // nobody there
+      for (;;) m.in(0x300);                        // nobody there
     if (tail.find("midi") != std::string::npos) {  // a note through the hardware MPU-401 in UART mode
       m.out(0x331, 0x3F);
       m.in(0x330);
@@ -68,14 +68,14 @@ struct RunOutput {
   std::string out, err;
 };
 
-RunOutput run(std::vector<std::string> args) {
+RunOutput run(std::vector<std::string> args, const HostSetup& setup = {}) {
   args.insert(args.begin(), "probe");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   ProgramRegistry registry = probeRegistry();
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int status = runHost(int(argv.size()), argv.data(), registry, "PROBE.EXE");
+  int status = runHost(int(argv.size()), argv.data(), registry, "PROBE.EXE", setup);
   RunOutput r{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
   return r;
 }
@@ -162,6 +162,34 @@ TEST_F(RunnerTest, ThenRunsCommandLinesAndTheLastExitCodeCounts) {
   EXPECT_NE(r.out.find("AGAIN]"), std::string::npos) << r.out;
 }
 
+TEST_F(RunnerTest, BeforeLinesOwnOptionsAndTheDefaultCommandLine) {
+  std::vector<std::string> seen;
+  HostSetup setup;
+  setup.defaultTail = "DEFAULT";
+  setup.options.push_back(HostOption{"--extra", "WORD", "a word", [&](std::string_view v, RunnerOptions& o) {
+                                       if (v == "bad") return std::string("--extra: bad word");
+                                       seen.push_back(std::string(v));
+                                       o.before.push_back("PROBE.EXE FROM-" + std::string(v));
+                                       return std::string();
+                                     }});
+  setup.prepare = [&](RunnerOptions& o) { return o.before.size() > 2 ? "too many" : ""; };
+  RunOutput r =
+      run({"--drive", "C=" + dir.string(), "--keys", "xyz", "--before", "PROBE.EXE FIRST", "--extra", "w"}, setup);
+  EXPECT_EQ(r.status, 'z') << r.err;
+  EXPECT_EQ(seen, std::vector<std::string>{"w"});
+  size_t first = r.out.find("FIRST]"), second = r.out.find("FROM-w]"), main = r.out.find("tail=[DEFAULT]");
+  EXPECT_TRUE(first < second && second < main && main != std::string::npos) << r.out;
+  EXPECT_NE(run({"--keys", "q", "ARGS"}, setup).out.find("tail=[ARGS]"), std::string::npos);
+
+  RunOutput bad = run({"--extra", "bad"}, setup);
+  EXPECT_EQ(bad.status, kStatusUsage);
+  EXPECT_NE(bad.err.find("--extra: bad word"), std::string::npos) << bad.err;
+  RunOutput refused = run({"--extra", "a", "--extra", "b", "--extra", "c"}, setup);
+  EXPECT_EQ(refused.status, kStatusUsage);
+  EXPECT_NE(refused.err.find("too many"), std::string::npos) << refused.err;
+  EXPECT_NE(run({"--help"}, setup).out.find("  --extra WORD         a word\n"), std::string::npos);
+}
+
 TEST_F(RunnerTest, StandardInputFeedsTheKeyboard) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
@@ -197,8 +225,8 @@ TEST_F(RunnerTest, TheWatchdogEndsAWaitForADeviceThatNeverBecomesReady) {
 
 TEST_F(RunnerTest, MidiOutputsGetWhatTheHardwareSent) {
   auto smf = dir / "out.mid", raw = dir / "out.raw", log = dir / "out.log";
-  RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "x", "--midi-out", smf.string(), "--midi-raw", raw.string(),
-                     "--midi-log", log.string(), "midi"});
+  RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "x", "--midi-out", smf.string(), "--midi-raw",
+                     raw.string(), "--midi-log", log.string(), "midi"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(raw), std::string("\x90\x3C\x64\x3C\x00", 5));
   std::string text = readFile(log);

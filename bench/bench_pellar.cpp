@@ -1,0 +1,107 @@
+// Measures PELLAR in intelligent mode: a long song played by MPUPLAY (under a name from
+// PELLAR's table, so that it gets MPU-401 interrupts and the 4096 Hz clock runs) through the
+// emulator behind EMM386's port traps (QEMM's with "qemm" as the second argument) to the
+// hardware MPU-401, in the stepped PC. Each round plays the whole song; the figure is
+// simulated seconds of playback per real second. Rounds: 5, or the number given as the first
+// argument. The last line is "pellar speed: X x real time", the median round.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+#include "emulator/pellar.h"
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+#include "platform/host/pc_hardware.h"
+#include "platform/midi/midi_sink.h"
+#include "platform/programs/mpuplay.h"
+#include "platform/shell/command.h"
+#include "tests/songs/test_songs.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kDefaultRounds = 5;
+constexpr int kSongRounds = 8;  // about two minutes of music
+
+struct CountingSink : pc::MidiSink {
+  uint64_t bytes = 0;
+  void midiByte(pc::Nanos, uint8_t) override { ++bytes; }
+};
+
+struct Round {
+  double simulated = 0, real = 0;
+  uint64_t bytes = 0;
+  int exitCode = 0;
+};
+
+Round playOnce(const fs::path& dir, const pc::ProgramRegistry& programs, pc::MemoryManagerKind manager) {
+  pc::Machine m;
+  pc::HardwareConfig hardware;
+  hardware.memoryManager = pc::MemoryManagerConfig{manager};
+  pc::Bios bios(m, pc::BiosConfig{80, 25, false, hardware.biosComPorts()});
+  pc::DosConfig config;
+  config.drives['C'] = dir;
+  config.programs = &programs;
+  config.consoleOut = [](std::string_view) {};
+  pc::Dos dos(m, std::move(config));
+  CountingSink sink;
+  pc::PcHardware pcHardware(m, sink, hardware);
+  Round r;
+  auto installed = dos.run("Z:\\PELLAR.EXE", "/MPU:330 /SB:220 /IRQ:5");
+  r.exitCode = installed ? *installed : -1;
+  if (r.exitCode != 0) return r;
+  const pc::Nanos simulatedStart = m.clock().now();
+  const Clock::time_point realStart = Clock::now();
+  // Through the command interpreter, so that the program start passes PELLAR's INT 21h hook.
+  auto played = dos.run("Z:\\COMMAND.COM", "/C GAME /I:5 C:\\SONG.MID");
+  r.real = std::chrono::duration<double>(Clock::now() - realStart).count();
+  r.simulated = double(m.clock().now() - simulatedStart) / double(pc::kSecond);
+  r.exitCode = played ? *played : -1;
+  r.bytes = sink.bytes;
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+  const bool qemm = argc > 2 && std::string_view(argv[2]) == "qemm";
+  const pc::MemoryManagerKind manager = qemm ? pc::MemoryManagerKind::Qemm : pc::MemoryManagerKind::Emm386;
+  const fs::path dir = fs::temp_directory_path() / ("bench_pellar_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::vector<uint8_t> song = songs::bandSong(kSongRounds);
+  std::ofstream(dir / "SONG.MID", std::ios::binary)
+      .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+
+  pc::ProgramRegistry programs;
+  programs.add(pc::commandInterpreterProgram());
+  programs.add(pellar::programInfo());
+  programs.add(pc::mpuplayProgram("GAME.EXE"));
+
+  std::vector<double> speeds;
+  for (int i = 0; i < rounds; ++i) {
+    Round r = playOnce(dir, programs, manager);
+    if (r.exitCode != 0 || r.real <= 0) {
+      std::fprintf(stderr, "bench_pellar: the run failed (exit code %d)\n", r.exitCode);
+      fs::remove_all(dir);
+      return 1;
+    }
+    speeds.push_back(r.simulated / r.real);
+    std::printf("round %d: %.1f s of music in %.3f s, %llu MIDI bytes: %.0f x real time\n", i + 1, r.simulated, r.real,
+                static_cast<unsigned long long>(r.bytes), speeds.back());
+  }
+  fs::remove_all(dir);
+  std::sort(speeds.begin(), speeds.end());
+  std::printf("min %.0f, median %.0f, max %.0f\n", speeds.front(), speeds[speeds.size() / 2], speeds.back());
+  std::printf("pellar speed: %.0f x real time\n", speeds[speeds.size() / 2]);
+  return 0;
+}

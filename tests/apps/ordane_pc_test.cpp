@@ -1,0 +1,131 @@
+// The install scenario on ordane-pc, as a user runs it: an install image made with genisoimage
+// from the demo machine's media, attached with --cdrom; at the prompt D: shows the image, and
+// KAVELO started there installs a package from it onto C: through VOLKIT.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/temp_drives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ordane::test::TempDir;
+
+struct HostRun {
+  int status;
+  std::string output;  // standard output and standard error, lines ended by LF
+};
+
+std::string shellQuoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+HostRun host(const std::string& command) {
+  std::string output;
+  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (!p) return {-1, ""};
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
+  int status = ::pclose(p);
+  std::erase(output, '\r');  // the console's line ends, whichever the runner writes
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string hostText(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+fs::path repoDir() {
+  const char* s = std::getenv("ORDANE_SOURCE");
+  return s ? fs::path(s) : fs::path(__FILE__).parent_path() / ".." / "..";
+}
+
+class OrdanePc : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("ORDANE_BIN");
+    exe = fs::path(bin ? bin : "build/bin") / "ordane-pc";
+    ASSERT_TRUE(fs::exists(exe)) << exe;
+    fs::path demo = repoDir() / "examples" / "demo-machine";
+    fs::copy(demo / "C", work.path() / "C", fs::copy_options::recursive);
+    if (host("command -v genisoimage").status != 0) GTEST_SKIP() << "genisoimage is not installed";
+    image = work.path() / "install.iso";
+    HostRun made = host("genisoimage -quiet -V ORDANE_INSTALL -o " + shellQuoted(image.string()) + " " +
+                        shellQuoted((demo / "D").string()));
+    ASSERT_EQ(made.status, 0) << made.output;
+  }
+
+  // The PC with C: on the copy and the image attached, typing `keys`.
+  HostRun pc(const std::string& keys, const std::string& more = "") {
+    return host(shellQuoted(exe.string()) + " --drive " + shellQuoted("C=" + (work.path() / "C").string()) +
+                " --cdrom " + shellQuoted(image.string()) + " " + more + " --keys " + shellQuoted(keys));
+  }
+
+  TempDir work;
+  fs::path exe, image;
+};
+
+TEST_F(OrdanePc, TheImageIsDriveDAndKaveloInstallsAPackageFromItOntoC) {
+  // At the prompt: D:, DIR; then KAVELO from D:, the fourth group (Games), its first package
+  // marked, OK.
+  HostRun run = pc("D:{Enter}DIR{Enter}KAVELO{Enter}{Down}{Down}{Down}{Tab} {Tab}{Tab}{Enter}EXIT{Enter}");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Drive D: = TROV-ELL unit 0\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" Volume in drive D is ORDANE_INST\n Directory of D:\\\n\n"
+                            "PACKAGES     <DIR>  "),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\nPKGINFO      <DIR>  "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Installing MINES from D:\\PACKAGES\\GAMES\\MINES.zip\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("MINES installed: 3 files.\n"), std::string::npos) << run.output;
+
+  fs::path dosdir = work.path() / "C" / "ORDANE";
+  EXPECT_EQ(hostText(dosdir / "PACKAGES" / "MINES.LST"),
+            "BIN\\MINES.EXE\r\nDOC\\MINES\\README.TXT\r\nAPPINFO\\MINES.LSM\r\n");
+  EXPECT_EQ(hostText(dosdir / "BIN" / "MINES.EXE").rfind("MINES.EXE: Mine sweeper 2.1\r\n", 0), 0u);
+  EXPECT_TRUE(fs::exists(dosdir / "APPINFO" / "MINES.LSM"));
+  EXPECT_FALSE(fs::exists(work.path() / "C" / "TEMP" / "VOLKIT.BAT"));
+}
+
+TEST_F(OrdanePc, DriveZHoldsEveryProgramAndASecondImageIsDriveE) {
+  fs::path second = work.path() / "an image with a long name.iso";
+  fs::copy_file(image, second);
+  HostRun run = host(shellQuoted(exe.string()) + " --drive " + shellQuoted("C=" + (work.path() / "C").string()) +
+                     " --cdrom " + shellQuoted(image.string()) + " --cdrom " + shellQuoted(second.string()) +
+                     " --keys 'DIR Z:{Enter}DIR E:\\PKGINFO\\PICO.TXT{Enter}EXIT{Enter}'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Y:\\CDROM1.ISO"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Drive E: = TROV-ELL unit 1\n"), std::string::npos) << run.output;
+  for (const char* name : {"COMMAND  COM", "KAVELO   EXE", "TROVELLE EXE", "PELLAR   EXE", "CDREAD   COM",
+                           "CDDRIVE  COM", "VOLKIT   EXE", "MPUPLAY  COM"})
+    EXPECT_NE(run.output.find(std::string("\n") + name), std::string::npos) << name << "\n" << run.output;
+  EXPECT_NE(run.output.find("\nPICO     TXT"), std::string::npos) << run.output;
+}
+
+TEST_F(OrdanePc, CdromFindsFreeLettersAroundMappedDrivesAndRefusesAMissingImage) {
+  HostRun missing = host(shellQuoted(exe.string()) + " --cdrom " + shellQuoted((work.path() / "none.iso").string()) +
+                         " --keys 'EXIT{Enter}'");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.output.find("none.iso: not a file"), std::string::npos) << missing.output;
+  // With D:, E: and Y: mapped, the image is on X: and its drive is F:.
+  std::string mapped;
+  for (char d : {'D', 'E', 'Y'}) mapped += " --drive " + shellQuoted(std::string(1, d) + "=" + work.path().string());
+  HostRun around = pc("F:{Enter}DIR{Enter}EXIT{Enter}", mapped);
+  EXPECT_EQ(around.status, 0) << around.output;
+  EXPECT_NE(around.output.find("X:\\INSTALL.ISO"), std::string::npos) << around.output;
+  EXPECT_NE(around.output.find(" Directory of F:\\"), std::string::npos) << around.output;
+  HostRun help = host(shellQuoted(exe.string()) + " --help");
+  EXPECT_NE(help.output.find("--cdrom FILE.ISO"), std::string::npos) << help.output;
+}
+
+}  // namespace
