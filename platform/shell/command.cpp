@@ -22,7 +22,7 @@ constexpr const char* kAutoexec = "C:\\AUTOEXEC.BAT";
 
 class Interpreter {
  public:
-  Interpreter(Machine& m, uint16_t psp) : m_(m), psp_(psp), dos_{m, psp} {}
+  Interpreter(Machine& m, uint16_t psp) : dos_{m, psp} {}
 
   int lastExit() const { return lastExit_; }
 
@@ -182,8 +182,6 @@ class Interpreter {
     return std::string(s.substr(b, e - b + 1));
   }
 
-  Machine& m_;
-  uint16_t psp_;
   DosCalls dos_;
   bool echo_ = true;
   bool exit_ = false;
