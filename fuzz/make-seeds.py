@@ -176,6 +176,22 @@ put("smf_file", "format-0", smf(0, 96, [tempo + notes + end]))
 put("smf_file", "format-1", smf(1, 480, [tempo + end, notes + b"\x83\x60\xff\x51\x03\x0f\x42\x40" + end]))
 put("smf_file", "smpte", smf(0, 0xE728, [notes + end]))
 
+# PELLAR's MPU-401: operations 0 command, 1 data, 2 status (6: and a data read), 4n+3 n+1 ticks.
+def mpu(options, *ops):
+    out = bytes([options])
+    for op in ops:
+        out += bytes(op) if isinstance(op, tuple) else bytes([op])
+    return out
+
+
+read = 6
+put("pellar_mpu_stream", "queries", mpu(0, (0, 0xFF), 2, read, (0, 0xAC), read, read, (0, 0xAD), read, read,
+                                        (0, 0xE0), (1, 0x78), (0, 0xAF), read, read))
+put("pellar_mpu_stream", "uart", mpu(1, (0, 0x3F), read, (1, 0x90), (1, 0x3C), (1, 0x64), (1, 0xF0), (1, 0x41),
+                                     (1, 0xF7), (0, 0xFF), 0xFF, read))
+put("pellar_mpu_stream", "play", mpu(4, (0, 0xEC), (1, 0x01), (0, 0x34), (0, 0x0A), 0xFF, read, (1, 0x00), (1, 0x90),
+                                     (1, 0x3C), (1, 0x64), 0xFF, 0xFF, read, (1, 0xF8), (0, 0x15), read))
+
 # --- KAVELO's catalogue files ------------------------------------------------------------------
 
 put("kavelo_metadata", "media-txt", b"\x00" + demo("D/PKGINFO/EDIT.TXT"))
