@@ -103,6 +103,9 @@ for block in (512, 1024, 2048):
     put("cdread_image", "iso-%d" % block, image(block))
     put("iso_volume", "iso-%d" % block, image(block)[:2048] + image(block)[2 * 2048:3 * 2048])
 put("cdread_image", "high-sierra", image(2048, True))
+for block in (512, 2048):
+    put("cddrive_image", "iso-%d" % block, image(block))
+put("cddrive_image", "high-sierra", image(2048, True))
 put("iso_volume", "high-sierra", image(2048, True)[:2048] + image(2048, True)[2 * 2048:3 * 2048])
 put("cdread_image", "many-files", image(512, False, 40))
 put("iso_volume", "many-files", image(512, False, 40)[:2048] + image(512, False, 40)[2 * 2048:3 * 2048])

@@ -36,7 +36,7 @@ ninja -C "$out" -j "${ORDANE_BUILD_JOBS:-$(nproc)}" $(printf "fuzz/fuzz_%s " "${
 # Inputs larger than libFuzzer's default of 4 KiB where the format needs them.
 max_len() {
   case $1 in
-    cdread_image) echo 65536 ;;
+    cdread_image|cddrive_image) echo 65536 ;;
     kavelo_*|batch_file) echo 16384 ;;
     *) echo 4096 ;;
   esac
