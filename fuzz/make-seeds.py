@@ -108,6 +108,13 @@ for block in (512, 2048):
 put("cddrive_image", "high-sierra", image(2048, True))
 put("iso_volume", "high-sierra", image(2048, True)[:2048] + image(2048, True)[2 * 2048:3 * 2048])
 put("cdread_image", "many-files", image(512, False, 40))
+# The root taking in the subdirectory's sector, and a volume that ends before the subdirectory.
+overlap = bytearray(image(2048))
+overlap[156 + 10:156 + 18] = both32(2 * 2048)
+put("cdread_image", "overlapping-directories", bytes(overlap))
+short = bytearray(image(2048))
+short[80:88] = both32(19)
+put("cdread_image", "directory-beyond-volume", bytes(short))
 put("iso_volume", "many-files", image(512, False, 40)[:2048] + image(512, False, 40)[2 * 2048:3 * 2048])
 
 # --- TROVELLE's requests ---------------------------------------------------------------------
