@@ -3,6 +3,7 @@
 // The input is an options byte (see Setting), then files, each a place byte (which directory),
 // a name up to a newline and the content up to a NUL byte.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "editor/catalogue/metadata.h"
@@ -42,7 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* place = kPlaces[in.byte() % std::size(kPlaces)];
     std::string name = hostName(in.text('\n'));
     std::string_view content = in.text('\0');
-    if (!name.empty()) pc.put(place + name, content);
+    if (name.empty()) continue;
+    try {
+      pc.put(place + name, content);
+    } catch (const std::filesystem::filesystem_error&) {
+      // A file already stands where a directory would go (PACKAGES as a file): no such tree.
+    }
   }
   int code = fuzz::runKavelo(pc, [&](Kavelo& k) {
     setting.apply(k);
