@@ -15,4 +15,4 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORDANE_SANITIZE=ON 
 ninja -C build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600
-ORDANE_BUILD_JOBS=$jobs scripts/fuzz.sh -t 4 -j "$jobs"
+ORDANE_BUILD_JOBS=$jobs scripts/fuzz.sh -t 3 -j "$jobs"
