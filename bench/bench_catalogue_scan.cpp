@@ -1,17 +1,30 @@
 // Measures KAVELO's start-up scan: generates a media of 1,000 packages in 40 groups (half of
 // the groups with an INDEX.LST, the other half described by package information files) and an
-// installed system with 300 of them, scans it with the real ScanMedia in a simulated PC, then
-// reads the same files once with plain host file reading, and prints the two times and the
-// heap figures. When genisoimage is there, the same media is also scanned from an ISO 9660
-// image made of it, on drive D: through TROVELLE and the CD-ROM redirector CDDRIVE, and set
-// against the scan of the host directory ("image/directory scan ratio: X"). The last line is
-// "scan/read ratio: X".
+// installed system with 300 of them, and scans it with the real ScanMedia in a simulated PC,
+// each time on a fresh machine and DOS, as a start of the program is. Against it, in the same
+// run: a plain host read of the very files the scan opens, and a floor, a plain host program
+// that makes what the scan needs of the host and nothing more (it lists the directories the
+// scan searches, stats and reads the DOS attributes of the entries its searches find, opens
+// and reads the files it opens, each once). What the scan asks for is learnt from the DOS calls
+// of a first, untimed scan. It prints the times, the heap figures and "floor/read ratio: X".
+// When genisoimage is there, the same media is also scanned from an ISO 9660 image made of it,
+// on drive D: through TROVELLE and the CD-ROM redirector CDDRIVE, and set against the scan of
+// the host directory ("image/directory scan ratio: X"). The last line is "scan/read ratio: X".
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +37,7 @@
 #include "editor/ui/theme.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/files.h"
 #include "platform/programs/cddrive.h"
 
 namespace fs = std::filesystem;
@@ -67,20 +81,16 @@ std::string Metadata(const std::string& name, const std::string& version) {
 
 struct Media {
   fs::path root;
-  std::vector<fs::path> files;  // every file the scan reads
-  std::vector<fs::path> dirs;   // every directory the scan lists
 };
 
 Media Generate(const fs::path& root) {
-  Media m{root, {}, {}};
+  Media m{root};
   const fs::path c = root / "C", d = root / "D";
   Write(c / "ORDANE" / "BIN" / "VOLKIT.EXE", "MZ");
   fs::create_directories(c / "TEMP");
-  m.dirs = {d / "PACKAGES", c / "ORDANE" / "PACKAGES"};
   for (int g = 0; g < kGroups; ++g) {
     const fs::path gdir = d / "PACKAGES" / GroupName(g);
     fs::create_directories(gdir);
-    m.dirs.push_back(gdir);
     std::string index = "QZ-REPOV1\t1\tgroup " + std::to_string(g) + "\r\n";
     for (int p = 0; p < kPerGroup; ++p) {
       const int i = g * kPerGroup + p;
@@ -92,18 +102,13 @@ Media Generate(const fs::path& root) {
       } else {
         Write(d / "PKGINFO" / (name + ".TXT"),
               Metadata(name, "1." + std::to_string(p)) + "BIN\\" + name + ".EXE\r\nDOC\\" + name + ".TXT\r\n");
-        m.files.push_back(d / "PKGINFO" / (name + ".TXT"));
       }
       if (i % 10 < 3) {  // 300 of the 1,000 are installed
         Write(c / "ORDANE" / "PACKAGES" / (name + ".LST"), "BIN\\" + name + ".EXE\r\n");
         Write(c / "ORDANE" / "APPINFO" / (name + ".LSM"), Metadata(name, "1.0"));
-        if (g % 2 == 1) m.files.push_back(c / "ORDANE" / "APPINFO" / (name + ".LSM"));
       }
     }
-    if (g % 2 == 0) {
-      Write(gdir / "INDEX.LST", index);
-      m.files.push_back(gdir / "INDEX.LST");
-    }
+    if (g % 2 == 0) Write(gdir / "INDEX.LST", index);
   }
   return m;
 }
@@ -141,9 +146,60 @@ struct ScanProgram : pc::Program {
   ScanResult& result;
 };
 
+// What a scan asked of the host, as its DOS calls tell: the directories it searched, the
+// entries its searches found and the files it opened (host paths), and how it asked.
+struct ScanWork {
+  std::set<std::string> dirs, entries;
+  std::vector<std::string> files;  // in the order of their first opening
+  uint64_t calls = 0, searches = 0, probes = 0, opens = 0;
+};
+
+// Wraps the search and open functions of `dos` to fill `work`.
+void Record(pc::Dos& dos, ScanWork& work) {
+  auto host = [&dos](const std::string& dosPath) -> std::string {
+    auto r = dos.files().resolve(dosPath);
+    return r && r->exists ? r->host.string() : std::string();
+  };
+  auto directoryOf = [&dos](const std::string& path) -> std::string {
+    size_t cut = path.find_last_of("\\:");
+    if (cut == std::string::npos) return dos.files().currentDirectory(char('A' + dos.currentDrive()));
+    if (path[cut] == ':' || cut == 2) return path.substr(0, cut + 1) + (path[cut] == ':' ? "." : "");
+    return path.substr(0, cut);
+  };
+  auto found = [&dos](const std::string& dir) { return dir + "\\" + dos.machine().mem().readz(dos.dta() + 0x1E, 13); };
+  auto searched = std::make_shared<std::map<uint32_t, std::string>>();  // directory by DTA
+  pc::Dos::Function first = dos.function(0x4E), next = dos.function(0x4F), open = dos.function(0x3D);
+  dos.setFunction(0x4E, [&, first, searched, host, directoryOf, found](pc::Regs& r) {
+    std::string pattern = dos.machine().mem().readz(pc::FarPtr(r.ds, r.dx), 128);
+    first(r);
+    ++work.searches;
+    work.probes += pattern.find_first_of("*?") == std::string::npos;
+    std::string dir = directoryOf(pattern);
+    if (std::string h = host(dir); !h.empty()) work.dirs.insert(h);
+    if (r.cf()) return;
+    (*searched)[dos.dta().linear()] = dir;
+    if (std::string h = host(found(dir)); !h.empty()) work.entries.insert(h);
+  });
+  dos.setFunction(0x4F, [&, next, searched, host, found](pc::Regs& r) {
+    next(r);
+    auto it = searched->find(dos.dta().linear());
+    if (r.cf() || it == searched->end()) return;
+    if (std::string h = host(found(it->second)); !h.empty()) work.entries.insert(h);
+  });
+  dos.setFunction(0x3D, [&, open, host](pc::Regs& r) {
+    std::string path = dos.machine().mem().readz(pc::FarPtr(r.ds, r.dx), 128);
+    open(r);
+    if (r.cf()) return;
+    ++work.opens;
+    std::string h = host(path);
+    if (!h.empty() && std::find(work.files.begin(), work.files.end(), h) == work.files.end()) work.files.push_back(h);
+  });
+}
+
 // The scan with D: on the media's host directory, or (`image` given) on the image through
-// TROVELLE and CDDRIVE, which are loaded first and not timed.
-ScanResult Scan(const Media& media, const fs::path& image = {}) {
+// TROVELLE and CDDRIVE, which are loaded first and not timed. `work` given: the scan is
+// recorded.
+ScanResult Scan(const Media& media, const fs::path& image = {}, ScanWork* work = nullptr) {
   ScanResult r;
   pc::Machine m;
   pc::Bios bios(m);
@@ -170,32 +226,52 @@ ScanResult Scan(const Media& media, const fs::path& image = {}) {
     }
     dos.setCurrentDrive(3);
   }
+  if (work) Record(dos, *work);
+  uint64_t calls = dos.callSerial();
   auto t0 = Clock::now();
   r.exitCode = dos.run("D:\\KAVELO.EXE", "", registry.find("KAVELO.EXE")).value();
   r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (work) work->calls = dos.callSerial() - calls;
   return r;
 }
 
-// The plain host program: lists the same directories and reads the same files once, line by
-// line.
-double HostRead(const Media& media, size_t& lines) {
+// Reads a file line by line as a plain program does; its lines.
+size_t ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  size_t lines = 0;
+  while (std::getline(in, line)) ++lines;
+  return lines;
+}
+
+// The plain host read: the files the scan opens, each read once.
+double HostRead(const ScanWork& work, size_t& lines) {
   auto t0 = Clock::now();
   lines = 0;
-  size_t entries = 0;
-  for (const fs::path& d : media.dirs)
-    for (const auto& e : fs::directory_iterator(d)) entries += e.path().filename().string().size() > 0;
-  for (const fs::path& f : media.files) {
-    std::ifstream in(f, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) ++lines;
-  }
-  lines += entries == 0;  // keep the listing from being optimised away
+  for (const std::string& f : work.files) lines += ReadFile(f);
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// The floor: what the scan needs of the host and nothing more. The directories it searches
+// listed, the entries its searches found stat'ed with their DOS attribute read, the files it
+// opens read, each once.
+double Floor(const ScanWork& work, size_t& seen) {
+  auto t0 = Clock::now();
+  seen = 0;
+  for (const std::string& d : work.dirs) {
+    if (DIR* dir = ::opendir(d.c_str())) {
+      while (::readdir(dir)) ++seen;
+      ::closedir(dir);
+    }
+  }
+  char attr[32];
+  for (const std::string& e : work.entries) {
+    struct stat st;
+    seen += ::stat(e.c_str(), &st) == 0;
+    seen += ::getxattr(e.c_str(), "user.DOSATTRIB", attr, sizeof attr) > 0;
+  }
+  for (const std::string& f : work.files) seen += ReadFile(f);
+  return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 // The media's D: as an ISO 9660 image (in a directory of its own, beside the media); empty
@@ -210,6 +286,14 @@ fs::path MakeImage(const Media& media) {
   return image;
 }
 
+struct Spread {
+  double min, median, max;
+};
+Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v.front(), v[v.size() / 2], v.back()};
+}
+
 }  // namespace
 
 int main() {
@@ -217,14 +301,17 @@ int main() {
   const fs::path root = fs::temp_directory_path() / ("kavelo-bench-" + std::to_string(rd()));
   const Media media = Generate(root);
   constexpr int kRuns = 5;
-  std::vector<double> scans, reads, imageScans;
-  ScanResult last, fromImage;
-  size_t lines = 0;
+  ScanWork work;
+  ScanResult last = Scan(media, {}, &work);  // learns what the scan asks of the host; not timed
+  std::vector<double> scans, reads, floors, imageScans;
+  ScanResult fromImage;
+  size_t lines = 0, seen = 0;
   const fs::path image = MakeImage(media);
   for (int i = 0; i < kRuns; ++i) {
     last = Scan(media);
     scans.push_back(last.seconds);
-    reads.push_back(HostRead(media, lines));
+    reads.push_back(HostRead(work, lines));
+    floors.push_back(Floor(work, seen));
     if (!image.empty()) {
       fromImage = Scan(media, image);
       imageScans.push_back(fromImage.seconds);
@@ -233,27 +320,41 @@ int main() {
   std::error_code ec;
   fs::remove_all(root, ec);
 
-  const double scan = Median(scans), read = Median(reads);
-  std::printf("media: %d groups, %d packages (%d installed); %zu files read, %zu lines\n", kGroups, kGroups * kPerGroup,
-              kInstalled, media.files.size(), lines);
+  std::printf("media: %d groups, %d packages (%d installed)\n", kGroups, kGroups * kPerGroup, kInstalled);
   std::printf("catalogue: %d groups, %d packages, %d installed, %d with descriptions kept; exit code %d\n", last.groups,
               last.packages, last.installed, last.described, last.exitCode);
   std::printf("heap: budget %u bytes, %u free after the scan (largest block %u), %u in use\n", last.budget,
               last.memAvail, last.maxAvail, last.budget - last.memAvail);
-  std::printf("scan (median of %d): %.2f ms\n", kRuns, scan * 1e3);
-  std::printf("plain host read (median of %d): %.2f ms\n", kRuns, read * 1e3);
+  std::printf(
+      "the scan (a fresh PC and DOS each time): %llu DOS calls, %llu searches (%llu of them for one name), %llu opens "
+      "of %zu files\n",
+      (unsigned long long)work.calls, (unsigned long long)work.searches, (unsigned long long)work.probes,
+      (unsigned long long)work.opens, work.files.size());
+  std::printf("the plain read: opens and reads the %zu files the scan opens, once each (%zu lines)\n",
+              work.files.size(), lines);
+  std::printf(
+      "the floor: lists the %zu directories the scan searches, stats and reads the DOS attribute of the %zu entries "
+      "its searches find, opens and reads the %zu files, once each\n",
+      work.dirs.size(), work.entries.size(), work.files.size());
+  auto show = [](const char* what, const std::vector<double>& v) {
+    Spread s = SpreadOf(v);
+    std::printf("%s (min/median/max of %zu): %.2f / %.2f / %.2f ms\n", what, v.size(), s.min * 1e3, s.median * 1e3,
+                s.max * 1e3);
+  };
+  show("scan", scans);
+  show("plain host read", reads);
+  show("floor", floors);
+  const double scan = SpreadOf(scans).median, read = SpreadOf(reads).median, floor = SpreadOf(floors).median;
   if (imageScans.empty()) {
     std::printf("scan from an image: skipped, genisoimage is not installed\n");
   } else {
-    std::vector<double> sorted = imageScans;
-    std::sort(sorted.begin(), sorted.end());
     std::printf("scan from an image through TROVELLE and CDDRIVE: %d groups, %d packages, exit code %d\n",
                 fromImage.groups, fromImage.packages, fromImage.exitCode);
-    std::printf("scan from the image (min/median/max of %d): %.2f / %.2f / %.2f ms\n", kRuns, sorted.front() * 1e3,
-                Median(imageScans) * 1e3, sorted.back() * 1e3);
-    std::printf("image/directory scan ratio: %.2f\n", scan > 0 ? Median(imageScans) / scan : 0.0);
+    show("scan from the image", imageScans);
+    std::printf("image/directory scan ratio: %.2f\n", scan > 0 ? SpreadOf(imageScans).median / scan : 0.0);
   }
+  std::printf("floor/read ratio: %.2f\n", read > 0 ? floor / read : 0.0);
   std::printf("scan/read ratio: %.2f\n", read > 0 ? scan / read : 0.0);
   bool imageOk = imageScans.empty() || (fromImage.exitCode == 0 && fromImage.packages == last.packages);
-  return last.exitCode == 0 && last.packages == kGroups * kPerGroup && imageOk ? 0 : 1;
+  return last.exitCode == 0 && last.packages == kGroups * kPerGroup && seen > 0 && imageOk ? 0 : 1;
 }

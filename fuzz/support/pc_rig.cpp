@@ -1,5 +1,7 @@
 #include "fuzz/support/pc_rig.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <filesystem>
 
@@ -12,9 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-size_t openDescriptors() {
+// The process's open descriptors that are no directories: DOS keeps the directories of the
+// paths it walked open between calls, but a file of a program that has ended is closed.
+size_t openFiles() {
   size_t n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    struct stat st;
+    if (::stat(e.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ++n;
+  }
   return n;
 }
 
@@ -77,13 +84,13 @@ Pc::Round::Round(Pc& pc) : pc_(pc) {
   r.dx = 0x81;
   pc.m.intr(0x21, r);
   blocks_ = pc.memoryBlocks();
-  descriptors_ = openDescriptors();
+  descriptors_ = openFiles();
 }
 
 Pc::Round::~Round() {
   if (std::uncaught_exceptions()) return;
   check(pc_.memoryBlocks() == blocks_, "the programs gave back all their memory");
-  check(openDescriptors() == descriptors_, "no host file was left open");
+  check(openFiles() == descriptors_, "no host file was left open");
 }
 
 }  // namespace fuzz

@@ -1,5 +1,7 @@
 #include "platform/dos/devices.h"
 
+#include <cstring>
+
 #include <string>
 
 #include "platform/dos/layout.h"
@@ -68,6 +70,11 @@ DeviceChain::DeviceChain(Machine& m, ConsoleHooks console) : m_(m), console_(std
 
 FarPtr DeviceChain::nul() const { return FarPtr(kListOfListsSeg, uint16_t(kListOfListsOff + lol::kNulDevice)); }
 
+bool DeviceChain::nulIsOwn() const {
+  const Memory& mem = m_.mem();
+  return mem.rw(nul() + kHdrStrategy) == nulStrategy_ && mem.rw(nul() + kHdrInterrupt) == nulInterrupt_;
+}
+
 void DeviceChain::place(size_t index, Kind kind, std::string_view name, uint16_t attribute, FarPtr header) {
   Memory& mem = m_.mem();
   // NUL's header lies in the list of lists, above kDeviceSeg: its stubs go in the free end of
@@ -84,27 +91,34 @@ void DeviceChain::place(size_t index, Kind kind, std::string_view name, uint16_t
   // The routines' offsets are relative to the header's segment.
   mem.ww(header + kHdrStrategy, uint16_t(strategy.linear() - header.seg * 16u));
   mem.ww(header + kHdrInterrupt, uint16_t(interrupt.linear() - header.seg * 16u));
+  if (kind == Kind::Nul) {
+    nulStrategy_ = mem.rw(header + kHdrStrategy);
+    nulInterrupt_ = mem.rw(header + kHdrInterrupt);
+  }
   for (size_t i = 0; i < 8; ++i) mem.wb(header + uint16_t(kHdrName + i), i < name.size() ? uint8_t(name[i]) : ' ');
 }
 
 std::optional<FarPtr> DeviceChain::find(std::string_view name) const {
   if (name.empty() || name.size() > 8) return std::nullopt;
-  std::string padded(name);
-  padded.resize(8, ' ');
+  auto upper = [](uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; };
+  uint8_t padded[8];
+  for (size_t i = 0; i < 8; ++i) padded[i] = i < name.size() ? upper(uint8_t(name[i])) : ' ';
   const Memory& mem = m_.mem();
   FarPtr p = nul();
   for (int hops = 0; hops < kMaxChain && p.off != 0xFFFF; ++hops) {
     if (p.linear() + kHeaderSize > kMemorySize) break;
-    if (mem.rw(p + kHdrAttribute) & kAttrCharacter) {
+    uint8_t h[kHeaderSize];  // the header as the CPU sees it, wrapping at the segment's end
+    if (p.off <= 0xFFFF - kHeaderSize) {
+      std::memcpy(h, mem.span(p.linear(), kHeaderSize).data(), kHeaderSize);
+    } else {
+      for (uint16_t i = 0; i < kHeaderSize; ++i) h[i] = mem.rb(p + i);
+    }
+    if ((h[kHdrAttribute] | (h[kHdrAttribute + 1] << 8)) & kAttrCharacter) {
       bool same = true;
-      for (size_t i = 0; i < 8 && same; ++i) {
-        char c = char(mem.rb(p + uint16_t(kHdrName + i)));
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        same = c == padded[i];
-      }
+      for (size_t i = 0; i < 8 && same; ++i) same = upper(h[kHdrName + i]) == padded[i];
       if (same) return p;
     }
-    p = mem.rfar(p + kHdrNext);
+    p = FarPtr(uint16_t(h[kHdrNext + 2] | (h[kHdrNext + 3] << 8)), uint16_t(h[kHdrNext] | (h[kHdrNext + 1] << 8)));
   }
   return std::nullopt;
 }

@@ -33,11 +33,14 @@ class DeviceChain {
   DeviceChain(Machine& m, ConsoleHooks console);
 
   FarPtr nul() const;
+  // NUL's header still names the routines DOS gave it: what NUL does is known without a
+  // request (it takes every byte written to it).
+  bool nulIsOwn() const;
   FarPtr con() const { return con_; }
   FarPtr clock() const { return clock_; }
 
-  // The character device of that name (upper case, extension removed), walking the chain from
-  // NUL; nothing when none. A broken chain (a cycle, a wild pointer) ends the walk.
+  // The character device of that name (extension removed; letters in either case), walking the
+  // chain from NUL; nothing when none. A broken chain (a cycle, a wild pointer) ends the walk.
   std::optional<FarPtr> find(std::string_view name) const;
 
   // Sends a request to a device: builds the request header in memory, far-calls the
@@ -60,7 +63,8 @@ class DeviceChain {
   ConsoleHooks console_;
   std::vector<Builtin> builtins_;
   FarPtr con_, clock_;
-  int depth_ = 0;  // nesting of requests: each level has its own request header
+  uint16_t nulStrategy_ = 0, nulInterrupt_ = 0;  // as placed
+  int depth_ = 0;                                // nesting of requests: each level has its own request header
 };
 
 }  // namespace pc::dosdev

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <stdexcept>
 
 #include "platform/dos/memory_blocks.h"
@@ -26,6 +27,7 @@ class Dos::Impl : public ProcessKernel {
 
 Dos::Dos(Machine& m, DosConfig config) : m_(m), config_(std::move(config)) {
   impl_ = std::make_unique<Impl>(*this, m_, config_);
+  if (config_.trace) impl_->trace = std::make_unique<CallTrace>(config_.trace);
   Memory& mem = m_.mem();
   mem.fill(uint32_t(kSdaSeg) << 4, kSdaInDosSize, 0);
   mem.fill(uint32_t(kListOfListsSeg) << 4, 0x200, 0);
@@ -61,7 +63,12 @@ Dos::Dos(Machine& m, DosConfig config) : m_(m), config_(std::move(config)) {
 
 Dos::~Dos() = default;
 
-void Dos::setFunction(uint8_t ah, Function f) { impl_->functions[ah] = std::move(f); }
+void Dos::setFunction(uint8_t ah, Function f) {
+  // A function replaced while calls are in progress may be the one running: it lives on until
+  // they end.
+  if (impl_->dispatching) impl_->replaced.push_back(std::move(impl_->functions[ah]));
+  impl_->functions[ah] = std::move(f);
+}
 Dos::Function Dos::function(uint8_t ah) const { return impl_->functions[ah]; }
 
 uint16_t Dos::currentPsp() const { return m_.mem().rw(impl_->sda(sda::kCurrentPsp)); }
@@ -88,15 +95,21 @@ Result<int, uint16_t> Dos::run(std::string_view dosPath, std::string_view tail, 
 void ProcessKernel::dispatch(Regs& r) {
   ++callSerial;
   setInDos(uint8_t(inDos() + 1));
+  if (trace) trace->enter(r, m.mem());
+  ++dispatching;
   struct Leave {
     ProcessKernel& k;
+    Regs& r;
+    int exceptions = k.trace ? std::uncaught_exceptions() : 0;
     ~Leave() {
       if (k.inDos()) k.setInDos(uint8_t(k.inDos() - 1));
+      if (--k.dispatching == 0 && !k.replaced.empty()) k.replaced.clear();
+      if (k.trace) k.trace->leave(r, k.m.mem(), k.dos.dta(), std::uncaught_exceptions() > exceptions);
     }
-  } leave{*this};
+  } leave{*this, r};
   m.sti();  // DOS runs its functions with interrupts enabled
   r.setCf(false);
-  Dos::Function fn = functions[r.ah];
+  const Dos::Function& fn = functions[r.ah];
   if (!fn) {
     r.ax = 1;
     r.setCf(true);

@@ -35,6 +35,12 @@ struct DosConfig {
   // Console output (the CON device, and the output of host processes). Empty: through the
   // BIOS teletype onto the screen. Set: bytes in code page 437 go to this sink instead.
   std::function<void(std::string_view)> consoleOut;
+  // Notes for the host's user (a name on a drive that DOS cannot show, for example), a line
+  // each. Empty: standard error.
+  std::function<void(std::string_view)> hostNotes;
+  // A line for each INT 21h call with its registers and result (the runner's --trace); empty:
+  // no trace.
+  std::function<void(std::string_view)> trace;
 };
 
 class Dos {

@@ -48,14 +48,11 @@ void restoreVectors(Machine& m, const psp::Vectors& v) {
   m.setVector(0x24, v.criticalError);
 }
 
-Result<ProgramExit, uint16_t> runHostProcess(ProcessKernel& k, const std::filesystem::path& file,
+Result<ProgramExit, uint16_t> runHostProcess(ProcessKernel& k, const DosFiles::HostProgram& program,
                                              std::string_view tail) {
   DosFiles& files = k.dos.files();
-  std::filesystem::path cwd;
-  char drive = char('A' + k.dos.currentDrive());
-  if (auto dir = files.resolve(files.currentDirectory(drive)); dir && !dir->onProgramDrive && dir->isDirectory)
-    cwd = dir->host;
-  auto status = hostproc::run(file, hostproc::splitWords(tail), cwd,
+  UniqueFd cwd = files.hostDirectory(char('A' + k.dos.currentDrive()));
+  auto status = hostproc::run(program.file.get(), program.name, hostproc::splitWords(tail), cwd.get(),
                               [&files](std::string_view bytes) { files.consoleWrite(bytes); });
   files.forgetHostState();
   if (!status) return failure(doserr::kBadFormat);
@@ -92,11 +89,12 @@ Result<ProgramExit, uint16_t> execute(ProcessKernel& k, std::string_view path, s
     if (res->onProgramDrive) {
       if (!info) return failure(doserr::kFileNotFound);
     } else {
-      // A file that the host can execute runs as a host process, even under the name of a
-      // built-in program; any other file stands for the built-in program of its name.
+      // A file that the host can execute (and that DOS did not write) runs as a host process,
+      // even under the name of a built-in program; any other file stands for the built-in
+      // program of its name.
       if (!res->exists) return failure(doserr::kFileNotFound);
       if (res->isDirectory) return failure(doserr::kAccessDenied);
-      if (hostproc::isExecutable(res->host)) return runHostProcess(k, res->host, tail);
+      if (auto host = files.hostProgram(path)) return runHostProcess(k, *host, tail);
       if (!info) return failure(doserr::kBadFormat);
     }
     programPath = res->dosPath;

@@ -1,5 +1,6 @@
 #include "platform/dos/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "platform/dos/files_state.h"
+#include "platform/dos/hostproc.h"
 #include "platform/dos/layout.h"
 #include "platform/dos/names.h"
 #include "platform/dos/redirector.h"
@@ -53,7 +55,7 @@ DosFiles::DosFiles(Dos& dos, Machine& m, const DosConfig& config) : s_(std::make
     if (d < 'A' || d > 'Y') continue;  // Z: belongs to the built-in programs
     std::error_code ec;
     auto root = std::filesystem::canonical(dir, ec);
-    if (!ec && std::filesystem::is_directory(root, ec)) s.roots[d] = root;
+    if (!ec && std::filesystem::is_directory(root, ec) && s.tree.addDrive(d, root, dir)) s.roots[d] = root;
   }
 
   Memory& mem = m.mem();
@@ -93,7 +95,25 @@ DosFiles::~DosFiles() = default;
 
 Result<DosFiles::Resolved, uint16_t> DosFiles::resolve(std::string_view dosPath) const {
   if (auto remote = resolveRemote(*s_, dosPath)) return *remote;
-  return resolvePath(*s_, dosPath);
+  auto p = resolvePath(*s_, dosPath);
+  if (!p) return failure(p.error());
+  Resolved r{};
+  r.drive = p->drive;
+  r.dosPath = p->dosPath;
+  r.onProgramDrive = p->onProgramDrive;
+  r.exists = p->exists;
+  r.isDirectory = p->isDirectory;
+  if (!p->onProgramDrive) {
+    const fshost::HostDir* dir = p->dir ? p->dir.get() : p->parent.get();
+    std::string host = s_->tree.rootPath(p->drive);
+    if (!dir->rel.empty()) host += "/" + dir->rel;
+    if (const fshost::Entry* e = p->entry())
+      host += "/" + e->host;
+    else if (!p->name.empty())
+      host += "/" + p->name;
+    r.host = host;
+  }
+  return r;
 }
 
 std::string DosFiles::currentDirectory(char drive) const {
@@ -102,6 +122,28 @@ std::string DosFiles::currentDirectory(char drive) const {
   std::string out = std::string(1, d) + ":\\";
   if (d >= 'A' && d <= 'Z') out += s_->cwd[size_t(d - 'A')];
   return out;
+}
+
+std::optional<DosFiles::HostProgram> DosFiles::hostProgram(std::string_view dosPath) {
+  auto p = resolvePath(*s_, dosPath);
+  if (!p || !p->exists || p->isDirectory || p->onProgramDrive) return std::nullopt;
+  HostName at = hostNameOf(*p);
+  if (!at) return std::nullopt;
+  UniqueFd file(fshost::openIn(at.dir, *at.name, O_PATH, 0, s_->tree.caps()));
+  struct stat st;
+  if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (s_->written.count({st.st_dev, st.st_ino}) || !hostproc::isExecutable(file.get())) return std::nullopt;
+  std::string name = s_->tree.rootPath(p->drive);
+  if (!p->parent->rel.empty()) name += "/" + p->parent->rel;
+  name += "/" + p->entry()->host;
+  return HostProgram{std::move(file), std::move(name)};
+}
+
+UniqueFd DosFiles::hostDirectory(char drive) {
+  auto p = resolvePath(*s_, currentDirectory(drive));
+  if (!p || p->onProgramDrive) return {};
+  auto dir = openDirectory(*s_, *p);
+  return dir ? UniqueFd(::fcntl(dir->fd.get(), F_DUPFD_CLOEXEC, 0)) : UniqueFd();
 }
 
 void DosFiles::consoleWrite(std::string_view cp437) { consoleOut(*s_, cp437); }
@@ -130,14 +172,7 @@ void syncSftEntry(DosFiles::State& s, size_t index) {
   mem.wb(e + 0x04, f.attributes);
   mem.ww(e + 0x05, f.info);
   if (f.isDevice) mem.wfar(e + 0x07, f.device);
-  uint32_t size = 0;
-  if (f.fd.valid()) {
-    off_t end = ::lseek(f.fd.get(), 0, SEEK_END);
-    size = end < 0 ? 0 : uint32_t(std::min<int64_t>(end, 0xFFFFFFFF));
-  } else if (!f.isDevice) {
-    size = uint32_t(f.programFile.size());
-  }
-  mem.wd(e + 0x11, size);
+  mem.wd(e + 0x11, f.fd.valid() ? f.size : f.isDevice ? 0 : uint32_t(f.programFile.size()));
   mem.wd(e + 0x15, f.pos);
   for (size_t i = 0; i < 11; ++i) mem.wb(e + uint16_t(0x20 + i), uint8_t(f.fcbName[i]));
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/unique_fd.h"
 
 namespace pc {
 
@@ -44,7 +45,18 @@ class DosFiles {
   // drive's host directory (through "..", or a symbolic link pointing outside).
   Result<Resolved, uint16_t> resolve(std::string_view dosPath) const;
   std::string currentDirectory(char drive) const;  // "C:\WORK", "C:\" at the root (remote drives: from the CDS)
-  void consoleWrite(std::string_view cp437);       // bytes to the CON device (host process output)
+
+  // The host file behind a DOS path, open (O_PATH), when the host may run it as a program: a
+  // regular file that is executable on the host and that DOS did not open for writing in this
+  // run (DOS takes the execute bits of any file it opens for writing, too).
+  struct HostProgram {
+    UniqueFd file;
+    std::string name;  // its host path, for messages
+  };
+  std::optional<HostProgram> hostProgram(std::string_view dosPath);
+  // The current directory of a mapped drive, open; none on Z: or an unmapped drive.
+  UniqueFd hostDirectory(char drive);
+  void consoleWrite(std::string_view cp437);  // bytes to the CON device (host process output)
   // Something outside DOS (a host process) may have changed files: drop what DOS keeps of them.
   void forgetHostState();
 

@@ -1,6 +1,7 @@
 // INT 21h drive and directory functions, and those that work on a file by name: select and get
 // the drive, current directory, make and remove directories, delete, attributes, rename, the
 // true name, free space.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -51,18 +52,22 @@ void makeDirectory(DosFiles::State& s, Regs& r) {
   if (deviceNamed(s, path)) return failWith(r, kAccessDenied);
   auto res = resolvePath(s, path);
   if (!res) return failWith(r, kPathNotFound);
-  if (res->exists || res->onProgramDrive) return failWith(r, kAccessDenied);
-  forgetListing(s);
-  if (::mkdir(res->host.c_str(), 0777) != 0) return failWith(r, errno == ENOENT ? kPathNotFound : kAccessDenied);
+  if (res->exists || res->onProgramDrive || !res->parent) return failWith(r, kAccessDenied);
+  if (res->dosPath.size() > kMaxDirectory) return failWith(r, kPathNotFound);  // it could never be current
+  changedDirectory(s, *res);
+  if (::mkdirat(res->parent->fd.get(), res->name.c_str(), 0777) != 0)
+    return failWith(r, errno == ENOENT ? kPathNotFound : kAccessDenied);
 }
 
 void removeDirectory(DosFiles::State& s, Regs& r) {
   auto res = resolvePath(s, dosPathAt(s.m, r.ds, r.dx));
   if (!res || !res->exists || !res->isDirectory) return failWith(r, kPathNotFound);
-  if (res->onProgramDrive || res->dosPath.size() <= 3) return failWith(r, kAccessDenied);
+  if (res->onProgramDrive || !res->entry()) return failWith(r, kAccessDenied);
   if (isCurrentDirectorySomewhere(s, res->dosPath)) return failWith(r, kCurrentDirectory);
-  forgetListing(s);
-  if (::rmdir(res->host.c_str()) != 0) return failWith(r, kAccessDenied);
+  changedDirectory(s, *res);
+  // The entry itself: a link to a directory is no directory to remove.
+  if (::unlinkat(res->parent->fd.get(), res->entry()->host.c_str(), AT_REMOVEDIR) != 0)
+    return failWith(r, kAccessDenied);
 }
 
 void deleteFile(DosFiles::State& s, Regs& r) {
@@ -72,9 +77,10 @@ void deleteFile(DosFiles::State& s, Regs& r) {
   if (!res) return failWith(r, res.error());
   if (!res->exists) return failWith(r, kFileNotFound);
   if (res->isDirectory || res->onProgramDrive) return failWith(r, kAccessDenied);
-  if (fshost::stat(res->host).attributes & dosattr::kReadOnly) return failWith(r, kAccessDenied);
-  forgetListing(s);
-  if (::unlink(res->host.c_str()) != 0) return failWith(r, kAccessDenied);
+  if (infoOf(s, *res).attributes & dosattr::kReadOnly) return failWith(r, kAccessDenied);
+  changedDirectory(s, *res);
+  // The entry itself: deleting a link deletes the link.
+  if (::unlinkat(res->parent->fd.get(), res->entry()->host.c_str(), 0) != 0) return failWith(r, kAccessDenied);
 }
 
 void attributes(DosFiles::State& s, Regs& r) {
@@ -91,14 +97,16 @@ void attributes(DosFiles::State& s, Regs& r) {
     if (res->onProgramDrive)
       r.cx = res->isDirectory ? dosattr::kDirectory : dosattr::kReadOnly | dosattr::kArchive;
     else
-      r.cx = fshost::stat(res->host).attributes;
+      r.cx = infoOf(s, *res).attributes;
     r.ax = r.cx;
     return;
   }
   if (res->onProgramDrive) return failWith(r, kAccessDenied);
   if (r.cx & (dosattr::kLabel | dosattr::kDirectory | 0xFFC0)) return failWith(r, kAccessDenied);
-  if (res->dosPath.size() <= 3) return failWith(r, kAccessDenied);  // the root has no entry
-  if (!fshost::setAttributes(res->host, uint8_t(r.cx))) return failWith(r, kAccessDenied);
+  HostName at = hostNameOf(*res);
+  if (!at) return failWith(r, kAccessDenied);  // the root has no entry
+  changedDirectory(s, *res);
+  if (!fshost::setAttributesAt(at.dir, *at.name, uint8_t(r.cx), s.tree.caps())) return failWith(r, kAccessDenied);
 }
 
 void renameFile(DosFiles::State& s, Regs& r) {
@@ -110,10 +118,16 @@ void renameFile(DosFiles::State& s, Regs& r) {
   auto b = resolvePath(s, to);
   if (!b) return failWith(r, b.error() == kFileNotFound ? kAccessDenied : b.error());
   if (a->drive != b->drive) return failWith(r, kNotSameDevice);
-  if (a->onProgramDrive || b->exists || a->dosPath.size() <= 3) return failWith(r, kAccessDenied);
+  if (a->onProgramDrive || b->exists || !a->entry() || !b->parent) return failWith(r, kAccessDenied);
   if (a->isDirectory && isCurrentDirectorySomewhere(s, a->dosPath)) return failWith(r, kAccessDenied);
-  forgetListing(s);
-  if (::rename(a->host.c_str(), b->host.c_str()) != 0) return failWith(r, kAccessDenied);
+  changedDirectory(s, *a);
+  changedDirectory(s, *b);
+  int fromDir = a->parent->fd.get(), toDir = b->parent->fd.get();
+  const char *oldName = a->entry()->host.c_str(), *newName = b->name.c_str();
+  // Never over a name that appeared since the lookup (where the host file system can tell).
+  int done = ::renameat2(fromDir, oldName, toDir, newName, RENAME_NOREPLACE);
+  if (done != 0 && errno == EINVAL) done = ::renameat(fromDir, oldName, toDir, newName);
+  if (done != 0) return failWith(r, kAccessDenied);
 }
 
 void trueName(DosFiles::State& s, Regs& r) {
@@ -141,7 +155,7 @@ void freeSpace(DosFiles::State& s, Regs& r) {
   // 32 KiB clusters of 512-byte sectors, capped as DOS's 16-bit counts are (2 GiB).
   uint64_t freeBytes = 0, totalBytes = 0;
   struct statvfs v;
-  if (*d != 'Z' && ::statvfs(s.roots.at(*d).c_str(), &v) == 0) {
+  if (*d != 'Z' && ::fstatvfs(s.tree.root(*d)->fd.get(), &v) == 0) {
     freeBytes = uint64_t(v.f_bavail) * v.f_frsize;
     totalBytes = uint64_t(v.f_blocks) * v.f_frsize;
   }

@@ -76,7 +76,7 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   }
   auto res = resolvePath(s, path);
   if (!res) return failWith(r, res.error());
-  const auto& rv = *res;
+  const Place& rv = *res;
   if (rv.exists && rv.isDirectory) return failWith(r, kAccessDenied);
   if (create == Create::New && rv.exists) return failWith(r, kFileExists);
   if (create == Create::No && !rv.exists) return failWith(r, kFileNotFound);
@@ -96,25 +96,57 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
     return bind(s, r, handle, index, std::move(f));
   }
 
-  uint8_t attr = rv.exists ? fshost::stat(rv.host).attributes : uint8_t(dosattr::kArchive);
   bool writes = create != Create::No || access != 0;
-  if (rv.exists && writes && (attr & dosattr::kReadOnly)) return failWith(r, kAccessDenied);
-  int flags = O_CLOEXEC | O_NOCTTY;
+  int flags = O_NONBLOCK;  // a FIFO or device put in a file's place must not block the PC
   if (create != Create::No)
-    flags |= O_RDWR | O_CREAT | (create == Create::New ? O_EXCL : O_TRUNC);
+    flags |= O_RDWR;
   else
     flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-  // The name was checked to stay inside the drive; a symbolic link put in its place since then
-  // is not followed (one that was there and checked is).
-  struct stat lst;
-  if (::lstat(rv.host.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) flags |= O_NOFOLLOW;
-  if (create != Create::No) forgetListing(s);
-  UniqueFd fd(::open(rv.host.c_str(), flags, 0666));
-  if (!fd.valid()) return failWith(r, errno == EEXIST ? kFileExists : hostError(errno));
+  UniqueFd fd;
+  uint8_t attr = dosattr::kArchive;
+  bool created = false;
+  fshost::Info info;
+  if (!rv.exists) {
+    changedDirectory(s, rv);
+    fd.reset(fshost::openIn(rv.parent->fd.get(), rv.name, flags | O_CREAT | O_EXCL, 0666, s.tree.caps()));
+    // A name that appeared since the lookup is not taken over.
+    if (!fd.valid()) return failWith(r, errno == EEXIST ? kFileExists : hostError(errno));
+    created = true;
+  } else {
+    info = infoOf(s, rv);
+    if (info.kind != fshost::Kind::File) return failWith(r, kFileNotFound);
+    if (writes && (info.attributes & dosattr::kReadOnly)) return failWith(r, kAccessDenied);
+    attr = info.attributes;
+    HostName at = hostNameOf(rv);
+    if (!at) return failWith(r, kAccessDenied);
+    if (create != Create::No) changedDirectory(s, rv);
+    fd.reset(fshost::openIn(at.dir, *at.name, flags, 0, s.tree.caps()));
+    if (!fd.valid()) return failWith(r, errno == ELOOP ? kFileNotFound : hostError(errno));
+  }
+  if (!writes) {
+    // What the lookup learnt of the file serves for reading it: a name put in its place since
+    // then was opened without blocking and without following a link, so it can neither stall
+    // the PC nor lead outside.
+    f.size = info.size;
+    f.fd = std::move(fd);
+    f.attributes = attr;
+    return bind(s, r, handle, index, std::move(f));
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failWith(r, kFileNotFound);
+  // What DOS writes is never host code: the execute bits go first, or nothing is written.
+  if ((st.st_mode & 0111) && ::fchmod(fd.get(), st.st_mode & 07666) != 0) return failWith(r, kAccessDenied);
+  s.written.insert({st.st_dev, st.st_ino});
+  if (create == Create::Truncate && !created && st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0)
+    return failWith(r, kAccessDenied);
+  f.size = create != Create::No ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
   if (create != Create::No) {
     uint8_t want = uint8_t((attributes & 0x07) | dosattr::kArchive);
-    if (want != dosattr::kArchive) fshost::setAttributes(rv.host, want);
-    attr = fshost::stat(rv.host).attributes;  // what the host kept of them
+    HostName at = hostNameOf(rv);
+    int dir = created ? rv.parent->fd.get() : at.dir;
+    const std::string& name = created ? rv.name : *at.name;
+    if (want != dosattr::kArchive) fshost::setAttributesAt(dir, name, want, s.tree.caps());
+    attr = fshost::infoAt(dir, name, s.tree.caps()).attributes;  // what the host kept of them
   }
   f.fd = std::move(fd);
   f.attributes = attr;
@@ -125,29 +157,30 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
 // Small reads of a read-only file go through its read-ahead window; large ones (and reads of
 // files open for writing) go straight to the host file.
 static ssize_t readThroughAhead(DosFiles::State& s, OpenFile& f, std::span<uint8_t> dst) {
-  constexpr size_t kSmallRead = 1024, kWindow = 8192;
+  constexpr size_t kSmallRead = 1024;
   if (dst.empty()) return 0;
   if ((f.mode & 7) != 0 || dst.size() > kSmallRead) return ::pread(f.fd.get(), dst.data(), dst.size(), off_t(f.pos));
+  s.tree.refresh(s.dos.callSerial());  // what the host wrote meanwhile shows
   // A window shorter than asked for ends at the end of the file: it answers every read that
   // starts inside it.
-  uint64_t windowEnd = uint64_t(f.aheadPos) + f.ahead.size();
-  bool toEnd = f.ahead.size() < kWindow;
-  bool inWindow = f.aheadGeneration == s.contentGeneration && f.pos >= f.aheadPos &&
+  uint64_t windowEnd = uint64_t(f.aheadPos) + f.aheadSize;
+  bool toEnd = f.aheadSize < kAheadWindow;
+  bool inWindow = f.ahead && f.aheadGeneration == filesGeneration(s) && f.pos >= f.aheadPos &&
                   (uint64_t(f.pos) + dst.size() <= windowEnd || (toEnd && f.pos <= windowEnd));
   if (!inWindow) {
-    f.ahead.resize(kWindow);
-    ssize_t got = ::pread(f.fd.get(), f.ahead.data(), kWindow, off_t(f.pos));
+    if (!f.ahead) f.ahead.reset(new uint8_t[kAheadWindow]);
+    ssize_t got = ::pread(f.fd.get(), f.ahead.get(), kAheadWindow, off_t(f.pos));
+    f.aheadSize = got < 0 ? 0 : uint32_t(got);
     if (got < 0) {
-      f.ahead.clear();
+      f.aheadGeneration = 0;
       return got;
     }
-    f.ahead.resize(size_t(got));
     f.aheadPos = f.pos;
-    f.aheadGeneration = s.contentGeneration;
+    f.aheadGeneration = filesGeneration(s);
   }
   size_t from = f.pos - f.aheadPos;
-  size_t n = std::min(dst.size(), f.ahead.size() - from);
-  std::copy_n(f.ahead.begin() + ptrdiff_t(from), n, dst.begin());
+  size_t n = std::min(dst.size(), f.aheadSize - from);
+  std::copy_n(f.ahead.get() + from, n, dst.begin());
   return ssize_t(n);
 }
 
@@ -200,6 +233,11 @@ void writeHandle(DosFiles::State& s, Regs& r) {
       r.ax = count;
       return;
     }
+    // NUL as DOS made it takes every byte: no request to it is needed.
+    if (f.device == s.devices.nul() && s.devices.nulIsOwn()) {
+      r.ax = count;
+      return;
+    }
     FarPtr device = f.device;
     auto reply = s.devices.request(device, dosdev::kCmdOutput, buffer, count);
     if (reply.status & dosdev::kStatusError) return failWith(r, deviceError(reply.status));
@@ -210,12 +248,14 @@ void writeHandle(DosFiles::State& s, Regs& r) {
   ++s.contentGeneration;
   if (count == 0) {  // CX = 0: the file ends at the position
     if (::ftruncate(f.fd.get(), off_t(f.pos)) != 0) return failWith(r, kAccessDenied);
+    f.size = f.pos;
     r.ax = 0;
   } else {
     auto bytes = s.m.mem().span(buffer.linear(), count);
     ssize_t put = ::pwrite(f.fd.get(), bytes.data(), bytes.size(), off_t(f.pos));
     if (put < 0) return failWith(r, kAccessDenied);
     f.pos += uint32_t(put);
+    f.size = std::max(f.size, f.pos);
     r.ax = uint16_t(put);  // fewer than asked: the disk is full
   }
   f.info &= uint16_t(~dosinfo::kNotWritten);

@@ -94,47 +94,43 @@ std::optional<std::string> labelOf(const DosFiles::State& s, char drive) {
   return label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label;
 }
 
-// The shown entries of a host directory; the listing stays alive while a search walks it.
-std::shared_ptr<const fshost::Listing> listingOf(DosFiles::State& s, const DosFiles::Resolved& dir) {
-  return s.dirs.get(dir.host, s.dos.callSerial());
-}
-
 bool attributesWanted(uint8_t attributes, uint8_t mask) {
   uint8_t special = attributes & (dosattr::kHidden | dosattr::kSystem | dosattr::kDirectory);
   return (special & ~mask) == 0;
 }
 
+fshost::Info directoryInfo(const fshost::HostDir* dir) {
+  struct stat st;
+  if (!dir || ::fstat(dir->fd.get(), &st) != 0) return {};
+  return fshost::infoFrom(st, std::nullopt);
+}
+
 // The first entry from q.next on that matches; q.next moves past it.
-std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::Resolved& dir,
-                               const std::shared_ptr<const fshost::Listing>& listing) {
-  bool root = dir.dosPath.size() <= 3;
+std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::State::Walk& walk) {
   bool labelOnly = q.mask == dosattr::kLabel;
   if (q.next == kLabelIndex) {
     q.next = 1;
-    if (root && (q.mask & dosattr::kLabel)) {
+    if (walk.root && (q.mask & dosattr::kLabel)) {
       if (auto label = labelOf(s, q.drive); label && dosnames::matchesTemplate(q.tmpl, dosnames::toFcb(*label))) {
-        Found f{*label, dosattr::kLabel, 0, 0, 0};
-        auto info = fshost::stat(dir.host);
-        f.time = info.time;
-        f.date = info.date;
-        return f;
+        auto info = directoryInfo(walk.dir.get());
+        return Found{*label, dosattr::kLabel, info.time, info.date, 0};
       }
     }
   }
   if (labelOnly) return std::nullopt;
   while (q.next < kFirstEntryIndex) {
     uint16_t i = q.next++;
-    if (root || !(q.mask & dosattr::kDirectory)) continue;
+    if (walk.root || !(q.mask & dosattr::kDirectory)) continue;
     std::string name = i == 1 ? "." : "..";
     std::array<char, 11> fcb;
     fcb.fill(' ');
     fcb[0] = '.';
     if (i == 2) fcb[1] = '.';
     if (!dosnames::matchesTemplate(q.tmpl, fcb)) continue;
-    auto info = fshost::stat(i == 1 ? dir.host : dir.host.parent_path());
+    auto info = directoryInfo(i == 1 ? walk.dir.get() : walk.parent.get());
     return Found{name, dosattr::kDirectory, info.time, info.date, 0};
   }
-  if (dir.onProgramDrive) {
+  if (walk.onProgramDrive) {
     auto names = programFileNames(s);
     while (size_t(q.next - kFirstEntryIndex) < names.size()) {
       const std::string& name = names[q.next++ - kFirstEntryIndex];
@@ -144,13 +140,16 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::Re
     }
     return std::nullopt;
   }
-  const auto& entries = listing->visible;
-  const auto& driveRoot = s.roots.at(q.drive);
+  const fshost::Listing& listing = *walk.listing;
+  const auto& entries = listing.visible;
   size_t end = entries.size();
-  if (std::find(q.tmpl.begin(), q.tmpl.end(), '?') == q.tmpl.end()) {
+  bool exact = std::find(q.tmpl.begin(), q.tmpl.end(), '?') == q.tmpl.end();
+  bool first = q.next == kFirstEntryIndex;
+  if (first && !exact) s.tree.prefetch(*walk.dir, listing);  // the walk will want them all
+  if (exact) {
     // No wildcard: only the entry of that very name can match; go straight to it.
-    auto it = listing->byName.find(dosnames::fromFcb(q.tmpl));
-    size_t at = it == listing->byName.end() ? end : it->second;
+    size_t at = listing.find(dosnames::fromFcb(q.tmpl));
+    if (at == fshost::Listing::npos) at = end;
     if (size_t(q.next - kFirstEntryIndex) <= at && at < end) {
       q.next = uint16_t(std::min<size_t>(kFirstEntryIndex + at, 0xFFFF));
       end = at + 1;
@@ -159,16 +158,32 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::Re
     }
   }
   while (size_t(q.next - kFirstEntryIndex) < end && q.next < 0xFFFF) {
-    const fshost::Entry& e = entries[q.next++ - kFirstEntryIndex];
+    size_t index = size_t(q.next++ - kFirstEntryIndex);
+    const fshost::Entry& e = entries[index];
     if (!dosnames::matchesTemplate(q.tmpl, dosnames::toFcb(e.name))) continue;
-    std::filesystem::path p = dir.host / e.host;
-    if (e.mayBeLink && !fshost::staysInside(p, driveRoot)) continue;
-    const std::string& name = e.name;
-    auto info = fshost::entryInfo(*listing, size_t(&e - entries.data()), dir.host);
+    auto info = s.tree.info(q.drive, *walk.dir, listing, index);  // nothing for a link leading outside
     if (!info.exists || !attributesWanted(info.attributes, q.mask)) continue;
-    return Found{name, info.attributes, info.time, info.date, info.size};
+    return Found{e.name, info.attributes, info.time, info.date, info.size};
   }
+  if (exact && first) noteNotShown(s, q.drive, *walk.dir, listing, dosnames::fromFcb(q.tmpl));
   return std::nullopt;
+}
+
+// The walk over the directory a search names, from the listing held now.
+std::optional<DosFiles::State::Walk> walkOf(DosFiles::State& s, uint16_t directory, const Place& p) {
+  DosFiles::State::Walk w;
+  w.directory = directory;
+  w.drive = p.drive;
+  w.root = p.dosPath.size() <= 3;
+  w.onProgramDrive = p.onProgramDrive;
+  w.generation = s.contentGeneration;
+  if (!p.onProgramDrive) {
+    w.dir = openDirectory(s, p);
+    if (!w.dir) return std::nullopt;
+    w.parent = p.parent;
+    w.listing = s.tree.listing(*w.dir);
+  }
+  return w;
 }
 
 uint16_t directoryNumber(DosFiles::State& s, const std::string& dosDir) {
@@ -181,9 +196,10 @@ uint16_t directoryNumber(DosFiles::State& s, const std::string& dosDir) {
 
 void findFirst(DosFiles::State& s, Regs& r) {
   std::string path = dosPathAt(s.m, r.ds, r.dx);
-  size_t cut = path.find_last_of("\\/:");
-  std::string dirPart = cut == std::string::npos ? "" : path.substr(0, cut + 1);
-  std::string pattern = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (path.size() > kMaxPath) return failWith(r, kPathNotFound);
+  size_t at = dosnames::lastPartAt(path, true);
+  std::string dirPart = path.substr(0, at);
+  std::string pattern = path.substr(at);
   if (pattern.empty()) return failWith(r, kFileNotFound);
   // The directory: "C:" and "" mean the current one, "C:\" and "\" the root.
   std::string dir = dirPart;
@@ -218,8 +234,10 @@ void findFirst(DosFiles::State& s, Regs& r) {
   }
   if (!found) {
     // The walk goes on over the listing taken here, as long as nothing changes files.
-    s.walk = DosFiles::State::Walk{q.directory, *res, listingOf(s, *res), s.contentGeneration};
-    found = nextMatch(s, q, *res, s.walk->listing);
+    s.walk = walkOf(s, q.directory, *res);
+    if (!s.walk) return failWith(r, kPathNotFound);
+    auto walk = *s.walk;  // nextMatch may call DOS again (a device) and replace it
+    found = nextMatch(s, q, walk);
   }
   storeSearch(s.m.mem(), dta, q);
   if (!found) return failWith(r, kFileNotFound);
@@ -227,16 +245,18 @@ void findFirst(DosFiles::State& s, Regs& r) {
 }
 
 void findNext(DosFiles::State& s, Regs& r) {
+  s.tree.refresh(s.dos.callSerial());  // what the host changed since shows in what is found
   FarPtr dta = dtaOf(s.m);
   auto q = loadSearch(s.m.mem(), dta);
   if (!q || q->directory >= s.searchDirs.size()) return failWith(r, kNoMoreFiles);
   if (!s.walk || s.walk->directory != q->directory || s.walk->generation != s.contentGeneration) {
     auto res = resolvePath(s, s.searchDirs[q->directory]);
     if (!res || !res->exists || !res->isDirectory || res->drive != q->drive) return failWith(r, kNoMoreFiles);
-    s.walk = DosFiles::State::Walk{q->directory, *res, listingOf(s, *res), s.contentGeneration};
+    s.walk = walkOf(s, q->directory, *res);
+    if (!s.walk) return failWith(r, kNoMoreFiles);
   }
   auto walk = *s.walk;  // nextMatch may call DOS again (a device) and replace it
-  auto found = nextMatch(s, *q, walk.dir, walk.listing);
+  auto found = nextMatch(s, *q, walk);
   storeSearch(s.m.mem(), dta, *q);
   if (!found) return failWith(r, kNoMoreFiles);
   storeFound(s.m.mem(), dta, *found);

@@ -6,15 +6,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dos/devices.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
 #include "platform/dos/fs_host.h"
+#include "platform/dos/host_tree.h"
 #include "platform/dos/unique_fd.h"
 
 namespace pc {
@@ -23,6 +28,7 @@ inline constexpr size_t kSftEntries = 60;
 inline constexpr uint16_t kSftEntrySize = 0x3B;
 inline constexpr uint8_t kHandleFree = 0xFF;
 inline constexpr uint8_t kOpenNoInherit = 0x80;
+inline constexpr uint32_t kAheadWindow = 8192;
 
 struct OpenFile {
   int refs = 0;
@@ -35,15 +41,35 @@ struct OpenFile {
   uint16_t info = 0;  // IOCTL device information word
   UniqueFd fd;        // host file; none for devices and files of Z:
   uint32_t pos = 0;
+  uint32_t size = 0;  // as DOS last learnt it: at open, and from its own writes
   uint8_t attributes = 0;
   std::array<char, 11> fcbName{};
   std::string dosPath;
   std::string programFile;  // content of a Z: file
   // Read-ahead of a file opened for reading only, as DOS's disk buffers keep one: small reads
   // (a line reader reads a piece and seeks back) are served from it while no file changed.
-  std::vector<uint8_t> ahead;
+  std::unique_ptr<uint8_t[]> ahead;  // kAheadWindow bytes once used
+  uint32_t aheadSize = 0;            // of them read
   uint32_t aheadPos = 0;
   uint64_t aheadGeneration = 0;
+};
+
+// A DOS path resolved: its canonical DOS form and, on a mapped drive, the host directory that
+// holds its last part with that part's listing entry, which the operation then works on.
+struct Place {
+  char drive = 0;
+  std::string dosPath;  // canonical upper-case "C:\DIR\FILE.EXT"
+  bool onProgramDrive = false;
+  bool exists = false;
+  bool isDirectory = false;
+  std::shared_ptr<fshost::HostDir> parent;         // holds the last part; null at a root and on Z:
+  std::shared_ptr<const fshost::Listing> listing;  // parent's listing, as the lookup read it
+  std::optional<size_t> index;                     // the last part's entry there
+  std::string name;                                // the last part as DOS names it; "" at a root
+  std::shared_ptr<fshost::HostDir> dir;            // a root: it (other directories: openDirectory)
+  std::optional<fshost::Target> target;            // the last part is a link: where it leads
+
+  const fshost::Entry* entry() const { return index ? &listing->visible[*index] : nullptr; }
 };
 
 struct DosFiles::State {
@@ -55,6 +81,7 @@ struct DosFiles::State {
   std::map<char, std::filesystem::path> roots;  // drive letter -> canonical host directory
   std::array<std::string, 26> cwd;              // per drive, "" at the root, else "DIR\SUB"
   std::array<OpenFile, kSftEntries> sft;        // fixed: device code may call DOS re-entrantly
+  int remoteFiles = 0;                          // entries of them that are remote
   dosdev::DeviceChain devices;
   std::string conInput;                 // the rest of the last line typed at CON
   int conPendingScan = -1;              // second byte of an extended key read through CON
@@ -62,13 +89,30 @@ struct DosFiles::State {
   std::vector<std::string> searchDirs;  // directories searched, by the number kept in the DTA
   struct Walk {                         // the directory of the latest search and its listing
     uint16_t directory = 0;
-    DosFiles::Resolved dir;
+    char drive = 0;
+    bool root = false;
+    bool onProgramDrive = false;
+    std::shared_ptr<fshost::HostDir> dir, parent;  // parent: null at a root
     std::shared_ptr<const fshost::Listing> listing;
     uint64_t generation = 0;
   };
   std::optional<Walk> walk;
-  mutable fshost::DirectoryCache dirs;  // host directory listings, for lookups and searches
-  uint64_t contentGeneration = 1;       // raised whenever DOS (or a host process) changes files
+  mutable fshost::HostTree tree;  // the host directories held, with their listings
+  // Directories of absolute paths ("C:\\DIR" as a path gave it) resolved before: valid while
+  // the tree holds them (and never keeping one open that it dropped).
+  struct KnownDirectory {
+    std::weak_ptr<fshost::HostDir> dir;
+    std::string dosPath;  // canonical
+  };
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
+  };
+  std::unordered_map<std::string, KnownDirectory, TextHash, std::equal_to<>> knownDirectories;
+  uint64_t contentGeneration = 1;  // raised whenever DOS (or a host process) changes files
+  // Files that DOS opened for writing in this run (device, inode): never run as host programs.
+  std::set<std::pair<dev_t, ino_t>> written;
+  std::unordered_set<std::string> noted;  // host names told of as not visible to DOS
   // Z:'s files (name -> content), built from the program registry on first use.
   mutable std::map<std::string, std::string> programFiles;
   mutable size_t programFilesFor = size_t(-1);
@@ -90,13 +134,36 @@ struct HandleTable {
 HandleTable handleTableOf(const Machine& m, uint16_t psp);
 
 // --- paths ------------------------------------------------------------------------------------
+// The longest path argument DOS takes (128 bytes with its terminating zero), and the longest
+// directory of a path (67 bytes: drive, "\", 63 characters and the zero).
+inline constexpr size_t kMaxPath = 127;
+inline constexpr size_t kMaxDirectory = 66;
+
 // The path resolved, or the DOS error for it.
-Result<DosFiles::Resolved, uint16_t> resolvePath(const DosFiles::State& s, std::string_view path);
+Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path);
 bool driveValid(const DosFiles::State& s, char letter);
+// The directory a place names, open; null when it is none (or on Z:).
+std::shared_ptr<fshost::HostDir> openDirectory(DosFiles::State& s, const Place& p);
+// What the last part of a place leads to, links followed: the directory that holds it and its
+// name there (borrowed from the place). No name for a root or a missing part.
+struct HostName {
+  int dir = -1;
+  const std::string* name = nullptr;
+  explicit operator bool() const { return name && !name->empty(); }
+};
+HostName hostNameOf(const Place& p);
+// The size, time and attributes of what a place names.
+fshost::Info infoOf(DosFiles::State& s, const Place& p);
 // The device that the last part of a path names ("C:\DEV\NUL.TXT" -> NUL), if any.
 std::optional<FarPtr> deviceNamed(const DosFiles::State& s, std::string_view path);
 // The directory part of a path resolves and is a directory (device names need one).
-bool parentExists(const DosFiles::State& s, std::string_view path);
+bool parentExists(DosFiles::State& s, std::string_view path);
+// A name looked up in vain in `dir`: a note for each host entry of that name that DOS does not
+// show (once per host name and run).
+void noteNotShown(DosFiles::State& s, char drive, fshost::HostDir& dir, const fshost::Listing& l,
+                  const std::string& upperName);
+// After DOS itself changed entries of a directory: it is read again when next wanted.
+void changedDirectory(DosFiles::State& s, const Place& p);
 // Z: contents.
 const std::string* programFileContent(const DosFiles::State& s, const std::string& name83);
 std::vector<std::string> programFileNames(const DosFiles::State& s);
@@ -128,16 +195,21 @@ void registerSearchFunctions(DosFiles::State& s);
 void registerCharacterFunctions(DosFiles::State& s);
 void registerIoctlFunction(DosFiles::State& s);
 
-// After DOS itself changed a directory: every listing is read again (a host time stamp may not
-// tick between two changes).
+// Something outside DOS's view changed files (a host process ran): every listing is read
+// again.
 inline void forgetListing(DosFiles::State& s) {
-  s.dirs.clear();
+  s.tree.clear();
   ++s.contentGeneration;
 }
 
-// A path argument: ASCIIZ, at most 128 bytes as DOS takes.
+// Raised whenever files may have changed: by DOS, by a host process, or on the host (as its
+// change notices tell).
+inline uint64_t filesGeneration(const DosFiles::State& s) { return s.contentGeneration + s.tree.changes(); }
+
+// A path argument: ASCIIZ, at most 128 bytes with its zero as DOS takes; a longer one comes
+// back longer than kMaxPath, which every path function refuses.
 inline std::string dosPathAt(const Machine& m, uint16_t seg, uint16_t off) {
-  return m.mem().readz(FarPtr(seg, off), 128);
+  return m.mem().readz(FarPtr(seg, off), kMaxPath + 1);
 }
 
 inline void failWith(Regs& r, uint16_t error) {

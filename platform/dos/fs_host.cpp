@@ -1,8 +1,9 @@
 #include "platform/dos/fs_host.h"
 
 #include <dirent.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -12,9 +13,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 
 #include "platform/dos/names.h"
+#include "platform/dos/unique_fd.h"
+
+// getxattrat and setxattrat (Linux 6.13) share their numbers on every architecture but alpha;
+// C libraries and kernel headers of before then do not name them.
+#if !defined(__NR_getxattrat) && !defined(__alpha__)
+#define __NR_setxattrat 463
+#define __NR_getxattrat 464
+#endif
 
 namespace pc::fshost {
 
@@ -22,155 +30,192 @@ namespace {
 constexpr const char* kXattr = "user.DOSATTRIB";
 constexpr uint8_t kStoredBits = dosattr::kReadOnly | dosattr::kHidden | dosattr::kSystem | dosattr::kArchive;
 
-std::optional<uint8_t> readXattr(const std::filesystem::path& p) {
-  char buf[32];
-  ssize_t n = ::getxattr(p.c_str(), kXattr, buf, sizeof buf - 1);
+struct XattrArgs {
+  alignas(8) uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+
+long openat2Call(int dir, const char* name, int flags, mode_t mode) {
+  open_how how{};
+  how.flags = uint64_t(unsigned(flags));
+  how.mode = (flags & O_CREAT) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  return ::syscall(SYS_openat2, dir, name, &how, sizeof how);
+}
+
+#ifdef __NR_getxattrat
+long getxattrat(int dir, const char* name, char* buf, size_t size) {
+  XattrArgs args{reinterpret_cast<uintptr_t>(buf), uint32_t(size), 0};
+  return ::syscall(__NR_getxattrat, dir, name, AT_SYMLINK_NOFOLLOW, kXattr, &args, sizeof args);
+}
+#endif
+
+std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+std::optional<uint8_t> parseStored(const char* buf, ssize_t n) {
   if (n <= 0) return std::nullopt;
-  buf[n] = 0;
+  std::string text(buf, size_t(n));
   char* end = nullptr;
-  unsigned long v = std::strtoul(buf, &end, 0);  // "0x22" or a decimal number
-  if (end == buf) return std::nullopt;
+  unsigned long v = std::strtoul(text.c_str(), &end, 0);  // "0x22" or a decimal number
+  if (end == text.c_str()) return std::nullopt;
   return uint8_t(v & kStoredBits);
+}
+
+Capabilities probe() {
+  Capabilities c;
+  // An absolute name is refused by RESOLVE_BENEATH: EXDEV tells the call exists.
+  c.openat2 = openat2Call(AT_FDCWD, "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0) < 0 && errno == EXDEV;
+#ifdef __NR_getxattrat
+  char buf[8];
+  c.xattrat = getxattrat(AT_FDCWD, "/", buf, sizeof buf) >= 0 || (errno != ENOSYS && errno != EPERM);
+#endif
+  UniqueFd root(::open("/", O_PATH | O_CLOEXEC));
+  char link[8] = {};
+  c.procFd = root.valid() && ::readlink(procPath(root.get()).c_str(), link, sizeof link) == 1 && link[0] == '/';
+  return c;
 }
 }  // namespace
 
-std::shared_ptr<Listing> readListing(const std::filesystem::path& dir) {
-  auto listing = std::make_shared<Listing>();
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) return listing;
-  std::map<std::string, int> seen;  // upper-case 8.3 name -> count
-  std::vector<Entry> all;
-  while (dirent* e = ::readdir(d.get())) {
-    std::string host = e->d_name;
-    if (host == "." || host == "..") continue;
-    listing->upperNames.insert(dosnames::upper(host));
-    auto n = dosnames::to83(host);
-    if (!n) continue;
-    bool link = e->d_type == DT_LNK || e->d_type == DT_UNKNOWN;
-    if (++seen[*n] == 1) all.push_back({*n, host, link, e->d_type == DT_DIR});
-  }
-  d.reset();
-  for (auto& e : all)
-    if (seen[e.name] == 1) listing->visible.push_back(std::move(e));
-  std::sort(listing->visible.begin(), listing->visible.end(),
-            [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  for (size_t i = 0; i < listing->visible.size(); ++i) listing->byName.emplace(listing->visible[i].name, i);
-  listing->known.resize(listing->visible.size());
-  return listing;
+const Capabilities& Capabilities::host() {
+  static const Capabilities caps = probe();
+  return caps;
 }
 
-Info entryInfo(const Listing& listing, size_t index, const std::filesystem::path& dir) {
-  const Entry& e = listing.visible[index];
-  // A directory's own time changes with its contents, which the parent's notices do not tell.
-  bool keep = listing.watched && !e.mayBeLink && !e.isDirectory;
-  if (keep && listing.known[index]) return *listing.known[index];
-  Info info = stat(dir / e.host);
-  if (keep) listing.known[index] = info;
+bool isComponent(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos && name.size() <= NAME_MAX;
+}
+
+int openIn(int dir, const std::string& name, int flags, mode_t mode, const Capabilities& caps) {
+  if (!isComponent(name)) {
+    errno = EINVAL;
+    return -1;
+  }
+  flags |= O_CLOEXEC | O_NOFOLLOW;
+  if (!(flags & O_PATH)) flags |= O_NOCTTY;  // openat2 takes nothing else beside O_PATH
+  if (caps.openat2) {
+    long fd;
+    int tries = 0;
+    do fd = openat2Call(dir, name.c_str(), flags, mode);
+    while (fd < 0 && errno == EAGAIN && ++tries < 8);  // a rename raced with the lookup
+    return int(fd);
+  }
+  return ::openat(dir, name.c_str(), flags, mode);
+}
+
+Kind kindOf(mode_t mode) {
+  if (S_ISREG(mode)) return Kind::File;
+  if (S_ISDIR(mode)) return Kind::Directory;
+  if (S_ISLNK(mode)) return Kind::Link;
+  return Kind::Special;
+}
+
+Info infoFrom(const struct stat& st, std::optional<uint8_t> stored) {
+  Info info;
+  info.kind = kindOf(st.st_mode);
+  info.exists = info.kind == Kind::File || info.kind == Kind::Directory;
+  info.mode = st.st_mode;
+  info.dev = st.st_dev;
+  info.ino = st.st_ino;
+  if (!info.exists) return info;
+  info.isDirectory = info.kind == Kind::Directory;
+  info.size = info.isDirectory ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
+  toDosTime(st.st_mtime, info.time, info.date);
+  uint8_t a = stored.value_or(info.isDirectory ? 0 : dosattr::kArchive);
+  if (info.isDirectory) a = uint8_t((a & ~dosattr::kArchive) | dosattr::kDirectory);
+  if (!(st.st_mode & S_IWUSR) && !info.isDirectory) a |= dosattr::kReadOnly;
+  info.attributes = a;
   return info;
 }
 
-namespace {
-constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_MODIFY |
-                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-}
-
-DirectoryCache::DirectoryCache() : notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-
-void DirectoryCache::clear() {
-  for (auto& [watch, dir] : watched_) ::inotify_rm_watch(notify_.get(), watch);
-  watched_.clear();
-  slots_.clear();
-}
-
-void DirectoryCache::forgetWatch(int watch) {
-  auto [first, last] = watched_.equal_range(watch);
-  if (first == last) return;
-  for (auto it = first; it != last; ++it) slots_.erase(it->second);
-  watched_.erase(first, last);
-  ::inotify_rm_watch(notify_.get(), watch);
-}
-
-void DirectoryCache::drain() {
-  alignas(inotify_event) char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(notify_.get(), buf, sizeof buf);
-    if (n <= 0) return;
-    for (char* p = buf; p < buf + n;) {
-      auto* e = reinterpret_cast<inotify_event*>(p);
-      if (e->mask & IN_Q_OVERFLOW) {
-        clear();  // notices were lost: nothing kept can be trusted
-      } else {
-        forgetWatch(e->wd);
-      }
-      p += sizeof(inotify_event) + e->len;
-    }
-  }
-}
-
-std::shared_ptr<const Listing> DirectoryCache::get(const std::filesystem::path& dir, uint64_t call) {
-  constexpr int64_t kSettledNs = 200'000'000;  // far beyond the host's file clock granularity
-  constexpr size_t kMaxSlots = 4096;
-  const std::string key = dir.string();
-  if (call) {
-    auto it = slots_.find(key);
-    if (it != slots_.end() && it->second.checkedInCall == call) return it->second.listing;
-  }
-  if (notify_.valid() && (call == 0 || drainedInCall_ != call)) {
-    drain();
-    drainedInCall_ = call;
-  }
-  auto it = slots_.find(key);
-  if (it != slots_.end() && it->second.watch >= 0) {
-    it->second.checkedInCall = call;
-    return it->second.listing;
-  }
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) {
-    slots_.erase(key);
-    return std::make_shared<Listing>();
-  }
-  if (it != slots_.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-      it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-    it->second.checkedInCall = call;
-    return it->second.listing;
-  }
-  if (slots_.size() >= kMaxSlots) clear();
-  // Watched from before it is read, so that no change slips in between.
-  int watch = notify_.valid() ? ::inotify_add_watch(notify_.get(), dir.c_str(), kWatchMask) : -1;
-  auto listing = readListing(dir);
-  if (watch >= 0) {
-    listing->watched = true;
-    slots_[key] = Slot{st.st_dev, st.st_ino, st.st_mtim, listing, call, watch};
-    watched_.emplace(watch, key);
-    return listing;
-  }
-  timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  int64_t age = (int64_t(now.tv_sec) - st.st_mtim.tv_sec) * 1'000'000'000 + (now.tv_nsec - st.st_mtim.tv_nsec);
-  if (age > kSettledNs) {
-    slots_[key] = Slot{st.st_dev, st.st_ino, st.st_mtim, listing, call};
+std::optional<uint8_t> storedAttributesAt(int dir, const std::string& name, const Capabilities& caps) {
+  if (!isComponent(name)) return std::nullopt;
+  char buf[32];
+  ssize_t n = -1;
+#ifdef __NR_getxattrat
+  if (caps.xattrat) return parseStored(buf, getxattrat(dir, name.c_str(), buf, sizeof buf - 1));
+#endif
+  if (caps.procFd) {
+    // The magic link leads to exactly the directory held; the last name is not followed.
+    n = ::lgetxattr((procPath(dir) + "/" + name).c_str(), kXattr, buf, sizeof buf - 1);
   } else {
-    slots_.erase(key);
+    UniqueFd fd(openIn(dir, name, O_RDONLY | O_NONBLOCK, 0, caps));
+    struct stat st;
+    if (fd.valid() && ::fstat(fd.get(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+      n = ::fgetxattr(fd.get(), kXattr, buf, sizeof buf - 1);
   }
-  return listing;
+  return parseStored(buf, n);
 }
 
-std::vector<Entry> listVisible(const std::filesystem::path& dir) { return readListing(dir)->visible; }
-
-std::optional<std::string> findVisible(const std::filesystem::path& dir, const std::string& name83) {
-  auto listing = readListing(dir);
-  auto it = listing->byName.find(name83);
-  if (it == listing->byName.end()) return std::nullopt;
-  return listing->visible[it->second].host;
+Info infoAt(int dir, const std::string& name, const Capabilities& caps) {
+  struct stat st;
+  if (!isComponent(name) || ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  Kind kind = kindOf(st.st_mode);
+  if (kind != Kind::File && kind != Kind::Directory) return infoFrom(st, std::nullopt);
+  return infoFrom(st, storedAttributesAt(dir, name, caps));
 }
 
-bool staysInside(const std::filesystem::path& p, const std::filesystem::path& root) {
-  char buf[PATH_MAX];
-  if (!::realpath(p.c_str(), buf)) return false;
-  std::string real = buf, r = root.string();
-  if (real == r) return true;
-  if (!r.empty() && r.back() != '/') r += '/';
-  return real.compare(0, r.size(), r) == 0;
+bool setAttributesAt(int dir, const std::string& name, uint8_t attributes, const Capabilities& caps) {
+  // One descriptor pins the object for every step; its /proc name leads to exactly it.
+  UniqueFd pinned(openIn(dir, name, O_PATH, 0, caps));
+  struct stat st;
+  if (!pinned.valid() || ::fstat(pinned.get(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%X", unsigned(attributes & kStoredBits));
+  size_t len = std::char_traits<char>::length(text);
+  mode_t mode = st.st_mode & 07777;
+  mode_t want = (attributes & dosattr::kReadOnly) ? mode_t(mode & ~0222) : mode_t(mode | S_IWUSR);
+  bool chmodWanted = !S_ISDIR(st.st_mode) && want != mode;
+  int stored, changed = 0;
+  if (caps.procFd) {
+    std::string path = procPath(pinned.get());
+    stored = ::setxattr(path.c_str(), kXattr, text, len, 0);
+    int e = errno;
+    if (chmodWanted) changed = ::chmod(path.c_str(), want);
+    errno = e;
+  } else {
+    UniqueFd fd(openIn(dir, name, (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0) | O_RDONLY | O_NONBLOCK, 0, caps));
+    struct stat again;
+    if (!fd.valid() || ::fstat(fd.get(), &again) != 0 || again.st_ino != st.st_ino || again.st_dev != st.st_dev)
+      return false;
+    stored = ::fsetxattr(fd.get(), kXattr, text, len, 0);
+    int e = errno;
+    if (chmodWanted) changed = ::fchmod(fd.get(), want);
+    errno = e;
+  }
+  if (stored != 0 && errno != ENOTSUP && errno != EPERM) return false;
+  return changed == 0;
+}
+
+namespace {
+// The directory of a host path and its last name, the directory open.
+struct HostParent {
+  UniqueFd dir;
+  std::string name;
+};
+HostParent hostParent(const std::filesystem::path& p) {
+  HostParent out;
+  std::filesystem::path parent = p.parent_path();
+  out.dir.reset(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  out.name = p.filename().string();
+  return out;
+}
+}  // namespace
+
+bool setAttributes(const std::filesystem::path& p, uint8_t attributes) {
+  HostParent at = hostParent(p);
+  return at.dir.valid() && setAttributesAt(at.dir.get(), at.name, attributes);
+}
+
+bool supportsUserXattr(const std::filesystem::path& dir) {
+  std::filesystem::path probe = dir / ".xattr-probe";
+  FILE* f = std::fopen(probe.c_str(), "w");
+  if (!f) return false;
+  std::fclose(f);
+  bool ok = ::setxattr(probe.c_str(), kXattr, "0x20", 4, 0) == 0;
+  ::unlink(probe.c_str());
+  return ok;
 }
 
 void toDosTime(int64_t unixSeconds, uint16_t& time, uint16_t& date) {
@@ -198,43 +243,74 @@ int64_t fromDosTime(uint16_t time, uint16_t date) {
   return int64_t(::mktime(&lt));
 }
 
-Info stat(const std::filesystem::path& p) {
-  Info info;
-  struct stat st;
-  if (::stat(p.c_str(), &st) != 0) return info;
-  info.exists = true;
-  info.isDirectory = S_ISDIR(st.st_mode);
-  info.size = info.isDirectory ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
-  toDosTime(st.st_mtime, info.time, info.date);
-  uint8_t a = readXattr(p).value_or(info.isDirectory ? 0 : dosattr::kArchive);
-  if (info.isDirectory) a = uint8_t((a & ~dosattr::kArchive) | dosattr::kDirectory);
-  if (!(st.st_mode & S_IWUSR) && !info.isDirectory) a |= dosattr::kReadOnly;
-  info.attributes = a;
-  return info;
+bool readListing(int dir, Listing& out, bool rewind) {
+  out = Listing{};
+  if (rewind && ::lseek(dir, 0, SEEK_SET) < 0) return false;
+  std::vector<Entry> all;
+  alignas(dirent64) char buf[32768];
+  for (;;) {
+    ssize_t n = ::getdents64(dir, buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+      at += e->d_reclen;
+      std::string host = e->d_name;
+      if (host == "." || host == "..") continue;
+      Kind kind = e->d_type == DT_REG       ? Kind::File
+                  : e->d_type == DT_DIR     ? Kind::Directory
+                  : e->d_type == DT_LNK     ? Kind::Link
+                  : e->d_type == DT_UNKNOWN ? Kind::Unknown
+                                            : Kind::Special;
+      auto name = dosnames::to83(host);
+      if (kind == Kind::Special || !name) {
+        std::string key = dosnames::upper(host);
+        out.hidden[key].push_back({std::move(host), kind == Kind::Special ? kSpecial : kNot83});
+        continue;
+      }
+      all.push_back({std::move(*name), std::move(host), kind});
+    }
+  }
+  std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  for (size_t i = 0; i < all.size();) {
+    size_t j = i + 1;
+    while (j < all.size() && all[j].name == all[i].name) ++j;
+    if (j == i + 1) {
+      out.visible.push_back(std::move(all[i]));
+    } else {
+      for (size_t k = i; k < j; ++k) out.hidden[all[k].name].push_back({std::move(all[k].host), kCaseTwin});
+    }
+    i = j;
+  }
+  out.index();
+  return true;
 }
 
-bool setAttributes(const std::filesystem::path& p, uint8_t attributes) {
-  struct stat st;
-  if (::stat(p.c_str(), &st) != 0) return false;
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%X", unsigned(attributes & kStoredBits));
-  if (::setxattr(p.c_str(), kXattr, text, std::char_traits<char>::length(text), 0) != 0 && errno != ENOTSUP &&
-      errno != EPERM)
-    return false;
-  if (S_ISDIR(st.st_mode)) return true;
-  mode_t mode = st.st_mode & 07777;
-  mode_t want = (attributes & dosattr::kReadOnly) ? mode_t(mode & ~0222) : mode_t(mode | S_IWUSR);
-  return want == mode || ::chmod(p.c_str(), want) == 0;
+namespace {
+uint32_t nameHash(std::string_view name) {
+  uint32_t h = 2166136261u;  // FNV-1a: names are short
+  for (char c : name) h = (h ^ uint8_t(c)) * 16777619u;
+  return h;
+}
+}  // namespace
+
+void Listing::index() {
+  size_t size = 16;
+  while (size < visible.size() * 2) size *= 2;
+  slots.assign(size, 0);
+  for (size_t i = 0; i < visible.size(); ++i) {
+    size_t at = nameHash(visible[i].name) & (size - 1);
+    while (slots[at]) at = (at + 1) & (size - 1);
+    slots[at] = uint32_t(i + 1);
+  }
 }
 
-bool supportsUserXattr(const std::filesystem::path& dir) {
-  std::filesystem::path probe = dir / ".xattr-probe";
-  FILE* f = std::fopen(probe.c_str(), "w");
-  if (!f) return false;
-  std::fclose(f);
-  bool ok = ::setxattr(probe.c_str(), kXattr, "0x20", 4, 0) == 0;
-  ::unlink(probe.c_str());
-  return ok;
+size_t Listing::find(std::string_view name) const {
+  if (slots.empty()) return npos;
+  size_t mask = slots.size() - 1;
+  for (size_t at = nameHash(name) & mask; slots[at]; at = (at + 1) & mask)
+    if (visible[slots[at] - 1].name == name) return slots[at] - 1;
+  return npos;
 }
 
 }  // namespace pc::fshost

@@ -1,109 +1,112 @@
-// The host side of a mapped drive: the entries of a host directory that DOS shows, DOS
-// attributes kept in the extended attribute user.DOSATTRIB, time stamps in DOS form.
+// The host side of a mapped drive, worked through directory descriptors: a name is only ever
+// opened, examined or changed as one component of a directory held open (never through a
+// symbolic link, never above it), so that nothing swapped on the host between two steps can
+// lead outside. DOS attributes live in the extended attribute user.DOSATTRIB, time stamps in
+// DOS form.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/dos/dos_interface.h"
-#include "platform/dos/unique_fd.h"
 
 namespace pc::fshost {
 
-struct Entry {
-  std::string name;          // upper-case 8.3, as DOS shows it
-  std::string host;          // the host name
-  bool mayBeLink = true;     // a symbolic link, or of a type the listing did not tell
-  bool isDirectory = false;  // as the listing told; meaningful when not mayBeLink
+// What the host kernel offers beyond the plain *at calls; probed once per process.
+struct Capabilities {
+  bool openat2 = false;  // openat2 with RESOLVE_BENEATH, RESOLVE_NO_SYMLINKS, RESOLVE_NO_MAGICLINKS
+  bool xattrat = false;  // getxattrat and setxattrat on (directory, name)
+  bool procFd = false;   // /proc/self/fd names open descriptors
+  static const Capabilities& host();
 };
+
+// A name that is one component of a directory: not empty, no '/', not "." or "..".
+bool isComponent(const std::string& name);
+
+// Opens `name` (one component) in the directory `dir`, never following a symbolic link, with
+// O_CLOEXEC | O_NOCTTY added; -1 with errno set otherwise (ELOOP for a link, EINVAL for a
+// name that is no component).
+int openIn(int dir, const std::string& name, int flags, mode_t mode = 0,
+           const Capabilities& caps = Capabilities::host());
+
+enum class Kind : uint8_t { Missing, File, Directory, Link, Special, Unknown };
+Kind kindOf(mode_t mode);
 
 struct Info {
   bool exists = false;
   bool isDirectory = false;
+  Kind kind = Kind::Missing;
   uint8_t attributes = 0;
   uint32_t size = 0;  // cut at 4 GiB - 1
   uint16_t time = 0, date = 0;
+  mode_t mode = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
 };
-Info stat(const std::filesystem::path& p);
+// The DOS view of a stat and the attribute byte stored with it (if any).
+Info infoFrom(const struct stat& st, std::optional<uint8_t> stored);
+// `name` in `dir`, a link not followed (it gives kind Link and nothing else).
+Info infoAt(int dir, const std::string& name, const Capabilities& caps = Capabilities::host());
 
-// A host directory as DOS sees it.
-struct Listing {
-  std::vector<Entry> visible;                      // sorted by name
-  std::unordered_map<std::string, size_t> byName;  // shown name -> index in visible
-  std::unordered_set<std::string> upperNames;      // every host name in upper case, hidden ones too
-  // Set while the host tells of every change in the directory: what is known of its files then
-  // stays true until the listing is dropped.
-  bool watched = false;
-  mutable std::vector<std::optional<Info>> known;  // per entry of visible, filled on demand
-};
-std::shared_ptr<Listing> readListing(const std::filesystem::path& dir);
-// The size, time and attributes of entry `index` of the listing of `dir`.
-Info entryInfo(const Listing& listing, size_t index, const std::filesystem::path& dir);
+// The attribute byte stored with `name` in `dir` (a link not followed), if any.
+std::optional<uint8_t> storedAttributesAt(int dir, const std::string& name,
+                                          const Capabilities& caps = Capabilities::host());
+// Writes the hidden, system, archive and read-only bits of `name` in `dir`, a regular file or
+// a directory (user.DOSATTRIB where supported; the read-only bit of a file also as the host's
+// owner write permission). False on a host error.
+bool setAttributesAt(int dir, const std::string& name, uint8_t attributes,
+                     const Capabilities& caps = Capabilities::host());
 
-// Listings kept between calls while a directory is unchanged. Where the host's change notices
-// (inotify) are available, a directory is watched from before it is read, and any notice drops
-// its listing. Elsewhere a listing is checked by the directory's device, inode and modification
-// time, and kept only when that time lay well in the past when it was read: the host stamps
-// times from a coarse clock, so a change within a few milliseconds of an earlier one may leave
-// the time as it was.
-class DirectoryCache {
- public:
-  DirectoryCache();
-  DirectoryCache(const DirectoryCache&) = delete;
-  DirectoryCache& operator=(const DirectoryCache&) = delete;
-
-  // `call` numbers the DOS call asking: a directory checked once within a call is not checked
-  // again in it (DOS's own changes clear the cache).
-  std::shared_ptr<const Listing> get(const std::filesystem::path& dir, uint64_t call = 0);
-  void clear();
-
- private:
-  struct Slot {
-    dev_t dev;
-    ino_t ino;
-    timespec mtime;
-    std::shared_ptr<const Listing> listing;
-    uint64_t checkedInCall = 0;
-    int watch = -1;
-  };
-  void drain();  // drops the listings that change notices arrived for
-  void forgetWatch(int watch);
-
-  std::unordered_map<std::string, Slot> slots_;
-  std::unordered_multimap<int, std::string> watched_;  // watch -> directories
-  UniqueFd notify_;                                    // inotify; none when the host has none
-  uint64_t drainedInCall_ = 0;
-};
-
-// The entries of a host directory that DOS shows, sorted by name: names that fit 8.3, unique
-// when compared in upper case (two host names that differ only in case hide each other).
-std::vector<Entry> listVisible(const std::filesystem::path& dir);
-
-// The host entry shown as `name83` in `dir`, if any.
-std::optional<std::string> findVisible(const std::filesystem::path& dir, const std::string& name83);
-
-// Whether `p` (an absolute path made of existing components) lies inside `root` (a canonical
-// directory) once every symbolic link is followed.
-bool staysInside(const std::filesystem::path& p, const std::filesystem::path& root);
-
-// Writes the hidden, system, archive and read-only bits (user.DOSATTRIB where supported; the
-// read-only bit also as the host's owner write permission). False on a host error.
+// The same on host paths, for tools and tests that prepare a drive from the host side.
 bool setAttributes(const std::filesystem::path& p, uint8_t attributes);
+bool supportsUserXattr(const std::filesystem::path& dir);
 
 // DOS packed time and date of a host time stamp (local time) and back.
 void toDosTime(int64_t unixSeconds, uint16_t& time, uint16_t& date);
 int64_t fromDosTime(uint16_t time, uint16_t date);
 
-// Whether the host file system at `dir` keeps user extended attributes.
-bool supportsUserXattr(const std::filesystem::path& dir);
+// --- listings ---------------------------------------------------------------------------------
+struct Entry {
+  std::string name;           // upper-case 8.3, as DOS shows it
+  std::string host;           // the host name
+  Kind kind = Kind::Unknown;  // as the listing told: File, Directory, Link or Unknown
+};
+
+// A host entry that DOS does not show, and why, for the notes on names not visible to DOS.
+struct HiddenEntry {
+  std::string host;
+  const char* why;
+};
+
+// A host directory as DOS sees it: the names that fit 8.3, unique when compared in upper case
+// (two host names that differ only in case hide each other), of regular files, directories and
+// links. FIFOs, sockets and device nodes are not shown.
+struct Listing {
+  std::vector<Entry> visible;  // sorted by name
+  // The index in visible of the entry shown under `name`, or npos.
+  static constexpr size_t npos = size_t(-1);
+  size_t find(std::string_view name) const;
+  void index();                 // builds what find looks in, once visible is complete
+  std::vector<uint32_t> slots;  // open addressing by a hash of the name: index + 1, 0 free
+  // Every host name that is not shown, by its upper-case form: no DOS name may be made that
+  // would collide with one.
+  std::unordered_map<std::string, std::vector<HiddenEntry>> hidden;
+};
+inline constexpr const char* kNot83 = "name is not 8.3";
+inline constexpr const char* kCaseTwin = "another name differs only in case";
+inline constexpr const char* kSpecial = "not a regular file or directory";
+inline constexpr const char* kLeadsOutside = "link leads outside the drive";
+
+// The listing of the open directory `dir`, read from its start (`rewind`: the descriptor was
+// read before). False on a host error.
+bool readListing(int dir, Listing& out, bool rewind = true);
 
 }  // namespace pc::fshost

@@ -16,9 +16,16 @@ extern char** environ;
 namespace pc::hostproc {
 
 bool isExecutable(const std::filesystem::path& file) {
+  UniqueFd fd(::open(file.c_str(), O_PATH | O_CLOEXEC));
+  return fd.valid() && isExecutable(fd.get());
+}
+
+bool isExecutable(int file) {
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return ::access(file.c_str(), X_OK) == 0;
+  if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & 0111)) return false;
+  if (::faccessat(file, "", X_OK, AT_EMPTY_PATH | AT_EACCESS) == 0) return true;
+  return errno == EINVAL || errno == ENOSYS ? ::access(("/proc/self/fd/" + std::to_string(file)).c_str(), X_OK) == 0
+                                            : false;
 }
 
 std::vector<std::string> splitWords(std::string_view tail) {
@@ -78,24 +85,40 @@ class LineEnds {
 Result<int, std::string> run(const std::filesystem::path& file, const std::vector<std::string>& args,
                              const std::filesystem::path& workingDirectory,
                              const std::function<void(std::string_view)>& output) {
+  UniqueFd fd(::open(file.c_str(), O_PATH | O_CLOEXEC));
+  if (!fd.valid()) return failure("cannot start " + file.string() + ": " + std::strerror(errno));
+  UniqueFd dir;
+  if (!workingDirectory.empty()) {
+    dir.reset(::open(workingDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return failure("cannot start " + file.string() + ": no directory " + workingDirectory.string());
+  }
+  return run(fd.get(), file.string(), args, dir.get(), output);
+}
+
+Result<int, std::string> run(int file, const std::string& name, const std::vector<std::string>& args,
+                             int workingDirectory, const std::function<void(std::string_view)>& output) {
   Pipe pipe;
   if (!pipe.open()) return failure(std::string("no pipe: ") + std::strerror(errno));
   SpawnActions actions;
   posix_spawn_file_actions_addopen(&actions.a, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions.a, pipe.writeEnd.get(), 1);
   posix_spawn_file_actions_adddup2(&actions.a, pipe.writeEnd.get(), 2);
-  if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions.a, workingDirectory.c_str());
+  if (workingDirectory >= 0) posix_spawn_file_actions_addfchdir_np(&actions.a, workingDirectory);
+  // The file is run by its descriptor, which stays open across the exec (dup2 onto itself
+  // clears close-on-exec) for a script's interpreter to read it through.
+  posix_spawn_file_actions_adddup2(&actions.a, file, file);
 
-  std::string path = file.string();
+  std::string path = "/proc/self/fd/" + std::to_string(file);
+  std::string arg0 = name;
   std::vector<char*> argv;
-  argv.push_back(path.data());
+  argv.push_back(arg0.data());
   std::vector<std::string> copies(args);
   for (auto& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   pid_t pid = 0;
   if (int e = posix_spawn(&pid, path.c_str(), &actions.a, nullptr, argv.data(), environ); e != 0)
-    return failure("cannot start " + path + ": " + std::strerror(e));
+    return failure("cannot start " + name + ": " + std::strerror(e));
   pipe.writeEnd.reset();
 
   LineEnds ends;

@@ -12,16 +12,22 @@
 
 namespace pc::hostproc {
 
-// A regular file the host would execute.
+// A regular file the host would execute: by path, or open (O_PATH will do).
 bool isExecutable(const std::filesystem::path& file);
+bool isExecutable(int file);
 
 // The blank-separated words of a command tail.
 std::vector<std::string> splitWords(std::string_view tail);
 
-// Runs `file` with `args`, standard input from /dev/null, standard output and standard error
-// through one pipe to `output` as the bytes arrive (line ends as CR LF, as the DOS console
-// takes them), in `workingDirectory` when it is not empty. The exit status (for a process
-// ended by a signal, 128 + the signal number), or why the process could not start.
+// Runs the open file `file` (its name `name` given to it as argument 0) with `args`, standard
+// input from /dev/null, standard output and standard error through one pipe to `output` as the
+// bytes arrive (line ends as CR LF, as the DOS console takes them), in the open directory
+// `workingDirectory` unless it is -1. The program is the very file open, whatever its name
+// leads to meanwhile. The exit status (for a process ended by a signal, 128 + the signal
+// number), or why the process could not start.
+Result<int, std::string> run(int file, const std::string& name, const std::vector<std::string>& args,
+                             int workingDirectory, const std::function<void(std::string_view)>& output);
+// The same by host paths (`workingDirectory` empty: the host's current one).
 Result<int, std::string> run(const std::filesystem::path& file, const std::vector<std::string>& args,
                              const std::filesystem::path& workingDirectory,
                              const std::function<void(std::string_view)>& output);

@@ -1,13 +1,23 @@
 #include "platform/dos/names.h"
 
-#include <cstring>
+#include <array>
+#include <string_view>
 
 namespace pc::dosnames {
 
+namespace {
+// The bytes DOS takes in names: printable ASCII but blanks and "*+,./:;<=>?[\]|.
+constexpr std::array<bool, 128> kNameChars = [] {
+  std::array<bool, 128> t{};
+  for (int c = 0x21; c < 0x80; ++c) t[size_t(c)] = true;
+  for (char c : std::string_view("\"*+,./:;<=>?[\\]|")) t[size_t(c)] = false;
+  return t;
+}();
+}  // namespace
+
 bool validNameChar(char c) {
   unsigned char u = static_cast<unsigned char>(c);
-  if (u <= 0x20 || u >= 0x80) return false;
-  return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+  return u < 0x80 && kNameChars[u];
 }
 
 std::string upper(std::string_view s) {
@@ -58,7 +68,7 @@ bool fillTemplate(std::string_view part, char* out, size_t n) {
       break;
     }
     if (c != '?' && !validNameChar(c)) return false;
-    out[j++] = c == '?' ? '?' : upper(std::string_view(&c, 1))[0];
+    out[j++] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
   }
   return true;
 }
@@ -97,8 +107,8 @@ std::optional<SplitPath> splitPath(std::string_view path) {
   sp.absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
   size_t i = 0;
   while (i <= path.size()) {
-    size_t j = path.find_first_of("\\/", i);
-    if (j == std::string_view::npos) j = path.size();
+    size_t j = i;
+    while (j < path.size() && path[j] != '\\' && path[j] != '/') ++j;
     if (j > i) sp.parts.emplace_back(path.substr(i, j - i));
     i = j + 1;
   }

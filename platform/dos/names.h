@@ -41,4 +41,12 @@ std::optional<SplitPath> splitPath(std::string_view path);
 // Upper case for the ASCII letters only, as DOS compares names.
 std::string upper(std::string_view s);
 
+// Where the last part of a path starts, after its last "\" or "/" (or ":" with `orDrive`);
+// 0 when the path is one part.
+inline size_t lastPartAt(std::string_view path, bool orDrive = false) {
+  size_t i = path.size();
+  while (i > 0 && path[i - 1] != '\\' && path[i - 1] != '/' && !(orDrive && path[i - 1] == ':')) --i;
+  return i;
+}
+
 }  // namespace pc::dosnames

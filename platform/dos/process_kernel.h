@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dos/call_trace.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
 #include "platform/dos/layout.h"
@@ -20,15 +21,22 @@ inline constexpr uint8_t kExitResident = 3;
 
 class ProcessKernel {
  public:
-  ProcessKernel(Dos& dos, Machine& m, const DosConfig& config) : dos(dos), m(m), config(config) {}
+  ProcessKernel(Dos& dos, Machine& m, const DosConfig& config)
+      : dos(dos), m(m), config(config), inDosFlag(m.mem().span(sda(sda::kInDos), 1).data()) {}
 
   Dos& dos;
   Machine& m;
   const DosConfig& config;
   std::array<Dos::Function, 256> functions{};
+  int dispatching = 0;                  // INT 21h calls in progress
+  std::vector<Dos::Function> replaced;  // functions replaced during them, kept until they end
   uint16_t rootPsp = 0;
-  uint64_t callSerial = 0;  // INT 21h calls so far
-  FarPtr defaultTerminate;  // the kernel's INT 22h stub
+  uint64_t callSerial = 0;           // INT 21h calls so far
+  FarPtr defaultTerminate;           // the kernel's INT 22h stub
+  std::unique_ptr<CallTrace> trace;  // when the configuration asks for one
+  // The InDOS byte of the swappable data area, touched twice a call: its place in memory,
+  // which never moves.
+  uint8_t* inDosFlag;
 
   // A program that runs now, innermost last.
   struct Frame {
@@ -45,8 +53,8 @@ class ProcessKernel {
 
   // --- the swappable data area --------------------------------------------------------
   uint32_t sda(uint16_t off) const { return (uint32_t(doslayout::kSdaSeg) << 4) + off; }
-  uint8_t inDos() const { return m.mem().rb(sda(sda::kInDos)); }
-  void setInDos(uint8_t v) { m.mem().wb(sda(sda::kInDos), v); }
+  uint8_t inDos() const { return *inDosFlag; }
+  void setInDos(uint8_t v) { *inDosFlag = v; }
   void setReturnCode(uint8_t code, uint8_t type) { m.mem().ww(sda(sda::kReturnCode), uint16_t(code | (type << 8))); }
 
   void dispatch(Regs& r);

@@ -34,6 +34,9 @@ std::string remoteCurrentDirectory(const Machine& m, char drive);
 // The remote drive a path names (its drive letter, or the current drive); nothing for a
 // local drive and for a device name, which DOS answers itself.
 std::optional<char> remoteDriveOf(const DosFiles::State& s, std::string_view path);
+// Whether the path at seg:off may be on a remote drive, from its drive letter alone: the cheap
+// test that every call by name makes before it reads the path.
+bool mayBeRemote(const DosFiles::State& s, uint16_t seg, uint16_t off);
 
 // A path of a remote drive, fully qualified as DOS hands it to the redirector: "D:\DIR\FILE.EXT"
 // (with '?' for each wildcard position when it is a search pattern), and its last part in FCB

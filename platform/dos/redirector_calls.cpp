@@ -15,11 +15,23 @@ FarPtr sftEntryAt(size_t index) {
   return FarPtr(doslayout::kFileTableSeg, uint16_t(sft::kFirstEntry + index * sft::kEntrySize));
 }
 
+namespace {
+char upperLetter(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+}  // namespace
+
 std::optional<char> remoteDriveOf(const DosFiles::State& s, std::string_view path) {
   char drive = char('A' + currentDriveOf(s.m) % 26);
-  if (path.size() >= 2 && path[1] == ':') drive = dosnames::upper(path.substr(0, 1))[0];
+  if (path.size() >= 2 && path[1] == ':') drive = upperLetter(path[0]);
   if (!driveRemote(s.m, drive) || deviceNamed(s, path)) return std::nullopt;
   return drive;
+}
+
+bool mayBeRemote(const DosFiles::State& s, uint16_t seg, uint16_t off) {
+  const Memory& mem = s.m.mem();
+  FarPtr p(seg, off);
+  char drive = char('A' + currentDriveOf(s.m) % 26);
+  if (mem.rb(p) != 0 && mem.rb(p + 1) == ':') drive = upperLetter(char(mem.rb(p)));
+  return driveRemote(s.m, drive);
 }
 
 Result<RemoteName, uint16_t> qualifyRemote(const DosFiles::State& s, char drive, std::string_view path, bool pattern) {

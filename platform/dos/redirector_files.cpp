@@ -27,6 +27,7 @@ int freeEntry(const DosFiles::State& s) {
 
 // The remote file of a handle, as its file table index; -1 when the handle is not one.
 int remoteIndex(const DosFiles::State& s, uint16_t handle) {
+  if (s.remoteFiles == 0) return -1;  // the common case: no handle can be remote
   int i = sftIndexOf(s, handle);
   return i >= 0 && s.sft[size_t(i)].remote ? i : -1;
 }
@@ -53,6 +54,7 @@ void openRemote(DosFiles::State& s, Regs& r, const RemoteName& name, uint8_t fun
   s.sft[i] = OpenFile{};
   s.sft[i].refs = 1;
   s.sft[i].remote = true;
+  ++s.remoteFiles;
   Memory& mem = s.m.mem();
   FarPtr e = sftEntryAt(i);
   mem.fill(e.linear(), sft::kEntrySize, 0);
@@ -62,6 +64,7 @@ void openRemote(DosFiles::State& s, Regs& r, const RemoteName& name, uint8_t fun
   call = callRedirector(s, function, withEntry(i, call));
   if (call.cf()) {
     s.sft[i] = OpenFile{};
+    --s.remoteFiles;
     syncSftEntry(s, i);
     return failWith(r, call.ax);
   }
@@ -100,6 +103,8 @@ void extendedOpenRemote(DosFiles::State& s, Regs& r, const RemoteName& name, uin
 // A path function's remote name, or nothing when the path is not on a remote drive (or does
 // not qualify, which fails the call in `r`, `taken` then true).
 std::optional<RemoteName> remoteName(const DosFiles::State& s, Regs& r, uint16_t seg, uint16_t off, bool& taken) {
+  taken = false;
+  if (!mayBeRemote(s, seg, off)) return std::nullopt;
   std::string path = dosPathAt(s.m, seg, off);
   auto drive = remoteDriveOf(s, path);
   taken = drive.has_value();
@@ -235,7 +240,10 @@ void releaseRemoteSftEntry(DosFiles::State& s, size_t index) {
   int left = s.m.mem().rw(sftEntryAt(index) + sft::kRefs);
   OpenFile& f = s.sft[index];
   f.refs = left < before ? left : before - 1;
-  if (f.refs <= 0) f = OpenFile{};
+  if (f.refs <= 0) {
+    f = OpenFile{};
+    --s.remoteFiles;
+  }
   syncSftEntry(s, index);
 }
 
@@ -274,6 +282,7 @@ void registerRemoteFileFunctions(DosFiles::State& s) {
     return taken;
   });
   wrapFunction(s, 0x5A, [&s](Regs& r) {
+    if (!mayBeRemote(s, r.ds, r.dx)) return false;
     std::string dir = dosPathAt(s.m, r.ds, r.dx);
     auto drive = remoteDriveOf(s, dir);
     if (!drive) return false;

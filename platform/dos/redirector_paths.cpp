@@ -19,6 +19,7 @@ std::optional<char> remoteDriveNumbered(const DosFiles::State& s, uint8_t n) {
 
 // The calls that take one name and answer only CF and AX (rmdir, mkdir, delete).
 bool nameCall(DosFiles::State& s, Regs& r, uint16_t seg, uint16_t off, uint8_t function) {
+  if (!mayBeRemote(s, seg, off)) return false;
   std::string path = dosPathAt(s.m, seg, off);
   auto drive = remoteDriveOf(s, path);
   if (!drive) return false;
@@ -121,6 +122,7 @@ bool findNextRemote(DosFiles::State& s, Regs& r) {
 }
 
 bool renameRemote(DosFiles::State& s, Regs& r) {
+  if (!mayBeRemote(s, r.ds, r.dx) && !mayBeRemote(s, r.es, r.di)) return false;
   std::string from = dosPathAt(s.m, r.ds, r.dx), to = dosPathAt(s.m, r.es, r.di);
   auto a = remoteDriveOf(s, from), b = remoteDriveOf(s, to);
   if (!a && !b) return false;
@@ -186,12 +188,15 @@ void registerRemotePathFunctions(DosFiles::State& s) {
   // A change of directory on a local drive shows in its CDS too.
   Dos::Function localChdir = s.dos.function(0x3B);
   s.dos.setFunction(0x3B, [&s, localChdir](Regs& r) {
-    std::string path = dosPathAt(s.m, r.ds, r.dx);
-    if (auto drive = remoteDriveOf(s, path)) return changeDirectoryRemote(s, r, *drive, path);
+    if (mayBeRemote(s, r.ds, r.dx)) {
+      std::string path = dosPathAt(s.m, r.ds, r.dx);
+      if (auto drive = remoteDriveOf(s, path)) return changeDirectoryRemote(s, r, *drive, path);
+    }
     localChdir(r);
     if (!r.cf()) mirrorLocalCds(s);
   });
   wrapFunction(s, 0x43, [&s](Regs& r) {
+    if (!mayBeRemote(s, r.ds, r.dx)) return false;
     std::string path = dosPathAt(s.m, r.ds, r.dx);
     auto drive = remoteDriveOf(s, path);
     if (!drive) return false;
@@ -203,6 +208,7 @@ void registerRemotePathFunctions(DosFiles::State& s) {
     return true;
   });
   wrapFunction(s, 0x4E, [&s](Regs& r) {
+    if (!mayBeRemote(s, r.ds, r.dx)) return false;
     std::string path = dosPathAt(s.m, r.ds, r.dx);
     auto drive = remoteDriveOf(s, path);
     if (drive) findFirstRemote(s, r, *drive, path);
@@ -211,6 +217,7 @@ void registerRemotePathFunctions(DosFiles::State& s) {
   wrapFunction(s, 0x4F, [&s](Regs& r) { return findNextRemote(s, r); });
   wrapFunction(s, 0x56, [&s](Regs& r) { return renameRemote(s, r); });
   wrapFunction(s, 0x60, [&s](Regs& r) {
+    if (!mayBeRemote(s, r.ds, r.si)) return false;
     std::string path = dosPathAt(s.m, r.ds, r.si);
     auto drive = remoteDriveOf(s, path);
     if (!drive) return false;

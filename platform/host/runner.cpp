@@ -150,6 +150,15 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     return kStatusUsage;
   }
 
+  std::unique_ptr<FILE, int (*)(FILE*)> traceFile(nullptr, std::fclose);
+  if (!o.traceFile.empty() && o.traceFile != "-") {
+    traceFile.reset(std::fopen(o.traceFile.c_str(), "w"));
+    if (!traceFile) {
+      std::fprintf(stderr, "%s: cannot create %s: %s\n", exe.c_str(), o.traceFile.c_str(), std::strerror(errno));
+      return kStatusUsage;
+    }
+  }
+
   std::unique_ptr<TerminalDevice> tty;
   if (!o.keys && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     if (auto opened = TerminalDevice::open()) tty = std::move(*opened);
@@ -159,6 +168,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
   RunResult result;
   std::optional<TextScreen> finalScreen;
   StandardOutput out(o.rawConsole);
+  std::string notes;  // DOS's notes, kept while the terminal shows the DOS screen
   try {
     Machine m(interactive ? ClockMode::RealTime : ClockMode::Stepped);
     std::unique_ptr<TerminalSession> session;
@@ -180,6 +190,11 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     config.environment = o.environment;
     config.programs = &registry;
     if (!interactive) config.consoleOut = [&out](std::string_view s) { out.console(s); };
+    if (interactive) config.hostNotes = [&notes](std::string_view s) { notes += s; };
+    if (!o.traceFile.empty()) {
+      FILE* to = traceFile ? traceFile.get() : stderr;
+      config.trace = [to](std::string_view line) { std::fwrite(line.data(), 1, line.size(), to); };
+    }
     std::unique_ptr<Dos> kernel;
     try {
       kernel = std::make_unique<Dos>(m, std::move(config));
@@ -223,6 +238,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
       tty && finalScreen && (tty->size().columns < finalScreen->columns || tty->size().rows < finalScreen->rows);
   if (tty) tty->restore();
   tty.reset();
+  std::fputs(notes.c_str(), stderr);
 
   bool outputFailed = false;
   auto output = [&](const std::string& file, const std::function<std::optional<std::string>(std::string&)>& make) {
@@ -238,6 +254,10 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
   };
   out.text("");  // a CR the console held back
   if (finalScreen && terminalTooSmall) writeStdout("\x1b[2J\x1b[H" + screenTextUsed(*finalScreen));  // over the notice
+  if (traceFile && (std::fflush(traceFile.get()) != 0 || std::ferror(traceFile.get()))) {
+    std::fprintf(stderr, "%s: cannot write %s\n", exe.c_str(), o.traceFile.c_str());
+    outputFailed = true;
+  }
   for (const std::string& e : midi.finish()) {
     std::fprintf(stderr, "%s: %s\n", exe.c_str(), e.c_str());
     outputFailed = true;

@@ -69,9 +69,9 @@ std::optional<uint16_t> parsePort(std::string_view text) {
 
 constexpr std::string_view kFlags[] = {"--help", "--mono", "--raw-console"};
 constexpr std::string_view kWithValue[] = {
-    "--drive",    "--cd",       "--env",        "--as",       "--dos-version", "--screen",  "--then",   "--before",
-    "--keys",     "--dump",     "--dump-attrs", "--shot",     "--memmgr",      "--sb",      "--mpu-hw", "--com",
-    "--midi-out", "--midi-raw", "--midi-log",   "--midi-wav", "--soundfont",   "--watchdog"};
+    "--drive",    "--cd",       "--env",        "--as",       "--dos-version", "--screen",   "--then",   "--before",
+    "--keys",     "--dump",     "--dump-attrs", "--shot",     "--memmgr",      "--sb",       "--mpu-hw", "--com",
+    "--midi-out", "--midi-raw", "--midi-log",   "--midi-wav", "--soundfont",   "--watchdog", "--trace"};
 
 bool isOneOf(std::string_view name, std::span<const std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -275,6 +275,8 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       o.midi.wav = value;
     } else if (name == "--soundfont") {
       o.midi.soundFont = value;
+    } else if (name == "--trace") {
+      o.traceFile = value;
     } else if (name == "--watchdog") {
       auto s = parseNumber(value, 3600);
       if (!s) return fail("--watchdog wants a number of seconds from 0 to 3600, not \"" + std::string(value) + "\"");
@@ -343,7 +345,10 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName, c
                      "  --shot FILE.svg|FILE.png  write the final screen as a picture: VGA colours and code\n"
                      "                       page 437 glyphs, 9x16 pixels a cell\n"
                      "  --raw-console        console output to a pipe or file exactly as DOS wrote it (code\n"
-                     "                       page 437, CR LF line ends) instead of UTF-8 with LF line ends\n" +
+                     "                       page 437, CR LF line ends) instead of UTF-8 with LF line ends\n"
+                     "  --trace FILE         log each DOS call (INT 21h: its function, the registers that\n"
+                     "                       matter and its result, CF and AX) to FILE, a line each; - for\n"
+                     "                       standard error\n" +
                      ownHelp +
                      "\n"
                      "Hardware of the PC:\n"

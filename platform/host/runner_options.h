@@ -33,6 +33,7 @@ struct RunnerOptions {
   MidiOutputOptions midi;
   Nanos watchdog = Machine::kDefaultWatchdog;
   std::string shotFile;     // .svg or .png
+  std::string traceFile;    // --trace: where each DOS call is logged, "-" for standard error
   bool rawConsole = false;  // console output to a pipe or file as DOS wrote it (CP437, CR LF)
   bool help = false;
   std::string commandTail;

@@ -8,28 +8,15 @@ void writeStub(Memory& mem, uint32_t linear, uint32_t id) {
   mem.wd(linear + 4, id);
 }
 
-std::optional<uint32_t> readStub(const Memory& mem, uint32_t linear) {
-  if (linear > kMemorySize - kStubSize) return std::nullopt;
-  if (mem.rb(linear) != 0x0F || mem.rb(linear + 1) != 0x0B || mem.rb(linear + 2) != 'H' ||
-      mem.rb(linear + 3) != 'C')
-    return std::nullopt;
-  return mem.rd(linear + 4);
-}
-
 uint32_t HostCalls::add(HostFn fn, uint16_t owner) {
-  entries_.push_back({std::make_shared<const HostFn>(std::move(fn)), owner});
+  entries_.push_back({std::make_unique<const HostFn>(std::move(fn)), owner});
   return uint32_t(entries_.size() - 1);
-}
-
-std::shared_ptr<const HostFn> HostCalls::find(uint32_t id) const {
-  if (id >= entries_.size()) return nullptr;
-  return entries_[id].fn;
 }
 
 void HostCalls::removeOwner(uint16_t owner) {
   if (owner == 0) return;
   for (auto& e : entries_)
-    if (e.owner == owner) e.fn.reset();
+    if (e.owner == owner && e.fn) removed_.push_back(std::move(e.fn));
 }
 
 size_t HostCalls::liveCount() const {

@@ -26,24 +26,32 @@ using HostFn = std::function<void(Regs&)>;
 inline constexpr uint32_t kStubSize = 8;
 
 void writeStub(Memory& mem, uint32_t linear, uint32_t id);
-std::optional<uint32_t> readStub(const Memory& mem, uint32_t linear);
+inline std::optional<uint32_t> readStub(const Memory& mem, uint32_t linear) {
+  constexpr uint32_t kHead = 0x0F | (0x0B << 8) | ('H' << 16) | (uint32_t('C') << 24);
+  if (linear > kMemorySize - kStubSize || mem.rd(linear) != kHead) return std::nullopt;
+  return mem.rd(linear + 4);
+}
 
 class HostCalls {
  public:
   // `owner` is the PSP segment of the program whose code this is (0 for the BIOS and DOS).
   // Numbers are never reused, so a stub left behind by an ended program stays invalid.
   uint32_t add(HostFn fn, uint16_t owner);
-  std::shared_ptr<const HostFn> find(uint32_t id) const;
-  // Called when a program's memory is freed: its code no longer exists.
+  // The function of a number; null when there is none (or no longer).
+  const HostFn* find(uint32_t id) const { return id < entries_.size() ? entries_[id].fn.get() : nullptr; }
+  // Called when a program's memory is freed: its code no longer exists. A function of it may
+  // still be running (the code that freed it): it is destroyed by collect(), once no call runs.
   void removeOwner(uint16_t owner);
+  void collect() { removed_.clear(); }
   size_t liveCount() const;
 
  private:
   struct Entry {
-    std::shared_ptr<const HostFn> fn;
+    std::unique_ptr<const HostFn> fn;
     uint16_t owner = 0;
   };
-  std::vector<Entry> entries_{Entry{}};  // number 0 is never valid
+  std::vector<Entry> entries_ = std::vector<Entry>(1);  // number 0 is never valid
+  std::vector<std::unique_ptr<const HostFn>> removed_;
 };
 
 }  // namespace pc

@@ -17,16 +17,15 @@ Machine::Machine(ClockMode mode) : clock_(mode), timer_(pic_, clock_) {
   timed_.push_back(&timer_);
 }
 
-void Machine::sti() {
-  if_ = true;
-  boundary();
-}
-
-void Machine::update() {
+void Machine::updateDevices() {
   clock_.sync();
   Nanos now = clock_.now();
-  for (TimedDevice* d : timed_)
+  Nanos due = kNever;
+  for (TimedDevice* d : timed_) {
     if (d->nextEvent() <= now) d->advance(now);
+    due = std::min(due, d->nextEvent());
+  }
+  due_ = due;
 }
 
 bool Machine::deliverPending() {
@@ -62,14 +61,9 @@ void Machine::watch(uint16_t port, uint8_t value) {
   if (now - w.since < watchdog_) return;
   char text[160];
   std::snprintf(text, sizeof text,
-                "a program waits on a device that never becomes ready: port %04Xh has read %02Xh for %lld ms",
-                port, value, static_cast<long long>((now - w.since) / kMillisecond));
+                "a program waits on a device that never becomes ready: port %04Xh has read %02Xh for %lld ms", port,
+                value, static_cast<long long>((now - w.since) / kMillisecond));
   throw MachineHung(text);
-}
-
-void Machine::boundary() {
-  update();
-  deliverPending();
 }
 
 Nanos Machine::nextEvent() const {
@@ -78,8 +72,18 @@ Nanos Machine::nextEvent() const {
   return t;
 }
 
+namespace {
+// The faults of a call, out of the way of the calls that work.
+[[noreturn, gnu::cold, gnu::noinline]] void callFault(FarPtr target, const char* why) {
+  throw MachineFault("call to " + toString(target) + ": " + why);
+}
+[[noreturn, gnu::cold, gnu::noinline]] void protectedModeInt(uint8_t n) {
+  throw MachineFault("INT " + std::to_string(n) + " in the ring-0 protected-mode context");
+}
+}  // namespace
+
 void Machine::intr(uint8_t n, Regs& r) {
-  if (protectedMode()) throw MachineFault("INT " + std::to_string(n) + " in the ring-0 protected-mode context");
+  if (protectedMode()) protectedModeInt(n);
   boundary();
   callInterrupt(vector(n), r);
 }
@@ -95,18 +99,20 @@ void Machine::callInterrupt(FarPtr handler, Regs& r) {
 
 void Machine::farCall(FarPtr target, Regs& r) {
   auto id = readStub(mem_, protectedMode() ? linear(target.seg, target.off, kStubSize) : target.linear());
-  if (!id) throw MachineFault("call to " + toString(target) + ": no code at that address");
-  auto fn = host_.find(*id);
-  if (!fn) throw MachineFault("call to " + toString(target) + ": the code there belongs to a program that has ended");
-  if (depth_ >= kMaxCallDepth) throw MachineFault("call to " + toString(target) + ": calls nested too deeply");
+  if (!id) callFault(target, "no code at that address");
+  const HostFn* fn = host_.find(*id);
+  if (!fn) callFault(target, "the code there belongs to a program that has ended");
+  if (depth_ >= kMaxCallDepth) callFault(target, "calls nested too deeply");
   uint16_t cs = r.cs, ip = r.ip;
   r.cs = target.seg;
   r.ip = target.off;
   ++depth_;
   struct Leave {
-    int& d;
-    ~Leave() { --d; }
-  } leave{depth_};
+    Machine& m;
+    ~Leave() {
+      if (--m.depth_ == 0) m.host_.collect();  // code removed meanwhile no longer runs
+    }
+  } leave{*this};
   (*fn)(r);
   r.cs = cs;
   r.ip = ip;
@@ -117,12 +123,14 @@ SegmentDescriptor Machine::descriptor(uint16_t selector) const {
   uint16_t index = selector & 0xFFF8;
   char text[120];
   if (index == 0 || uint32_t(index) + kDescriptorSize - 1 > t.limit) {
-    std::snprintf(text, sizeof text, "general protection fault: selector %04Xh is outside the descriptor table", selector);
+    std::snprintf(text, sizeof text, "general protection fault: selector %04Xh is outside the descriptor table",
+                  selector);
     throw MachineFault(text);
   }
   SegmentDescriptor d = SegmentDescriptor::read(mem_, t.base + index);
   if (!d.present()) {
-    std::snprintf(text, sizeof text, "general protection fault: selector %04Xh names a descriptor that is not present", selector);
+    std::snprintf(text, sizeof text, "general protection fault: selector %04Xh names a descriptor that is not present",
+                  selector);
     throw MachineFault(text);
   }
   return d;
@@ -152,16 +160,22 @@ uint32_t Machine::readDword(uint16_t segment, uint32_t offset) const {
   return gdt_ ? mem_.rd(linear(segment, offset, 4)) : mem_.rd(FarPtr(segment, uint16_t(offset)));
 }
 void Machine::writeByte(uint16_t segment, uint32_t offset, uint8_t v) {
-  if (gdt_) mem_.wb(linear(segment, offset, 1), v);
-  else mem_.wb(FarPtr(segment, uint16_t(offset)), v);
+  if (gdt_)
+    mem_.wb(linear(segment, offset, 1), v);
+  else
+    mem_.wb(FarPtr(segment, uint16_t(offset)), v);
 }
 void Machine::writeWord(uint16_t segment, uint32_t offset, uint16_t v) {
-  if (gdt_) mem_.ww(linear(segment, offset, 2), v);
-  else mem_.ww(FarPtr(segment, uint16_t(offset)), v);
+  if (gdt_)
+    mem_.ww(linear(segment, offset, 2), v);
+  else
+    mem_.ww(FarPtr(segment, uint16_t(offset)), v);
 }
 void Machine::writeDword(uint16_t segment, uint32_t offset, uint32_t v) {
-  if (gdt_) mem_.wd(linear(segment, offset, 4), v);
-  else mem_.wd(FarPtr(segment, uint16_t(offset)), v);
+  if (gdt_)
+    mem_.wd(linear(segment, offset, 4), v);
+  else
+    mem_.wd(FarPtr(segment, uint16_t(offset)), v);
 }
 
 Machine::ProtectedMode::ProtectedMode(Machine& m, DescriptorTableRegister table)
@@ -192,6 +206,7 @@ template <class Access>
 auto Machine::access(uint16_t port, Access&& a) {
   boundary();
   clock_.portAccess();
+  due_ = kRecheck;  // the device may change its next event
   if (!housekeepingPort(port)) exhaustedSince_ = -1;
   ++level_;
   struct Leave {
@@ -261,8 +276,7 @@ void Machine::idle() {
   }
   if (!input_ || input_->exhausted()) {
     if (exhaustedSince_ < 0) exhaustedSince_ = clock_.now();
-    if (clock_.now() - exhaustedSince_ >= grace_)
-      throw RunEnded("the input has ended while a program waits for it");
+    if (clock_.now() - exhaustedSince_ >= grace_) throw RunEnded("the input has ended while a program waits for it");
   }
   if (next == kNever) throw RunEnded("nothing can wake the machine");
   clock_.advanceTo(next);

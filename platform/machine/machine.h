@@ -4,8 +4,9 @@
 // are its instruction boundaries, where hardware interrupts that fell due are delivered.
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,8 +51,14 @@ class Machine {
   Timer& timer() { return timer_; }
   HostCalls& hostCalls() { return host_; }
 
-  void addTimedDevice(TimedDevice* d) { timed_.push_back(d); }
-  void removeTimedDevice(TimedDevice* d) { std::erase(timed_, d); }
+  void addTimedDevice(TimedDevice* d) {
+    timed_.push_back(d);
+    due_ = kRecheck;
+  }
+  void removeTimedDevice(TimedDevice* d) {
+    std::erase(timed_, d);
+    due_ = kRecheck;
+  }
   void setIdleInput(IdleInput* input) { input_ = input; }
   // How long (virtual time, stepped mode) the machine may idle with its input used up before
   // the run ends. A program that goes on working with a device meanwhile (an access to any
@@ -71,7 +78,10 @@ class Machine {
   // --- the CPU's view -------------------------------------------------------------------
   bool interruptsEnabled() const { return if_; }
   void cli() { if_ = false; }
-  void sti();  // also an instruction boundary
+  void sti() {  // also an instruction boundary
+    if_ = true;
+    boundary();
+  }
   // IF as POPF or IRET restores it: requests waiting are taken at the next boundary.
   void restoreInterruptFlag(bool on) { if_ = on; }
 
@@ -144,13 +154,23 @@ class Machine {
   // and nothing else happens for the grace period, or when nothing can ever wake the machine.
   void idle();
   // An instruction boundary with no other effect: brings the devices up to date and delivers
-  // due interrupts.
-  void boundary();
+  // due interrupts. Where nothing can be due (stepped time before the devices' next event, no
+  // request at the controllers) it is two tests.
+  void boundary() {
+    update();
+    if (if_ && pic_.anyRequest()) deliverPending();
+  }
 
   int callDepth() const { return depth_; }
 
  private:
-  void update();
+  // Stepped time moves only at port accesses and idles, and a device changes its next event
+  // only when it is accessed or advanced: until the earliest one, nothing can fall due.
+  void update() {
+    if (clock_.mode() == ClockMode::Stepped && clock_.now() < due_) return;
+    updateDevices();
+  }
+  void updateDevices();
   bool deliverPending();
   Nanos nextEvent() const;
   void watch(uint16_t port, uint8_t value);
@@ -174,6 +194,9 @@ class Machine {
   Timer timer_;
   HostCalls host_;
   std::vector<TimedDevice*> timed_;
+  // The earliest next event of the timed devices as last seen (stepped time), or kRecheck.
+  static constexpr Nanos kRecheck = std::numeric_limits<Nanos>::min();
+  Nanos due_ = kRecheck;
   IdleInput* input_ = nullptr;
   bool if_ = true;
   int depth_ = 0;

@@ -1,7 +1,9 @@
 // The real-mode address space: 1 MiB plus the 64 KiB - 16 bytes that FFFF:FFFF reaches.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,31 +39,29 @@ class Memory {
   // Linear addresses.
   uint8_t rb(uint32_t lin) const { return bytes_[check(lin, 1)]; }
   void wb(uint32_t lin, uint8_t v) { bytes_[check(lin, 1)] = v; }
-  uint16_t rw(uint32_t lin) const {
-    check(lin, 2);
-    return uint16_t(bytes_[lin] | (bytes_[lin + 1] << 8));
-  }
-  void ww(uint32_t lin, uint16_t v) {
-    check(lin, 2);
-    bytes_[lin] = uint8_t(v);
-    bytes_[lin + 1] = uint8_t(v >> 8);
-  }
-  uint32_t rd(uint32_t lin) const { return rw(lin) | (uint32_t(rw(lin + 2)) << 16); }
-  void wd(uint32_t lin, uint32_t v) {
-    ww(lin, uint16_t(v));
-    ww(lin + 2, uint16_t(v >> 16));
-  }
+  uint16_t rw(uint32_t lin) const { return load<uint16_t>(check(lin, 2)); }
+  void ww(uint32_t lin, uint16_t v) { store(check(lin, 2), v); }
+  uint32_t rd(uint32_t lin) const { return load<uint32_t>(check(lin, 4)); }
+  void wd(uint32_t lin, uint32_t v) { store(check(lin, 4), v); }
 
   // Segment:offset. Word and dword accesses wrap at the end of the segment as on the 8086.
   uint8_t rb(FarPtr p) const { return rb(p.linear()); }
   void wb(FarPtr p, uint8_t v) { wb(p.linear(), v); }
-  uint16_t rw(FarPtr p) const { return uint16_t(rb(p) | (rb(p + 1) << 8)); }
+  uint16_t rw(FarPtr p) const {
+    if (p.off != 0xFFFF) return rw(p.linear());
+    return uint16_t(rb(p) | (rb(p + 1) << 8));
+  }
   void ww(FarPtr p, uint16_t v) {
+    if (p.off != 0xFFFF) return ww(p.linear(), v);
     wb(p, uint8_t(v));
     wb(p + 1, uint8_t(v >> 8));
   }
-  uint32_t rd(FarPtr p) const { return rw(p) | (uint32_t(rw(p + 2)) << 16); }
+  uint32_t rd(FarPtr p) const {
+    if (p.off <= 0xFFFC) return rd(p.linear());
+    return rw(p) | (uint32_t(rw(p + 2)) << 16);
+  }
   void wd(FarPtr p, uint32_t v) {
+    if (p.off <= 0xFFFC) return wd(p.linear(), v);
     ww(p, uint16_t(v));
     ww(p + 2, uint16_t(v >> 16));
   }
@@ -86,6 +86,27 @@ class Memory {
     return lin;
   }
   [[noreturn]] static void outOfRange(uint32_t lin, uint32_t len);
+  // Little-endian values at a checked address: one move on a little-endian host.
+  template <typename T>
+  T load(uint32_t lin) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      T v;
+      std::memcpy(&v, bytes_.data() + lin, sizeof v);
+      return v;
+    } else {
+      T v = 0;
+      for (size_t i = 0; i < sizeof(T); ++i) v = T(v | (T(bytes_[lin + i]) << (8 * i)));
+      return v;
+    }
+  }
+  template <typename T>
+  void store(uint32_t lin, T v) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(bytes_.data() + lin, &v, sizeof v);
+    } else {
+      for (size_t i = 0; i < sizeof(T); ++i) bytes_[lin + i] = uint8_t(v >> (8 * i));
+    }
+  }
 
   std::vector<uint8_t> bytes_;
 };

@@ -88,8 +88,7 @@ bool InterruptControllers::hasPending() const {
 }
 
 std::optional<uint8_t> InterruptControllers::acknowledgeNext() {
-  // The common case at every instruction boundary: no unmasked request at all.
-  if (!(master_.irr() & ~master_.imr()) && !(slave_.irr() & ~slave_.imr())) return std::nullopt;
+  if (!anyRequest()) return std::nullopt;  // the common case at every instruction boundary
   cascade();
   auto line = master_.pending();
   if (!line) return std::nullopt;

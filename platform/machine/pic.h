@@ -45,6 +45,8 @@ class InterruptControllers : public PortDevice {
   std::optional<uint8_t> acknowledgeNext();
   // Whether acknowledgeNext would deliver something.
   bool hasPending() const;
+  // Any request not masked: the cheap test before hasPending or acknowledgeNext.
+  bool anyRequest() const { return (master_.irr() & ~master_.imr()) || (slave_.irr() & ~slave_.imr()); }
 
   Pic8259& master() { return master_; }
   Pic8259& slave() { return slave_; }

@@ -167,6 +167,22 @@ TEST_F(Devices, NulSwallowsOutputAndReadsAsEndOfFile) {
   }
   EXPECT_GE(create("NUL"), 0);  // create on a device name opens the device
   EXPECT_FALSE(std::filesystem::exists(c.path() / "NUL"));
+
+  // A program that points NUL's header at routines of its own gets the writes through them.
+  FarPtr nul = listOfLists() + 0x22;
+  FarPtr request;
+  int served = 0;
+  m.placeEntry(FarPtr(nul.seg, 0xF000), [&](Regs& r) { request = FarPtr(r.es, r.bx); });
+  m.placeEntry(FarPtr(nul.seg, 0xF008), [&](Regs&) {
+    ++served;
+    m.mem().ww(request + kReqStatus, kStatusDone);
+    m.mem().ww(request + kReqCount, 3);
+  });
+  m.mem().ww(nul + kHdrStrategy, 0xF000);
+  m.mem().ww(nul + kHdrInterrupt, 0xF008);
+  int h = open("NUL", 1);
+  EXPECT_EQ(write(h, "lost").ax, 3);
+  EXPECT_EQ(served, 1);
 }
 
 TEST_F(Devices, ConsoleWritesToTheSinkAndReadsALine) {

@@ -32,6 +32,7 @@ class DosFixture : public ::testing::Test {
     config.drives['C'] = c.path();
     config.programs = &programs;
     config.consoleOut = [this](std::string_view s) { console += s; };
+    if (!config.hostNotes) config.hostNotes = [this](std::string_view s) { notes += s; };
     bios = std::make_unique<Bios>(m);
     dos = std::make_unique<Dos>(m, std::move(config));
   }
@@ -83,6 +84,7 @@ class DosFixture : public ::testing::Test {
   Machine m;
   ProgramRegistry programs;
   std::string console;
+  std::string notes;  // DOS's notes for the host's user
   std::unique_ptr<Bios> bios;
   std::unique_ptr<Dos> dos;
 };

@@ -88,6 +88,41 @@ TEST_F(FilesSearch, AttributeMasksSelectEntries) {
   EXPECT_EQ(names(findAll("P?AIN.*", 0)), (std::vector<std::string>{"PLAIN.TXT"}));
 }
 
+// The attributes of a large directory's files are fetched side by side when a search first
+// walks it, then when the program asks for them one by one: either way each file shows its own.
+TEST_F(FilesSearch, EveryFileOfALargeDirectoryShowsItsOwnSizeAndAttributes) {
+  bool xattrs = fshost::supportsUserXattr(c.path());
+  std::filesystem::create_directories(c.path() / "MANY");
+  std::filesystem::create_directories(c.path() / "PROBED");
+  auto put = [&](const std::string& dir, int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.DAT", i);
+    std::ofstream(c.path() / dir / name) << std::string(size_t(i), 'x');
+    if (xattrs && i % 3 == 0) fshost::setAttributes(c.path() / dir / name, dosattr::kHidden | dosattr::kArchive);
+    return std::string(name);
+  };
+  for (int i = 0; i < 60; ++i) {
+    put("MANY", i);
+    put("PROBED", i);
+  }
+  auto hidden = [&](int i) { return xattrs && i % 3 == 0; };
+  auto found = findAll("C:\\MANY\\*.*", 0x02);
+  ASSERT_EQ(found.size(), 60u);
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(found[size_t(i)].name);
+    EXPECT_EQ(found[size_t(i)].size, uint32_t(i));
+    EXPECT_EQ(found[size_t(i)].attributes, hidden(i) ? 0x22 : 0x20);
+  }
+  for (int i = 59; i >= 0; --i) {  // one by one, by name
+    char name[24];
+    std::snprintf(name, sizeof name, "C:\\PROBED\\F%03d.DAT", i);
+    auto one = findAll(name, 0x02);
+    ASSERT_EQ(one.size(), 1u) << name;
+    EXPECT_EQ(one[0].size, uint32_t(i)) << name;
+    EXPECT_EQ(one[0].attributes, hidden(i) ? 0x22 : 0x20) << name;
+  }
+}
+
 TEST_F(FilesSearch, FillsTheDtaLayout) {
   writeFile("sized.dat", std::string(1234, 'x'));
   auto found = findAll("SIZED.DAT", 0);

@@ -1,8 +1,14 @@
 // Paths: confinement to the drive's host directory, the 8.3 rules, current directories, the
 // true name, directories made and removed, delete and rename.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+
+#include <sstream>
 
 #include "platform/dos/files.h"
+#include "platform/dos/unique_fd.h"
 #include "tests/platform/dos/files_fixture.h"
 
 namespace pc::test {
@@ -88,6 +94,102 @@ TEST_F(FsPaths, OnlyNamesThatFit83AreShownInUpperCase) {
   EXPECT_EQ(hostFile("dup.txt"), "1");
   EXPECT_EQ(hostFile("DUP.TXT"), "2");
   EXPECT_EQ(open("A B.TXT"), -2);
+}
+
+TEST_F(FsPaths, NamesThatDosCannotShowGetOneNoteEach) {
+  writeFile("my-disc-image.iso", "x");
+  writeFile("dup.txt", "1");
+  writeFile("DUP.TXT", "2");
+  writeFile("README.TXT", "r");
+  std::filesystem::create_symlink(outside->path() / "SECRET.TXT", c.path() / "LEAK.TXT");
+  std::filesystem::create_directory(c.path() / "Long Directory");
+  Regs search;
+  search.cx = 0x37;
+  EXPECT_EQ(err(callPath(0x4E00, "DUP.TXT", search)), 2);
+  EXPECT_EQ(open("my-disc-image.iso"), -2);
+  EXPECT_EQ(open("MY-DISC-IMAGE.ISO"), -2);  // told once
+  EXPECT_EQ(open("LEAK.TXT"), -2);
+  EXPECT_EQ(open("LONG DIRECTORY\\X.TXT"), -3);
+  EXPECT_EQ(open("LONGFILE.TXT"), -2);  // no host name of that name: nothing to tell
+  EXPECT_GE(open("README.TXT"), 0);
+  std::string root = std::filesystem::canonical(c.path()).string() + "/";
+  const std::string expected[] = {
+      root + "dup.txt (another name differs only in case)", root + "DUP.TXT (another name differs only in case)",
+      root + "my-disc-image.iso (name is not 8.3)", root + "LEAK.TXT (link leads outside the drive)",
+      root + "Long Directory (name is not 8.3)"};
+  std::vector<std::string> want, got;
+  for (const auto& line : expected) want.push_back("not visible to DOS: " + line);
+  std::istringstream lines(notes);
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  std::sort(want.begin(), want.end());
+  std::sort(got.begin(), got.end());  // the case twins come in the host's listing order
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(FsPaths, FifosSocketsAndDevicesAreNotShownAndNeverBlock) {
+  ASSERT_EQ(::mkfifo((c.path() / "pipe.dat").c_str(), 0644), 0);
+  UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string sockPath = (c.path() / "sock.dat").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::copy(sockPath.begin(), sockPath.end(), addr.sun_path);
+  ASSERT_EQ(::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  bool device = ::mknod((c.path() / "null.dev").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;  // needs privileges
+  for (const char* name : {"PIPE.DAT", "SOCK.DAT", "NULL.DEV"}) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "NULL.DEV" && !device) continue;
+    EXPECT_EQ(open(name, 0), -2);
+    EXPECT_EQ(open(name, 2), -2);
+    EXPECT_EQ(create(name), -2);
+    EXPECT_EQ(err(callPath(0x4300, name)), 2);
+  }
+  Regs search;
+  search.cx = 0x37;
+  Regs r = callPath(0x4E00, "*.*", search);
+  while (!r.cf()) {
+    Regs dta = call(0x2F00);
+    std::string found = m.mem().readz(FarPtr(dta.es, uint16_t(dta.bx + 0x1E)), 13);
+    EXPECT_TRUE(found == "SUB") << found;
+    r = call(0x4F00);
+  }
+  EXPECT_NE(notes.find("pipe.dat (not a regular file or directory)"), std::string::npos) << notes;
+}
+
+TEST_F(FsPaths, PathsLongerThanDosTakesFailAsBadPaths) {
+  // C:\SUB\NAME padded with ".\" to `length` bytes before its zero.
+  auto padded = [](const std::string& name, size_t length) {
+    std::string p = "C:\\SUB\\";
+    if ((length - p.size() - name.size()) % 2) p += "..\\SUB\\";  // 7 bytes: the rest is even
+    while (p.size() + name.size() < length) p += ".\\";
+    return p + name;
+  };
+  std::string fits = padded("IN.TXT", 127), tooLong = padded("TARGET.TXT", 132);
+  ASSERT_EQ(fits.size(), 127u);
+  ASSERT_EQ(tooLong.size(), 132u);
+  EXPECT_GE(open(fits), 0);
+  EXPECT_EQ(open(padded("IN.TXT", 128)), -3);
+  // Cut at 128 bytes, this one would have named "C:\SUB\TARGET": no file may come of it.
+  EXPECT_EQ(create(tooLong), -3);
+  for (uint16_t ax : {0x3900, 0x3A00, 0x3B00, 0x4100, 0x4300, 0x4E00, 0x5B00})
+    EXPECT_EQ(err(callPath(ax, tooLong)), 3) << std::hex << ax;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.path() / "SUB"), {}), 1);
+
+  // A directory longer than 63 characters below the root cannot be made, entered or used.
+  std::string deep = "C:";
+  for (char d = 'A'; d < 'H'; ++d) {
+    deep += "\\" + std::string(8, d);
+    ASSERT_EQ(err(callPath(0x3900, deep)), 0) << deep;  // up to 65 characters
+  }
+  std::string deeper = deep + "\\HHHHHHHH";
+  EXPECT_EQ(err(callPath(0x3900, deeper)), 3);
+  std::filesystem::path host = c.path();
+  for (char d = 'A'; d <= 'H'; ++d) host /= std::string(8, d);
+  std::filesystem::create_directory(host);
+  std::ofstream(host / "F.TXT") << "f";
+  EXPECT_EQ(err(callPath(0x3B00, deeper)), 3);
+  EXPECT_EQ(open(deeper + "\\F.TXT"), -3);
+  EXPECT_EQ(err(callPath(0x3B00, deep)), 0);
 }
 
 TEST_F(FsPaths, CurrentDirectoryPerDrive) {

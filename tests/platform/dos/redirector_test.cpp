@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos/dos_interface.h"
+#include "platform/dos/files.h"
 #include "platform/dos/layout.h"
 #include "tests/platform/dos/files_fixture.h"
 

@@ -106,7 +106,7 @@ TEST(RunnerOptions, HelpDocumentsEveryOptionAndTheKeyNotation) {
                            "--keys", "--dump", "--dump-attrs", "--help", "{Enter}", "{C-Left}", "{{", "Z:\\KAVELO.EXE",
                            "--memmgr", "--sb", "--mpu-hw", "--com", "--watchdog", "--midi-out", "--midi-raw",
                            "--midi-log", "--midi-wav", "--soundfont", "default: emm386:4.49", "default: 220,5,4.05",
-                           "default 330", "default: 1,2", "7 when the watchdog"})
+                           "default 330", "default: 1,2", "7 when the watchdog", "--trace FILE"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

@@ -241,6 +241,21 @@ TEST_F(RunnerTest, MidiOutputsGetWhatTheHardwareSent) {
   EXPECT_NE(bad.err.find("cannot create"), std::string::npos) << bad.err;
 }
 
+TEST_F(RunnerTest, TraceLogsEachDosCallToAFileOrStandardError) {
+  const std::string write = "21h AX=4000 BX=0001 CX=0009 DS:DX=";  // the probe's "tail=[]\r\n"
+  auto file = dir / "trace.txt";
+  RunOutput toFile = run({"--drive", "C=" + dir.string(), "--keys", "q", "--trace", file.string()});
+  EXPECT_EQ(toFile.status, 'q') << toFile.err;
+  std::string trace = readFile(file);
+  EXPECT_NE(trace.find(write), std::string::npos) << trace;
+  EXPECT_NE(trace.find(" -> CF=0 AX=0009\n"), std::string::npos) << trace;
+  RunOutput toStderr = run({"--drive", "C=" + dir.string(), "--keys", "q", "--trace", "-"});
+  EXPECT_NE(toStderr.err.find(write), std::string::npos) << toStderr.err;
+  RunOutput bad = run({"--drive", "C=" + dir.string(), "--keys", "q", "--trace", (dir / "no" / "t.txt").string()});
+  EXPECT_EQ(bad.status, kStatusUsage);
+  EXPECT_NE(bad.err.find("cannot create"), std::string::npos) << bad.err;
+}
+
 TEST_F(RunnerTest, BadHostCommandLine) {
   RunOutput r = run({"--keys", "{Nope}"});
   EXPECT_EQ(r.status, kStatusUsage);

@@ -1,0 +1,365 @@
+#include "platform/dos/host_tree.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <deque>
+
+namespace pc::fshost {
+
+namespace {
+constexpr size_t kMaxHeld = 256;             // directories held open below the roots
+constexpr int kMaxLinks = 40;                // links followed for one name, as the host's own limit
+constexpr int64_t kSettledNs = 200'000'000;  // far beyond the host's file clock granularity
+constexpr int kFetchedBeforePrefetch = 8;    // entries asked for one by one before the rest
+
+std::deque<std::string> split(const std::string& path) {
+  std::deque<std::string> out;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    if (j > i) out.emplace_back(path, i, j - i);
+    i = j + 1;
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : "/") + n;
+  return out;
+}
+
+std::string normalAbsolute(const std::filesystem::path& p) {
+  std::string s = std::filesystem::absolute(p).lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// The part of an absolute link target below `prefix`, if it lies there.
+std::optional<std::string> below(const std::string& target, const std::string& prefix) {
+  if (prefix.empty() || target.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  if (target.size() == prefix.size()) return std::string();
+  if (target[prefix.size()] != '/' && prefix != "/") return std::nullopt;
+  return target.substr(prefix.size());
+}
+}  // namespace
+
+HostTree::HostTree(const Capabilities& caps) : caps_(caps), notices_(caps) {}
+
+HostTree::~HostTree() {
+  closing_ = true;  // the notice descriptor goes with its watches
+  for (Drive& d : drives_)
+    if (d.root) drop(*d.root);
+}
+
+bool HostTree::addDrive(char letter, const std::filesystem::path& canonical, const std::filesystem::path& configured) {
+  if (letter < 'A' || letter > 'Z') return false;
+  UniqueFd fd(::open(canonical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return false;
+  Drive& d = drives_[size_t(letter - 'A')];
+  if (d.root) drop(*d.root);
+  d.root = std::make_shared<HostDir>();
+  d.root->fd = std::move(fd);
+  d.root->attached = d.root->root = true;
+  d.canonical = normalAbsolute(canonical);
+  d.configured = normalAbsolute(configured);
+  return true;
+}
+
+const std::shared_ptr<HostDir>& HostTree::root(char letter) const {
+  if (letter < 'A' || letter > 'Z') return none_;
+  return drives_[size_t(letter - 'A')].root;
+}
+
+const std::string& HostTree::rootPath(char letter) const { return drives_[size_t(letter - 'A')].canonical; }
+
+void HostTree::refresh(uint64_t call) {
+  call_ = call;
+  if (held_ > kMaxHeld) clear();
+  if (!notices_.pending()) return;
+  std::vector<ChangeNotices::Notice> notices = notices_.take();
+  if (notices.empty()) return;
+  ++changes_;
+  std::vector<int> changed;
+  for (auto [watch, mask] : notices) {
+    if (watch >= 0 && !watched_.count(watch)) continue;  // a watch dropped since (IN_IGNORED)
+    // Lost notices, or a directory held that moved or went: where it is now is not known,
+    // perhaps outside its drive. Nothing held is kept.
+    if (watch < 0 || (mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT))) {
+      clear();
+      return;
+    }
+    changed.push_back(watch);
+  }
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  for (int watch : changed) {
+    // stale() drops directories below, which may be watched under the same number.
+    for (;;) {
+      auto it = watched_.find(watch);
+      if (it == watched_.end()) break;
+      auto fresh = std::find_if(it->second.begin(), it->second.end(), [](HostDir* d) { return d->listing; });
+      if (fresh == it->second.end()) break;
+      stale(**fresh);
+    }
+  }
+}
+
+void HostTree::stale(HostDir& d) {
+  for (auto& c : d.children)
+    if (c) drop(*c);
+  d.children.clear();
+  d.known.clear();
+  d.listing.reset();
+  d.prefetched = false;
+  d.fetched = 0;
+}
+
+void HostTree::drop(HostDir& d) {
+  stale(d);
+  if (d.watch >= 0) {
+    auto it = watched_.find(d.watch);
+    if (it != watched_.end()) {
+      std::erase(it->second, &d);
+      if (it->second.empty()) {
+        if (!closing_) notices_.unwatch(d.watch);
+        watched_.erase(it);
+      }
+    }
+    d.watch = -1;
+  }
+  if (d.attached && !d.root) --held_;
+  d.attached = false;
+}
+
+void HostTree::changed(HostDir& d) { stale(d); }
+
+void HostTree::clear() {
+  for (Drive& d : drives_)
+    if (d.root) stale(*d.root);
+}
+
+bool HostTree::fresh(HostDir& d) {
+  if (!d.listing) return false;
+  if (d.watch >= 0) return true;
+  if (d.checkedInCall == call_ && call_ != 0) return true;
+  struct stat st;
+  if (!d.settled || ::fstat(d.fd.get(), &st) != 0 || st.st_mtim.tv_sec != d.mtime.tv_sec ||
+      st.st_mtim.tv_nsec != d.mtime.tv_nsec)
+    return false;
+  d.checkedInCall = call_;
+  return true;
+}
+
+std::shared_ptr<const Listing> HostTree::listing(HostDir& d) {
+  if (fresh(d)) return d.listing;
+  stale(d);
+  // Watched from before it is read, so that no change slips in between. A directory the tree
+  // does not keep is read afresh each time.
+  if (d.attached && d.watch < 0 && notices_.available()) {
+    d.watch = notices_.watch(d.fd.get());
+    if (d.watch >= 0) watched_[d.watch].push_back(&d);
+  }
+  struct stat st;
+  if (d.watch < 0 && ::fstat(d.fd.get(), &st) == 0) {
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    int64_t age = (int64_t(now.tv_sec) - st.st_mtim.tv_sec) * 1'000'000'000 + (now.tv_nsec - st.st_mtim.tv_nsec);
+    d.mtime = st.st_mtim;
+    d.settled = age > kSettledNs;
+  }
+  auto l = std::make_shared<Listing>();
+  readListing(d.fd.get(), *l, d.listedBefore);  // an unreadable directory shows empty
+  d.listedBefore = true;
+  d.listing = l;
+  d.children.assign(l->visible.size(), nullptr);
+  d.known.assign(l->visible.size(), std::nullopt);
+  d.checkedInCall = call_;
+  return d.listing;
+}
+
+std::shared_ptr<HostDir> HostTree::adopt(UniqueFd fd, std::string rel) {
+  auto d = std::make_shared<HostDir>();
+  d->fd = std::move(fd);
+  d->rel = std::move(rel);
+  return d;
+}
+
+std::shared_ptr<HostDir> HostTree::child(char drive, HostDir& d, const Listing& l, size_t index) {
+  bool current = d.listing.get() == &l;
+  if (current && d.children[index]) return d.children[index];
+  const Entry& e = l.visible[index];
+  std::string rel = d.rel.empty() ? e.host : d.rel + "/" + e.host;
+  std::shared_ptr<HostDir> c;
+  if (e.kind == Kind::Directory || e.kind == Kind::Unknown) {
+    UniqueFd fd(openIn(d.fd.get(), e.host, O_RDONLY | O_DIRECTORY, 0, caps_));
+    if (fd.valid()) {
+      c = adopt(std::move(fd), std::move(rel));
+    } else if (errno != ELOOP) {
+      return nullptr;
+    }
+  } else if (e.kind != Kind::Link) {
+    return nullptr;
+  }
+  if (!c) {  // a link, or a directory that became one since it was listed
+    Target t = follow(drives_[size_t(drive - 'A')], rel);
+    if (t.kind != Kind::Directory || !t.self.valid()) return nullptr;
+    c = adopt(std::move(t.self), std::move(t.rel));
+  }
+  if (c && current) {
+    c->attached = true;
+    ++held_;
+    d.children[index] = c;
+  }
+  return c;
+}
+
+Target HostTree::target(char drive, HostDir& d, const Listing& l, size_t index) {
+  const Entry& e = l.visible[index];
+  Kind kind = e.kind;
+  if (kind == Kind::Unknown) {
+    struct stat st;
+    kind = ::fstatat(d.fd.get(), e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? kindOf(st.st_mode) : Kind::Missing;
+  }
+  if (kind == Kind::Link) return follow(drives_[size_t(drive - 'A')], d.rel.empty() ? e.host : d.rel + "/" + e.host);
+  Target t;
+  t.kind = kind;
+  t.dir = d.fd.get();
+  t.name = e.host;
+  t.rel = d.rel.empty() ? e.host : d.rel + "/" + e.host;
+  return t;
+}
+
+void HostTree::prefetch(HostDir& d, const Listing& l) {
+  if (d.listing.get() != &l || d.watch < 0 || d.prefetched) return;
+  d.prefetched = true;
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < l.visible.size(); ++i)
+    if (l.visible[i].kind == Kind::File && !d.known[i]) todo.push_back(i);
+  // Each piece fills entries of its own.
+  fetch_.run(todo.size(), [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) d.known[todo[k]] = infoAt(d.fd.get(), l.visible[todo[k]].host, caps_);
+  });
+}
+
+Info HostTree::info(char drive, HostDir& d, const Listing& l, size_t index) {
+  const Entry& e = l.visible[index];
+  // Notices on the directory tell of changes to its files; a directory's own time changes
+  // with its contents, and a link's target may lie anywhere.
+  bool keep = d.listing.get() == &l && d.watch >= 0 && e.kind == Kind::File;
+  if (keep && d.known[index]) return *d.known[index];
+  if (keep && ++d.fetched == kFetchedBeforePrefetch) {
+    prefetch(d, l);
+    if (d.known[index]) return *d.known[index];
+  }
+  Info info;
+  if (e.kind == Kind::File || e.kind == Kind::Directory) {
+    info = infoAt(d.fd.get(), e.host, caps_);
+  } else {
+    Target t = target(drive, d, l, index);
+    if (t.kind == Kind::Directory && t.name.empty()) {
+      struct stat st;
+      if (::fstat(t.self.get(), &st) == 0) info = infoFrom(st, std::nullopt);
+    } else if (t.kind != Kind::Missing) {
+      info = infoAt(t.dir, t.name, caps_);
+    }
+  }
+  if (keep) d.known[index] = info;
+  return info;
+}
+
+// Resolves `rel` (host names below the root, links anywhere in it) one name at a time from the
+// drive's root, each directory opened from the one before it.
+Target HostTree::follow(const Drive& drive, const std::string& rel) {
+  Target out;
+  std::deque<std::string> todo = split(rel);
+  std::vector<UniqueFd> opened;  // the directories walked, below the root
+  std::vector<std::string> names;
+  auto current = [&] { return opened.empty() ? drive.root->fd.get() : opened.back().get(); };
+  // The directory that holds the name found: the root, or the last one opened, kept by `out`.
+  auto holdParent = [&] {
+    if (opened.empty()) {
+      out.dir = drive.root->fd.get();
+      return;
+    }
+    out.heldDir = std::move(opened.back());
+    out.dir = out.heldDir.get();
+  };
+  int links = 0;
+  while (!todo.empty()) {
+    std::string c = std::move(todo.front());
+    todo.pop_front();
+    if (c == ".") continue;
+    if (c == "..") {
+      if (names.empty()) {
+        out.outside = true;
+        return out;
+      }
+      names.pop_back();
+      opened.pop_back();
+      continue;
+    }
+    struct stat st;
+    if (!isComponent(c) || ::fstatat(current(), c.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return out;
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinks) return out;
+      char buf[PATH_MAX];
+      ssize_t n = ::readlinkat(current(), c.c_str(), buf, sizeof buf);
+      if (n <= 0 || size_t(n) >= sizeof buf) return out;
+      std::string target(buf, size_t(n));
+      if (target[0] == '/') {
+        auto rest = below(target, drive.canonical);
+        if (!rest) rest = below(target, drive.configured);
+        if (!rest) {
+          out.outside = true;
+          return out;
+        }
+        opened.clear();
+        names.clear();
+        target = *rest;
+      }
+      std::deque<std::string> more = split(target);
+      todo.insert(todo.begin(), more.begin(), more.end());
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      if (!todo.empty()) return out;  // a file in the middle of a path
+      out.kind = kindOf(st.st_mode);
+      out.name = c;
+      names.push_back(c);
+      out.rel = joined(names);
+      holdParent();
+      return out;
+    }
+    UniqueFd fd(openIn(current(), c, O_RDONLY | O_DIRECTORY, 0, caps_));
+    if (!fd.valid()) {
+      if (errno != ELOOP || ++links > kMaxLinks) return out;
+      todo.push_front(std::move(c));  // it became a link since: look again
+      continue;
+    }
+    opened.push_back(std::move(fd));
+    names.push_back(std::move(c));
+  }
+  // The path ends at a directory.
+  out.kind = Kind::Directory;
+  out.rel = joined(names);
+  if (opened.empty()) {
+    out.self.reset(::fcntl(drive.root->fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!out.self.valid()) out.kind = Kind::Missing;
+    return out;
+  }
+  out.self = std::move(opened.back());
+  opened.pop_back();
+  out.name = names.back();
+  holdParent();
+  return out;
+}
+
+}  // namespace pc::fshost

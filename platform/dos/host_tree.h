@@ -1,0 +1,122 @@
+// The directories of the mapped drives that DOS has walked, each held open with its listing,
+// kept while the host tells of no change in it.
+//
+// Every directory is reached from its drive's root one name at a time (fs_host's openIn), so a
+// directory held lies inside the drive whatever the host swaps meanwhile. A symbolic link is
+// followed by the same steps, from the root: an absolute target counts only when it names a
+// place below the drive's root, and ".." never climbs above the root. A held directory keeps
+// its listing while it is watched (change notices, see host_notices.h) and nothing came for
+// it; without notices, while its modification time is unchanged and lay well in the past when
+// it was read (host clocks are coarse).
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dos/fs_host.h"
+#include "platform/dos/host_notices.h"
+#include "platform/dos/parallel_fetch.h"
+#include "platform/dos/unique_fd.h"
+
+namespace pc::fshost {
+
+struct HostDir {
+  UniqueFd fd;
+  std::string rel;                         // where it lies below the drive's root, by host names, links followed
+  int watch = -1;                          // -1: not watched
+  std::shared_ptr<const Listing> listing;  // null until read, and after a change
+  std::vector<std::shared_ptr<HostDir>> children;  // per entry of listing, once opened
+  std::vector<std::optional<Info>> known;          // per entry of listing: what is known of its file
+  timespec mtime{};                                // unwatched: its time when listed
+  bool settled = false;                            // unwatched: that time lay well in the past
+  uint64_t checkedInCall = 0;
+  bool attached = false;  // kept by the tree (a root, or a child held by a listing): watched
+  bool root = false;
+  bool prefetched = false;    // what is known of its files fetched for the whole listing
+  bool listedBefore = false;  // its descriptor was read before: read it again from the start
+  int fetched = 0;            // entries whose information was fetched one by one
+};
+
+// Where a name leads once its symbolic links are followed.
+struct Target {
+  Kind kind = Kind::Missing;  // File, Directory or Special; Missing when it leads nowhere
+  bool outside = false;       // a link led outside the drive (kind is then Missing)
+  int dir = -1;               // the directory that holds it: borrowed, or `heldDir`
+  std::string name;           // its name there; empty for a drive's root
+  std::string rel;            // where it lies below the drive's root
+  UniqueFd heldDir;
+  UniqueFd self;  // a directory: it, open
+};
+
+class HostTree {
+ public:
+  explicit HostTree(const Capabilities& caps = Capabilities::host());
+  ~HostTree();
+  HostTree(const HostTree&) = delete;
+  HostTree& operator=(const HostTree&) = delete;
+
+  // Maps a drive ('A'..'Z') to the directory `canonical` (its real path); `configured` is the
+  // path as given, which an absolute link may use too. False when it cannot be opened.
+  bool addDrive(char letter, const std::filesystem::path& canonical, const std::filesystem::path& configured);
+  const std::shared_ptr<HostDir>& root(char letter) const;  // null when not mapped
+  const std::string& rootPath(char letter) const;
+
+  // At the start of a DOS call: takes the host's change notices (without them, marks the call
+  // so that each directory's time is checked once in it).
+  void refresh(uint64_t call);
+  const Capabilities& caps() const { return caps_; }
+
+  // The listing of `d`, read again when it may have changed.
+  std::shared_ptr<const Listing> listing(HostDir& d);
+  // The directory that entry `index` of `l` (a listing of `d`) leads to, links followed; null
+  // when it is no directory, leads outside or cannot be opened.
+  std::shared_ptr<HostDir> child(char drive, HostDir& d, const Listing& l, size_t index);
+  // Where entry `index` of `l` leads.
+  Target target(char drive, HostDir& d, const Listing& l, size_t index);
+  // The size, time and attributes of what entry `index` leads to.
+  Info info(char drive, HostDir& d, const Listing& l, size_t index);
+  // Fetches what is known of the files of `l` (a listing of `d`) that is not known yet, side by
+  // side: before a search walks a directory, and once a program asks for many of its files
+  // one by one. Only for a watched directory, where what is fetched stays true.
+  void prefetch(HostDir& d, const Listing& l);
+
+  // DOS changed `d`: it is read again when next wanted.
+  void changed(HostDir& d);
+  // Drops every listing and every directory held below the roots.
+  void clear();
+
+  size_t held() const { return held_; }          // directories held below the roots
+  uint64_t changes() const { return changes_; }  // raised whenever the host's notices came
+
+ private:
+  struct Drive {
+    std::shared_ptr<HostDir> root;
+    std::string canonical, configured;
+  };
+  Target follow(const Drive& drive, const std::string& rel);
+  std::shared_ptr<HostDir> adopt(UniqueFd fd, std::string rel);
+  void stale(HostDir& d);
+  void drop(HostDir& d);
+  bool fresh(HostDir& d);
+
+  const Capabilities& caps_;
+  ChangeNotices notices_;
+  ParallelFetch fetch_;
+  std::array<Drive, 26> drives_;
+  std::shared_ptr<HostDir> none_;
+  std::unordered_map<int, std::vector<HostDir*>> watched_;  // watch -> directories
+  size_t held_ = 0;
+  uint64_t call_ = 0;
+  uint64_t changes_ = 0;
+  bool closing_ = false;
+};
+
+}  // namespace pc::fshost
