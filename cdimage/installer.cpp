@@ -118,7 +118,7 @@ void freeEnvironment(Trovelle& t) {
 
 }  // namespace
 
-char unitCharacter(uint16_t unit) { return unit < 10 ? char('0' + unit) : char('A' + (unit - 10)); }
+char unitCharacter(uint16_t unit) { return char('0' + unit); }
 
 int runTrovelle(Trovelle& t) {
   Memory& mem = t.m.mem();

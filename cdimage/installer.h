@@ -31,7 +31,8 @@ void linkDriver(Trovelle& t);
 // Finds the installed driver, unlinks it and ends its process. Returns 1 when there is none.
 int unloadDriver(Trovelle& t);
 
-// The one-character unit number of the per-image line.
+// The one-character unit number of the per-image line: "0" plus the unit index, so units from 10
+// on run past "9" into ":", ";" and the characters after them.
 char unitCharacter(uint16_t unit);
 
 }  // namespace trovelle

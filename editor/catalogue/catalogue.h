@@ -103,6 +103,11 @@ struct Catalogue {
 CatalogueNode* NewNode(Kavelo& k, const ShortStr& Name, uint8_t State);
 // Frees one node (its texts first); the caller has unlinked it.
 void FreeNode(Kavelo& k, CatalogueNode* node);
+// Opens a catalogue file (metadata, index, list) for reading; false when it does not exist or
+// cannot be opened, and also when the name opens a character device (CLOCK$.TXT, CON.LST),
+// which counts as missing: the clock answers every read and the console waits for keys, so
+// such a "file" never ends.
+bool OpenCatalogueFile(Kavelo& k, DosFile& F, const ShortStr& Path);
 // Reads the next line: -1 at end of file, 1 for a whole line, 0 for a 246-byte piece of a
 // longer one. CR LF, LF and CR all end a line.
 int16_t ReadFileLine(Kavelo& k, DosFile& F, ShortStr& Line);

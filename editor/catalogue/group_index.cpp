@@ -30,9 +30,8 @@ void ReadGroupIndex(Kavelo& k, CatalogueNode* G) {
   // not its index.
   if (G->Name.empty()) return;
   const ShortStr path = k.cat.MediaDir + AddBackslash(G->Name) + "INDEX.LST";
-  if (!FileExists(k.svc, path)) return;
   DosFile f;
-  if (!OpenFile(k.svc, f, path)) return;
+  if (!OpenCatalogueFile(k, f, path)) return;
   ShortStr line;
   int16_t r;
   while ((r = ReadFileLine(k, f, line)) != -1) {

@@ -5,8 +5,16 @@
 #include "editor/catalogue/catalogue.h"
 #include "editor/kavelo.h"
 #include "editor/services/dos_file.h"
+#include "editor/services/dos_services.h"
 
 namespace kavelo {
+
+bool OpenCatalogueFile(Kavelo& k, DosFile& F, const ShortStr& Path) {
+  if (!FileExists(k.svc, Path) || !OpenFile(k.svc, F, Path)) return false;
+  if (!IsCharacterDevice(k.svc, F)) return true;
+  CloseFile(k.svc, F);
+  return false;
+}
 
 int16_t ReadFileLine(Kavelo& k, DosFile& F, ShortStr& Line) {
   StepStandby(k);

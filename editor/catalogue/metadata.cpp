@@ -20,6 +20,9 @@ bool IsEmptyRef(const StrRef& r) { return StrRefText(r).empty(); }
 // The number of a size or count field; an invalid number counts as 0.
 int32_t Number(const ShortStr& s) { return StrToInt(s); }
 
+// a - b in the 16-bit program's 32-bit integers, which wrap around where they overflow.
+int32_t Minus(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+
 ShortStr Count(int32_t n) { return GroupThousands(IntToStr(n)); }
 
 // A size with its unit: bytes, KBytes above 10239 bytes, MBytes above 5119 KBytes.
@@ -152,10 +155,10 @@ ShortStr SizeLine(Kavelo& k, const ShortStr& TotalSize, const ShortStr& TotalFil
   ShortStr text;
   const bool filePart = !TotalFiles.empty();
   if (filePart) {
-    int32_t n = Number(TotalFiles) - Number(SourceFiles);
+    int32_t n = Minus(Number(TotalFiles), Number(SourceFiles));
     text = Count(n) + " file" + PluralSuffix(n) + " (";
   }
-  text += SizeText(Number(Trim(TotalSize)) - Number(Trim(SourceSize)));
+  text += SizeText(Minus(Number(Trim(TotalSize)), Number(Trim(SourceSize))));
   if (filePart) text += ShortStr(")");
   if (!SourceFiles.empty() &&
       (k.opt.RunMode != RunMode::Installer || UpperCase(GetEnv(k.svc, "OSRC")) != "N")) {
@@ -171,10 +174,14 @@ ShortStr SizeLine(Kavelo& k, const ShortStr& TotalSize, const ShortStr& TotalFil
 
 void ReadMetadata(Kavelo& k, const ShortStr& Path) {
   if (!FileExists(k.svc, Path)) return;
-  CatalogueNode* pkg = k.cat.CurrentPackage;
-  FreeChildren(k, pkg);
   DosFile f;
   const bool opened = OpenFile(k.svc, f, Path);
+  if (opened && IsCharacterDevice(k.svc, f)) {  // counts as missing, see OpenCatalogueFile
+    CloseFile(k.svc, f);
+    return;
+  }
+  CatalogueNode* pkg = k.cat.CurrentPackage;
+  FreeChildren(k, pkg);
   const bool mediaFile = UpperCase(FileExtension(Path)) == "TXT";
   MetadataFields m;
   bool inDescription = false;
@@ -270,11 +277,16 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
 
 void AppendFileList(Kavelo& k, const ShortStr& Path) {
   if (!FileExists(k.svc, Path)) return;
+  DosFile f;
+  const bool opened = OpenFile(k.svc, f, Path);
+  if (opened && IsCharacterDevice(k.svc, f)) {  // counts as missing, see OpenCatalogueFile
+    CloseFile(k.svc, f);
+    return;
+  }
   CatalogueNode* pkg = k.cat.CurrentPackage;
   const int ruleWidth = std::clamp(ScreenMaxX(k) - 2 * k.theme.MarginX - 5, 0, 254);  // no wrap-around on narrow screens
   AppendText(k, pkg, " " + CharString('\xC4', uint8_t(ruleWidth)), true);
-  DosFile f;
-  if (!OpenFile(k.svc, f, Path)) return;
+  if (!opened) return;
   bool outside = true;
   bool lineOpen = false;  // the previous piece was the first part of a longer line
   ShortStr line;

@@ -66,9 +66,8 @@ void FreeReferenceList(Kavelo& k) {
 }
 
 void ReadReferenceList(Kavelo& k, const ShortStr& FileName, const ShortStr& Prefix) {
-  if (!FileExists(k.svc, FileName)) return;
   DosFile f;
-  if (!OpenFile(k.svc, f, FileName)) return;
+  if (!OpenCatalogueFile(k, f, FileName)) return;
   ShortStr line;
   int16_t r;
   while ((r = ReadFileLine(k, f, line)) != -1) {

@@ -147,9 +147,8 @@ bool ProbeMedia(Kavelo& k, const ShortStr& Dir) {
 
 ShortStr ReadMediaHint(Kavelo& k) {
   const ShortStr path = ProgramDir(k.svc) + ProgramBaseName(k.svc) + ".DAT";
-  if (!FileExists(k.svc, path)) return ShortStr();
   DosFile f;
-  if (!OpenFile(k.svc, f, path)) return ShortStr();
+  if (!OpenCatalogueFile(k, f, path)) return ShortStr();
   ShortStr result, line;
   while (ReadTextLine(k.svc, f, line)) {
     ShortStr t = Trim(line);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/services/dos_call.h"
+#include "platform/dos/dos_interface.h"
 
 namespace kavelo {
 
@@ -63,6 +64,15 @@ bool OpenFile(Services& svc, DosFile& F, const ShortStr& Path) {
   pc::Regs r;
   r.ax = 0x3D00;
   return openWith(svc, F, Path, r);
+}
+
+bool IsCharacterDevice(Services& svc, const DosFile& F) {
+  if (!F.IsOpen) return false;
+  pc::Regs r;
+  r.ax = 0x4400;
+  r.bx = F.Handle;
+  r = pc::dosCall(svc.m, r);
+  return !r.cf() && (r.dx & pc::dosinfo::kDevice);
 }
 
 bool CreateFile(Services& svc, DosFile& F, const ShortStr& Path) {

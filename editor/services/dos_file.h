@@ -27,6 +27,9 @@ struct DosFile {
 
 // Opens an existing file read-only (INT 21h AX=3D00h); false when DOS refuses.
 bool OpenFile(Services& svc, DosFile& F, const ShortStr& Path);
+// Whether the open handle is a character device (IOCTL AX=4400h): a name such as CLOCK$.TXT
+// or CON.LST opens the device of that name, whatever its directory and extension.
+bool IsCharacterDevice(Services& svc, const DosFile& F);
 // Creates the file, or empties an existing one, for writing (AH=3Ch); false when DOS refuses.
 bool CreateFile(Services& svc, DosFile& F, const ShortStr& Path);
 // Opens an existing file for writing after its last byte (AX=3D01h, then a seek to the end);

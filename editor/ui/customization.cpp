@@ -63,12 +63,11 @@ void WriteCustomization(Kavelo& k, const ShortStr& Path, bool Removals) {
 }
 
 void ReadCustomization(Kavelo& k, const ShortStr& Path, bool IncludeRemovals) {
-  if (!FileExists(k.svc, Path)) return;
+  DosFile f;
+  if (!OpenCatalogueFile(k, f, Path)) return;
   Catalogue& c = k.cat;
   CatalogueNode* const savedGroup = c.CurrentGroup;
   CatalogueNode* const savedPackage = c.CurrentPackage;
-  DosFile f;
-  OpenFile(k.svc, f, Path);
   ShortStr line;
   // Every 246-byte piece of a longer line counts as a line of its own.
   while (ReadFileLine(k, f, line) != -1) {

@@ -181,11 +181,10 @@ void syncSftPosition(DosFiles::State& s, size_t index) {
   s.m.mem().wd(FarPtr(kFileTableSeg, uint16_t(6 + index * kSftEntrySize + 0x15)), s.sft[index].pos);
 }
 
-// A memory range for a transfer, cut where memory ends.
-uint16_t fitCount(FarPtr p, uint16_t count) {
-  uint32_t lin = p.linear();
-  return uint16_t(std::min<uint32_t>(count, kMemorySize - lin));
-}
+// The bytes a transfer at p may take: a segment:offset buffer ends at offset FFFFh, so a
+// longer transfer is cut there instead of running on into the memory after the segment
+// (another program's, or the memory control block behind it).
+uint16_t fitCount(FarPtr p, uint16_t count) { return uint16_t(std::min<uint32_t>(count, 0x10000u - p.off)); }
 
 uint32_t openFileSize(const OpenFile& f) {
   if (!f.fd.valid()) return f.isDevice ? 0 : uint32_t(f.programFile.size());

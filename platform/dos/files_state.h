@@ -179,7 +179,7 @@ uint32_t openFileSize(const OpenFile& f);
 // A file table entry for a device opened with `mode`: its information word and name from its
 // header.
 OpenFile deviceEntry(const Memory& mem, FarPtr device, uint8_t mode);
-// The bytes of a transfer at `p` that fit in memory.
+// The bytes of a transfer at `p` that fit in its segment (up to offset FFFFh).
 uint16_t fitCount(FarPtr p, uint16_t count);
 
 // --- the console ------------------------------------------------------------------------------

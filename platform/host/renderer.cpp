@@ -63,6 +63,35 @@ std::string moveSequence(int fx, int fy, int x, int y) {
   return best;
 }
 
+// The text in lines of at most `width` columns, broken at blanks, and no more than `rows` lines
+// (CR LF between them: the terminal is in raw mode).
+std::string wrapWords(std::string_view text, int width, int rows) {
+  width = std::max(width, 1);
+  std::string out;
+  std::string line;
+  int lines = 0;
+  auto endLine = [&] {
+    if (lines < rows) out += (lines ? "\r\n" : "") + line;
+    ++lines;
+    line.clear();
+  };
+  while (!text.empty()) {
+    size_t blank = text.find(' ');
+    std::string_view word = text.substr(0, blank);
+    text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+    if (!line.empty() && int(line.size() + 1 + word.size()) > width) endLine();
+    while (int(word.size()) > width) {  // only a word wider than the terminal is cut
+      line = std::string(word.substr(0, size_t(width)));
+      word.remove_prefix(size_t(width));
+      endLine();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) endLine();
+  return out;
+}
+
 }  // namespace
 
 CursorLook cursorLook(const TextScreen& screen) {
@@ -142,9 +171,11 @@ void Renderer::drawTooSmall(const TextScreen& screen, TerminalSize terminal) {
   valid_ = false;
   if (tooSmallShown_ && terminal.columns == tooSmallFor_.columns && terminal.rows == tooSmallFor_.rows) return;
   frame_ += "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
-  frame_ += "The terminal is too small: this DOS screen needs " + std::to_string(screen.columns) + "x" +
-            std::to_string(screen.rows) + ", the terminal has " + std::to_string(terminal.columns) + "x" +
-            std::to_string(terminal.rows) + ". Please enlarge the window.";
+  frame_ += wrapWords("The terminal is too small: this DOS screen needs " + std::to_string(screen.columns) + "x" +
+                          std::to_string(screen.rows) + ", the terminal has " + std::to_string(terminal.columns) +
+                          "x" + std::to_string(terminal.rows) +
+                          ". The program is still running; enlarge the window to see it.",
+                      terminal.columns, terminal.rows);
   tooSmallShown_ = true;
   tooSmallFor_ = terminal;
   styleKnown_ = false;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/dos/files.h"
 #include "platform/host/cp437.h"
 #include "platform/host/key_sources.h"
+#include "platform/host/line_ends.h"
 #include "platform/host/midi_outputs.h"
 #include "platform/host/pc_hardware.h"
 #include "platform/host/runner_options.h"
@@ -53,20 +55,42 @@ struct RunResult {
   std::string note;  // for standard error
 };
 
+// Standard output of a run that is not on the terminal: DOS console output in UTF-8, its CR LF
+// line ends made LF when standard output is no terminal (or all as DOS wrote it with
+// --raw-console), and text of the runner's own, in the order written.
+class StandardOutput {
+ public:
+  explicit StandardOutput(bool raw) : raw_(raw), lf_(!raw && !isatty(STDOUT_FILENO)) {}
+  void console(std::string_view s) {
+    if (raw_) return writeStdout(s);
+    std::string text = consoleTextToUtf8(s);
+    writeStdout(lf_ ? lineEnds_.take(text) : text);
+  }
+  void text(std::string_view s) {
+    writeStdout(lineEnds_.flush());
+    writeStdout(s);
+  }
+
+ private:
+  bool raw_, lf_;
+  LfLineEnds lineEnds_;
+};
+
 // Not interactive: what programs drew straight into video memory goes to standard output after
 // each program, when the screen changed, so that it stands in order with console output.
 class ScreenPrinter {
  public:
-  explicit ScreenPrinter(const Memory& mem) : mem_(mem) {}
+  ScreenPrinter(const Memory& mem, StandardOutput& out) : mem_(mem), out_(out) {}
   void operator()() {
     TextScreen now = readTextScreen(mem_);
     if (now.cells == last_) return;
     last_ = now.cells;
-    writeStdout(screenTextUsed(now));
+    out_.text(screenTextUsed(now));
   }
 
  private:
   const Memory& mem_;
+  StandardOutput& out_;
   std::vector<uint16_t> last_;
 };
 
@@ -109,6 +133,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     return kStatusUsage;
   }
   RunnerOptions& o = *parsed;
+  for (const std::string& w : o.warnings) std::fprintf(stderr, "%s: %s\n", exe.c_str(), w.c_str());
   if (o.help) {
     writeStdout(runnerHelp(exe, selfName, setup.options));
     return 0;
@@ -142,6 +167,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
 
   RunResult result;
   std::optional<TextScreen> finalScreen;
+  StandardOutput out(o.rawConsole);
   std::string notes;  // DOS's notes, kept while the terminal shows the DOS screen
   try {
     Machine m(interactive ? ClockMode::RealTime : ClockMode::Stepped);
@@ -163,20 +189,28 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     config.startDirectory = o.startDirectory;
     config.environment = o.environment;
     config.programs = &registry;
-    if (!interactive) config.consoleOut = [](std::string_view s) { writeStdout(consoleTextToUtf8(s)); };
+    if (!interactive) config.consoleOut = [&out](std::string_view s) { out.console(s); };
     if (interactive) config.hostNotes = [&notes](std::string_view s) { notes += s; };
     if (!o.traceFile.empty()) {
       FILE* to = traceFile ? traceFile.get() : stderr;
       config.trace = [to](std::string_view line) { std::fwrite(line.data(), 1, line.size(), to); };
     }
-    Dos dos(m, std::move(config));
+    std::unique_ptr<Dos> kernel;
+    try {
+      kernel = std::make_unique<Dos>(m, std::move(config));
+    } catch (const std::invalid_argument& e) {  // the environment is more than DOS can hold
+      std::fprintf(stderr, "%s: --env: %s (see %s --help)\n", exe.c_str(), e.what(), exe.c_str());
+      if (tty) tty->restore();
+      return kStatusUsage;
+    }
+    Dos& dos = *kernel;
     if (auto start = dos.files().resolve(o.startDirectory); !start || !start->exists || !start->isDirectory) {
       std::fprintf(stderr, "%s: --cd %s: no such directory on a mapped drive\n", exe.c_str(), o.startDirectory.c_str());
       if (tty) tty->restore();
       return kStatusUsage;
     }
     PcHardware hardware(m, midi.sink(), o.hardware);
-    ScreenPrinter printScreen(m.mem());
+    ScreenPrinter printScreen(m.mem(), out);
     if (!interactive) printScreen();  // the blank screen of the start: nothing is printed
     std::function<void()> afterEach = [&] {
       if (!interactive) printScreen();
@@ -218,6 +252,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     std::fprintf(stderr, "%s: cannot write %s: %s\n", exe.c_str(), file.c_str(), why.c_str());
     outputFailed = true;
   };
+  out.text("");  // a CR the console held back
   if (finalScreen && terminalTooSmall) writeStdout("\x1b[2J\x1b[H" + screenTextUsed(*finalScreen));  // over the notice
   if (traceFile && (std::fflush(traceFile.get()) != 0 || std::ferror(traceFile.get()))) {
     std::fprintf(stderr, "%s: cannot write %s\n", exe.c_str(), o.traceFile.c_str());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <span>
 #include <system_error>
 
 #include "platform/bios/bios.h"
@@ -64,6 +65,16 @@ std::optional<uint16_t> parsePort(std::string_view text) {
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
   if (ec != std::errc() || p != text.data() + text.size() || v < 0x100 || v > 0x3F0 || v % 0x10) return std::nullopt;
   return uint16_t(v);
+}
+
+constexpr std::string_view kFlags[] = {"--help", "--mono", "--raw-console"};
+constexpr std::string_view kWithValue[] = {
+    "--drive",    "--cd",       "--env",        "--as",       "--dos-version", "--screen",   "--then",   "--before",
+    "--keys",     "--dump",     "--dump-attrs", "--shot",     "--memmgr",      "--sb",       "--mpu-hw", "--com",
+    "--midi-out", "--midi-raw", "--midi-log",   "--midi-wav", "--soundfont",   "--watchdog", "--trace"};
+
+bool isOneOf(std::string_view name, std::span<const std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 }  // namespace
@@ -151,11 +162,13 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
                                                       const std::vector<HostOption>& own) {
   RunnerOptions o;
   size_t i = 0;
+  bool explicitEnd = false;  // "--" ended the host options: what follows is meant for DOS
   auto fail = [](std::string message) -> Result<RunnerOptions, std::string> { return failure(std::move(message)); };
   for (; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg == "--") {
       ++i;
+      explicitEnd = true;
       break;
     }
     if (!arg.starts_with("--")) break;
@@ -172,9 +185,9 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       value = args[++i];
       return true;
     };
-    if (name == "--help" || name == "--mono") {
+    if (isOneOf(name, kFlags)) {
       if (hasValue) return fail("option " + std::string(name) + " takes no value");
-      (name == "--help" ? o.help : o.mono) = true;
+      (name == "--help" ? o.help : name == "--mono" ? o.mono : o.rawConsole) = true;
       continue;
     }
     auto ownOption = std::find_if(own.begin(), own.end(), [&](const HostOption& h) { return h.name == name; });
@@ -183,12 +196,7 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       if (std::string why = ownOption->apply(value, o); !why.empty()) return fail(why);
       continue;
     }
-    static constexpr std::string_view kWithValue[] = {
-        "--drive",    "--cd",       "--env",        "--as",       "--dos-version", "--screen",   "--then",   "--before",
-        "--keys",     "--dump",     "--dump-attrs", "--shot",     "--memmgr",      "--sb",       "--mpu-hw", "--com",
-        "--midi-out", "--midi-raw", "--midi-log",   "--midi-wav", "--soundfont",   "--watchdog", "--trace"};
-    if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue))
-      return fail("unknown option " + std::string(name));
+    if (!isOneOf(name, kWithValue)) return fail("unknown option " + std::string(name));
     if (!takeValue()) return fail("option " + std::string(name) + " needs a value");
     if (name == "--drive") {
       size_t eq = value.find('=');
@@ -281,6 +289,12 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
   for (; i < args.size(); ++i) {
     if (!o.commandTail.empty()) o.commandTail += ' ';
     o.commandTail += utf8ToCp437(args[i]);
+    std::string_view name = args[i].substr(0, args[i].find('='));
+    bool ownName = std::any_of(own.begin(), own.end(), [&](const HostOption& h) { return h.name == name; });
+    if (!explicitEnd && (isOneOf(name, kFlags) || isOneOf(name, kWithValue) || ownName))
+      o.warnings.push_back("warning: " + std::string(name) +
+                           " stands in the DOS command line, so the program gets it as text; host options "
+                           "go first (-- before the DOS command line passes such words on quietly)");
   }
   if (o.commandTail.size() > 126) return fail("the DOS command line is longer than 126 characters");
   if (!validDosPathChars(o.commandTail)) return fail("the DOS command line holds control characters");
@@ -330,6 +344,8 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName, c
                      "                       two hexadecimal digits (the attribute byte) per cell\n"
                      "  --shot FILE.svg|FILE.png  write the final screen as a picture: VGA colours and code\n"
                      "                       page 437 glyphs, 9x16 pixels a cell\n"
+                     "  --raw-console        console output to a pipe or file exactly as DOS wrote it (code\n"
+                     "                       page 437, CR LF line ends) instead of UTF-8 with LF line ends\n"
                      "  --trace FILE         log each DOS call (INT 21h: its function, the registers that\n"
                      "                       matter and its result, CF and AX) to FILE, a line each; - for\n"
                      "                       standard error\n" +
@@ -367,9 +383,9 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName, c
                      "drawn in the terminal, which must be at least as large as the DOS screen and understand\n"
                      "ANSI/xterm sequences with 16 colours and UTF-8; keys typed there reach the PC. Ctrl-C is\n"
                      "the PC's key; Ctrl-\\ ends the host at once.\n"
-                     "Otherwise time is simulated, DOS console output goes to standard output as UTF-8,\n"
-                     "standard input (without --keys) is typed on the keyboard, and what programs drew\n"
-                     "straight into video memory is printed at the end.\n"
+                     "Otherwise time is simulated, DOS console output goes to standard output as UTF-8 (with\n"
+                     "LF line ends when that is no terminal), standard input (without --keys) is typed on the\n"
+                     "keyboard, and what programs drew straight into video memory is printed at the end.\n"
                      "\n"
                      "Exit status: the exit code of the last program run; 2 for a bad host command line;\n"
                      "3 when the keys or the input ran out while a program waited for a key; 4 for a fault\n"

@@ -32,10 +32,14 @@ struct RunnerOptions {
   HardwareConfig hardware;
   MidiOutputOptions midi;
   Nanos watchdog = Machine::kDefaultWatchdog;
-  std::string shotFile;   // .svg or .png
-  std::string traceFile;  // --trace: where each DOS call is logged, "-" for standard error
+  std::string shotFile;     // .svg or .png
+  std::string traceFile;    // --trace: where each DOS call is logged, "-" for standard error
+  bool rawConsole = false;  // console output to a pipe or file as DOS wrote it (CP437, CR LF)
   bool help = false;
   std::string commandTail;
+  // For standard error: words of the DOS command line that are host options, written after it
+  // by mistake (they reach the program as text).
+  std::vector<std::string> warnings;
 };
 
 // A host option of one executable's own (ordane-pc's --cdrom), beside the runner's.

@@ -11,10 +11,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace pc {
 
 namespace {
+
+// The signals that end the process: the terminal is put back before each of them does.
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kFatalSignalCount = int(std::size(kFatalSignals));
 
 // What restoring needs, kept where a signal handler can reach it. A signal handler has no
 // other way to find the terminal, so this is the one piece of process-wide state of the
@@ -23,12 +28,10 @@ struct SavedTerminal {
   volatile sig_atomic_t active = 0;
   int fd = -1;
   termios modes{};
-  struct sigaction previous[6]{};
+  struct sigaction previous[std::size(kFatalSignals)]{};
   bool atExitRegistered = false;
 };
 SavedTerminal saved;
-
-constexpr int kFatalSignals[6] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT};
 
 // Default colours, the terminal's own cursor shape, cursor shown. The PC's last screen stays
 // on the terminal, as a DOS session's output would.
@@ -89,12 +92,12 @@ Result<std::unique_ptr<TerminalDevice>, std::string> TerminalDevice::open(const 
   struct sigaction handler {};
   handler.sa_handler = onFatalSignal;
   sigemptyset(&handler.sa_mask);
-  for (int i = 0; i < 6; ++i) sigaction(kFatalSignals[i], &handler, &saved.previous[i]);
+  for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kFatalSignals[i], &handler, &saved.previous[i]);
   saved.active = 1;
   if (tcsetattr(fd.get(), TCSAFLUSH, &raw) != 0) {
     std::string why = std::string("cannot switch the terminal to raw mode: ") + std::strerror(errno);
     restoreSaved();
-    for (int i = 0; i < 6; ++i) sigaction(kFatalSignals[i], &saved.previous[i], nullptr);
+    for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kFatalSignals[i], &saved.previous[i], nullptr);
     return failure(std::move(why));
   }
   uint8_t erase = modes.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
@@ -106,7 +109,7 @@ TerminalDevice::~TerminalDevice() { restore(); }
 void TerminalDevice::restore() {
   if (!saved.active || saved.fd != fd_.get()) return;
   restoreSaved();
-  for (int i = 0; i < 6; ++i) sigaction(kFatalSignals[i], &saved.previous[i], nullptr);
+  for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kFatalSignals[i], &saved.previous[i], nullptr);
 }
 
 void TerminalDevice::write(std::string_view bytes) {

@@ -11,6 +11,9 @@ namespace {
 
 constexpr size_t kMaxSequence = 32;  // longer "sequences" are noise, not keys
 
+bool isParameterByte(char c) { return uint8_t(c) >= 0x20 && uint8_t(c) <= 0x3F; }
+bool isFinalByte(char c) { return uint8_t(c) >= 0x40 && uint8_t(c) <= 0x7E; }
+
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl).
 unsigned xtermModifiers(int param) {
   if (param < 2) return 0;
@@ -75,10 +78,21 @@ std::optional<KeyStroke> codeKey(int code, unsigned mods) {
 }  // namespace
 
 std::optional<KeyStroke> TerminalKeyDecoder::next(bool timedOut) {
+  if (inNoise_) {
+    size_t i = 0;
+    while (i < buffer_.size() && isParameterByte(buffer_[i])) ++i;
+    if (i < buffer_.size()) {
+      inNoise_ = false;
+      if (isFinalByte(buffer_[i])) ++i;
+    }
+    buffer_.erase(0, i);
+    if (timedOut) inNoise_ = false;
+  }
   while (!buffer_.empty()) {
     Step s = decodeOne(timedOut);
     if (s.consumed == 0) return std::nullopt;
     buffer_.erase(0, s.consumed);
+    inNoise_ = s.noiseGoesOn && !timedOut;
     if (s.key) return s.key;
   }
   return std::nullopt;
@@ -146,9 +160,9 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeCsi(bool timedOut) const {
     if (i >= buffer_.size()) return timedOut ? lone : Step{};
     if (i >= kMaxSequence) {
       // Noise, not a key: skip it up to and including its final byte.
-      while (i < buffer_.size() && uint8_t(buffer_[i]) >= 0x20 && uint8_t(buffer_[i]) <= 0x3F) ++i;
-      bool final = i < buffer_.size() && uint8_t(buffer_[i]) >= 0x40 && uint8_t(buffer_[i]) <= 0x7E;
-      return {final ? i + 1 : i, std::nullopt};
+      while (i < buffer_.size() && isParameterByte(buffer_[i])) ++i;
+      if (i == buffer_.size()) return {i, std::nullopt, true};
+      return {isFinalByte(buffer_[i]) ? i + 1 : i, std::nullopt};
     }
     uint8_t c = uint8_t(buffer_[i]);
     if (c >= '0' && c <= '9') {

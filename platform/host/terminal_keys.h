@@ -30,6 +30,7 @@ class TerminalKeyDecoder {
   struct Step {
     size_t consumed = 0;  // 0: more bytes are needed
     std::optional<KeyStroke> key;
+    bool noiseGoesOn = false;  // an over-long sequence was dropped before its final byte came
   };
   Step decodeOne(bool timedOut) const;
   Step decodeEscape(bool timedOut) const;
@@ -38,6 +39,9 @@ class TerminalKeyDecoder {
 
   uint8_t erase_;
   std::string buffer_;
+  // The rest of a dropped over-long sequence may still come in later reads: until its final
+  // byte (or a pause), its parameter bytes are dropped too, however the reads split it.
+  bool inNoise_ = false;
 };
 
 }  // namespace pc

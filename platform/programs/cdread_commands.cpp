@@ -1,7 +1,8 @@
 #include "platform/programs/cdread_commands.h"
 
 #include <cstdio>
-#include <set>
+#include <iterator>
+#include <map>
 
 #include "platform/programs/cdread_reader.h"
 
@@ -38,7 +39,7 @@ struct Reader {
   Volume volume;
 
   // The whole directory's entries; `failure` is set to the exit code when the driver fails or
-  // the size is wild.
+  // the directory is wild (larger than any, or not inside the volume).
   std::vector<DirEntry> directory(const DirEntry& dir, int& failure) {
     failure = 0;
     ReadFailure why;
@@ -148,9 +149,27 @@ int copyToFile(Client& c, uint64_t start, uint64_t size, const std::string& dest
   return kExitOk;
 }
 
-void tree(Reader& rd, const DirEntry& dir, const std::string& prefix, int depth, std::set<uint32_t>& seen,
-          int& failure) {
-  if (depth > kMaxDepth || !seen.insert(dir.start).second) {
+// The byte ranges of the directories TREE has read. Those of a sound volume never overlap, so
+// none is read twice and the whole walk reads no more than the volume holds.
+class DirectoryRanges {
+ public:
+  // False when [start, start + size) overlaps a directory met before (a loop, or a damaged
+  // record pointing into another directory).
+  bool add(uint32_t start, uint32_t size) {
+    uint64_t end = uint64_t(start) + size;
+    auto next = ranges_.upper_bound(start);
+    if (next != ranges_.end() && next->first < end) return false;
+    if (next != ranges_.begin() && std::prev(next)->second > start) return false;
+    if (size > 0 && !ranges_.emplace(start, end).second) return false;
+    return true;
+  }
+
+ private:
+  std::map<uint32_t, uint64_t> ranges_;  // start -> end
+};
+
+void tree(Reader& rd, const DirEntry& dir, const std::string& prefix, int depth, DirectoryRanges& seen, int& failure) {
+  if (depth > kMaxDepth || !seen.add(dir.start, dir.size)) {
     rd.c.write("CDREAD: damaged directory\r\n");
     failure = kExitVolume;
     return;
@@ -230,7 +249,7 @@ int commandTree(Client& c) {
   auto volume = findVolume(c, failure);
   if (!volume) return failure;
   Reader rd{c, *volume};
-  std::set<uint32_t> seen;
+  DirectoryRanges seen;
   tree(rd, volume->root, "", 0, seen, failure);
   return failure;
 }

@@ -32,7 +32,7 @@ std::optional<Volume> readVolume(Client& c, ReadFailure& why) {
 std::optional<std::vector<DirEntry>> readDirectory(Client& c, const Volume& volume, const DirEntry& dir,
                                                    ReadFailure& why) {
   why = ReadFailure::None;
-  if (dir.size > kMaxDirectoryBytes) {
+  if (dir.size > kMaxDirectoryBytes || uint64_t(dir.start) + dir.size > uint64_t(volume.sectors) * volume.blockSize) {
     why = ReadFailure::Damaged;
     return std::nullopt;
   }

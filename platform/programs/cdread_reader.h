@@ -16,7 +16,7 @@ enum class ReadFailure {
   None,
   Driver,    // a request failed (the client's status and stalled tell how)
   NoVolume,  // no primary volume descriptor of either layout
-  Damaged,   // a directory larger than kMaxDirectoryBytes
+  Damaged,   // a directory larger than kMaxDirectoryBytes, or not inside the volume
 };
 
 // The primary volume descriptor among those from sector 16 on.

@@ -105,8 +105,10 @@ std::optional<Volume> parsePrimaryDescriptor(std::span<const uint8_t> sector) {
 std::vector<DirEntry> parseDirectory(std::span<const uint8_t> data, VolumeFormat format, uint32_t blockSize) {
   const Layout& lay = layoutOf(format);
   std::vector<DirEntry> entries;
-  for (size_t sector = 0; sector < data.size(); sector += blockSize) {
-    size_t end = std::min(data.size(), sector + blockSize);
+  // Records end within their 2048-byte sector, whatever the logical block size: a smaller
+  // block only places the data.
+  for (size_t sector = 0; sector < data.size(); sector += kSectorSize) {
+    size_t end = std::min<size_t>(data.size(), sector + kSectorSize);
     size_t pos = sector;
     while (pos < end) {
       std::optional<DirEntry> e;

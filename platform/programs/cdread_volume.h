@@ -44,8 +44,9 @@ DescriptorKind classifyDescriptor(std::span<const uint8_t> sector);
 std::optional<Volume> parsePrimaryDescriptor(std::span<const uint8_t> sector);
 
 // The entries of a directory's data (its sectors in order), "." and ".." left out. Records do
-// not cross sector boundaries; a zero length byte ends the records of a sector. Malformed
-// records end the sector they are in.
+// not cross the boundaries of 2048-byte sectors, also where logical blocks are smaller (the
+// block size only turns extents into byte offsets); a zero length byte ends the records of a
+// sector. Malformed records end the sector they are in.
 std::vector<DirEntry> parseDirectory(std::span<const uint8_t> data, VolumeFormat format, uint32_t blockSize);
 
 std::string formatName(VolumeFormat format);

@@ -10,9 +10,11 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsCommand(char c) { return isBlank(c) || c == '/' || c == '.' || c == '\\' || c == '+' || c == '='; }
 }  // namespace
 
-std::string substituteArguments(std::string_view line, const std::vector<std::string>& args, const Lookup& lookup) {
+std::optional<std::string> substituteArguments(std::string_view line, const std::vector<std::string>& args,
+                                               const Lookup& lookup) {
   std::string out;
   for (size_t i = 0; i < line.size(); ++i) {
+    if (out.size() > kMaxLine) return std::nullopt;
     char c = line[i];
     if (c != '%' || i + 1 >= line.size()) {
       out.push_back(c);
@@ -33,6 +35,7 @@ std::string substituteArguments(std::string_view line, const std::vector<std::st
       out.push_back(c);
     }
   }
+  if (out.size() > kMaxLine) return std::nullopt;
   return out;
 }
 

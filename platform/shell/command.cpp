@@ -22,7 +22,7 @@ constexpr const char* kAutoexec = "C:\\AUTOEXEC.BAT";
 
 class Interpreter {
  public:
-  Interpreter(Machine& m, uint16_t psp) : m_(m), psp_(psp), dos_{m, psp} {}
+  Interpreter(Machine& m, uint16_t psp) : dos_{m, psp} {}
 
   int lastExit() const { return lastExit_; }
 
@@ -91,7 +91,13 @@ class Interpreter {
     if (!text) return fail("Batch file missing");
     for (const std::string& raw : splitLines(*text)) {
       if (exit_) return;
-      std::string line = substituteArguments(raw, args, [this](const std::string& name) { return variable(name); });
+      std::optional<std::string> expanded =
+          substituteArguments(raw, args, [this](const std::string& name) { return variable(name); });
+      if (!expanded) {
+        fail("Batch file line longer than " + std::to_string(kMaxLine) + " characters");
+        continue;
+      }
+      const std::string& line = *expanded;
       CommandLine cl = parseCommandLine(line);
       if (cl.command.empty() || cl.command[0] == ':') continue;
       if (echo_ && !cl.quiet) dos_.write(dos_.currentDirectory() + ">" + trim(line) + "\r\n");
@@ -176,8 +182,6 @@ class Interpreter {
     return std::string(s.substr(b, e - b + 1));
   }
 
-  Machine& m_;
-  uint16_t psp_;
   DosCalls dos_;
   bool echo_ = true;
   bool exit_ = false;

@@ -51,8 +51,13 @@ std::optional<std::string> DosCalls::readFile(std::string_view path, size_t limi
   if (!opened) return std::nullopt;
   uint16_t handle = *opened;
   std::string text;
-  bool ok = true;
-  while (text.size() < limit) {
+  // A name such as CON.BAT opens a character device, no file: the console would wait for keys.
+  Regs info;
+  info.ax = 0x4400;
+  info.bx = handle;
+  info = dosCall(m, info);
+  bool ok = !info.cf() && !(info.dx & dosinfo::kDevice);
+  while (ok && text.size() < limit) {
     Regs rd;
     rd.ah = 0x3F;
     rd.bx = handle;

@@ -30,7 +30,8 @@ struct DosCalls {
   void write(std::string_view text);
   // A regular file (not a directory) by that path.
   bool fileExists(std::string_view path);
-  // The whole file, at most `limit` bytes; no result when it cannot be opened or read.
+  // The whole file, at most `limit` bytes; no result when it cannot be opened or read, or is
+  // a character device.
   std::optional<std::string> readFile(std::string_view path, size_t limit);
   // AH=0Eh; false when the drive did not become current.
   bool selectDrive(char letter);

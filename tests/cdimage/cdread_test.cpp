@@ -1,4 +1,6 @@
 // CDREAD's command line, its errors and its handling of damaged volumes.
+#include <functional>
+
 #include "tests/cdimage/image_builder.h"
 
 namespace trovelle::test {
@@ -70,24 +72,37 @@ TEST_F(CdreadTest, VolumeWithoutUsableDescriptor) {
   EXPECT_EQ(console.rfind("Device TROV-ELL, unit 0\r\nVolume size: 20 sectors\r\n", 0), 0u) << console;
 }
 
-// A directory whose record points back at the root must not send TREE round for ever.
-TEST_F(CdreadTest, DirectoryLoopIsReportedNotFollowed) {
-  std::vector<uint8_t> img = HighSierraImage::build(files);
-  uint8_t* root = img.data() + 18 * 2048;
-  size_t pos = 0;
-  bool patched = false;
-  while (root[pos] != 0) {
-    if (root[pos + 32] == 1 && root[pos + 33] == 'A') {
-      for (int i = 0; i < 4; ++i) root[pos + 2 + i] = uint8_t(18 >> (8 * i));  // extent := the root's
-      patched = true;
-    }
-    pos += root[pos];
+// Damaged directory structures stop TREE with a message instead of sending it round for ever
+// or reading any part of the volume twice: a directory that points back at the root, one that
+// overlaps another directory, one beyond the volume's end.
+TEST_F(CdreadTest, DamagedDirectoriesAreReportedNotFollowed) {
+  auto le32 = [](uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+  };
+  // The image: descriptor at 16, root directory at 18, \A at 19, then the files' data.
+  const struct Case {
+    const char* what;
+    std::function<void(uint8_t* pvd, uint8_t* recordOfA)> damage;
+  } cases[] = {
+      {"a loop back to the root", [&](uint8_t*, uint8_t* a) { le32(a + 2, 18); }},
+      {"the root taking in \\A's sector", [&](uint8_t* pvd, uint8_t*) { le32(pvd + 180 + 10, 2 * 2048); }},
+      {"\\A beyond the volume's end", [&](uint8_t* pvd, uint8_t*) { le32(pvd + 88, 19); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> img = HighSierraImage::build(files);
+    uint8_t* root = img.data() + 18 * 2048;
+    uint8_t* recordOfA = nullptr;
+    for (size_t pos = 0; root[pos] != 0; pos += root[pos])
+      if (root[pos + 32] == 1 && root[pos + 33] == 'A') recordOfA = root + pos;
+    ASSERT_TRUE(recordOfA);
+    c.damage(img.data() + 16 * 2048, recordOfA);
+    writeBytes(host("BAD.ISO"), img);
+    ASSERT_EQ(trovelle("/QQ /F:BAD.ISO"), 0) << c.what;
+    EXPECT_EQ(cdread("/D:TROV-ELL TREE"), 4) << c.what;
+    EXPECT_NE(console.find("CDREAD: damaged directory\r\n"), std::string::npos) << c.what << "\n" << console;
+    EXPECT_EQ(console.find("INNER.TXT"), console.rfind("INNER.TXT")) << c.what << ": listed twice\n" << console;
+    ASSERT_EQ(trovelle("/QQ /U"), 0);
   }
-  ASSERT_TRUE(patched);
-  writeBytes(host("LOOP.ISO"), img);
-  ASSERT_EQ(trovelle("/QQ /F:LOOP.ISO"), 0);
-  EXPECT_EQ(cdread("/D:TROV-ELL TREE"), 4);
-  EXPECT_NE(console.find("CDREAD: damaged directory\r\n"), std::string::npos) << console;
 }
 
 }  // namespace

@@ -46,6 +46,23 @@ TEST(Directory, NamesSizesAndKinds) {
   EXPECT_TRUE(e[2].directory);
 }
 
+// Logical blocks smaller than a sector only place the data: the records of a sector run on past
+// the block's end, and the next sector's begin at its start.
+TEST(Directory, RecordsRunToTheEndOfTheSectorWhateverTheBlockSize) {
+  std::vector<std::vector<uint8_t>> records;
+  for (int i = 0; i < 20; ++i) records.push_back(record("FILE" + std::to_string(i + 10) + ".TXT;1", 100 + i, 7, 0));
+  std::vector<uint8_t> data = sectorOf(records);
+  auto second = sectorOf({record("LAST.TXT;1", 200, 9, 0)});
+  data.insert(data.end(), second.begin(), second.end());
+  for (uint32_t blockSize : {512u, 1024u, 2048u}) {
+    auto e = parseDirectory(data, VolumeFormat::Iso9660, blockSize);
+    ASSERT_EQ(e.size(), 21u) << blockSize;
+    EXPECT_EQ(e[19].name, "FILE29.TXT") << blockSize;
+    EXPECT_EQ(e[19].start, 119 * blockSize) << blockSize;
+    EXPECT_EQ(e[20].name, "LAST.TXT") << blockSize;
+  }
+}
+
 TEST(Directory, HighSierraFlagsAreOneByteEarlier) {
   auto s = sectorOf({record("SUB", 40, 2048, 2, true)});
   auto e = parseDirectory(s, VolumeFormat::HighSierra, 2048);

@@ -155,7 +155,7 @@ TEST_F(InstallerTest, ShortFilesAndSizeMismatches) {
   }
 }
 
-TEST_F(InstallerTest, MoreThanTenUnitsAreNumberedOnWithLetters) {
+TEST_F(InstallerTest, MoreThanTenUnitsAreNumberedOnPastTheDigits) {
   std::string tail = "/Q";
   for (int i = 0; i < 12; ++i) {
     std::string name = "I" + std::to_string(i) + ".ISO";
@@ -165,8 +165,8 @@ TEST_F(InstallerTest, MoreThanTenUnitsAreNumberedOnWithLetters) {
   boot();
   ASSERT_EQ(trovelle(tail), 0) << console;
   EXPECT_NE(console.find("C:\\I9.ISO\t: Unit 9\r\n"), std::string::npos);
-  EXPECT_NE(console.find("C:\\I10.ISO\t: Unit A\r\n"), std::string::npos);
-  EXPECT_NE(console.find("C:\\I11.ISO\t: Unit B\r\n"), std::string::npos);
+  EXPECT_NE(console.find("C:\\I10.ISO\t: Unit :\r\n"), std::string::npos) << "\"0\" plus the unit index";
+  EXPECT_NE(console.find("C:\\I11.ISO\t: Unit ;\r\n"), std::string::npos);
   EXPECT_EQ(m.mem().rb(findDriver() + 0x15), 12);
 }
 
@@ -179,7 +179,7 @@ TEST_F(InstallerTest, HandleTableBoundsTheUnits) {
   }
   boot();
   ASSERT_EQ(trovelle(tail), 0) << console;
-  EXPECT_NE(console.find("C:\\O\t: Unit E\r\n"), std::string::npos) << console;
+  EXPECT_NE(console.find("C:\\O\t: Unit >\r\n"), std::string::npos) << console;
   EXPECT_NE(console.find("C:\\P\t: failed to open\r\n"), std::string::npos) << console;
   EXPECT_EQ(m.mem().rb(findDriver() + 0x15), 15);
 }

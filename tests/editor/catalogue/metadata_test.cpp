@@ -181,7 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"installer_without_sources", "9000", "", "100", "1", false, RunMode::Installer, "n",
                  "8,900 bytes"},
         SizeCase{"manager_ignores_osrc", "9000", "", "100", "1", false, RunMode::Manager, "n",
-                 "8,900 bytes; 1 source file (100 bytes)"}),
+                 "8,900 bytes; 1 source file (100 bytes)"},
+        // The differences wrap around as the 16-bit program's 32-bit integers do.
+        SizeCase{"file_count_wraps", "100", "-5", "", "2147483647", false, RunMode::Manager, "",
+                 "2,147,483,644 files (100 bytes); 2,147,483,647 source files (0 bytes)"},
+        SizeCase{"size_wraps", "-2147483648", "", "1", "", false, RunMode::Manager, "", "2,047 MBytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadMetadata, LockedPackageWithoutSizeShowsNoMarker) {

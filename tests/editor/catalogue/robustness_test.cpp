@@ -28,6 +28,29 @@ TEST(HeapExhaustion, NodesAndReferenceEntriesEndTheProgramWith203) {
   }
 }
 
+// What the scan needs of an installed system: DOSDIR with the package manager, and TEMP.
+void AddInstalledSystem(DosRig& rig) {
+  rig.Env("DOSDIR=C:\\ORDANE");
+  rig.Env("TEMP=C:\\TEMP");
+  rig.tree.put("C/ORDANE/BIN/VOLKIT.EXE", "MZ");
+  rig.tree.dir("C/TEMP");
+}
+
+// The scan that runs out of heap ends the program with 203 and leaves nothing behind on the
+// host: under leak detection (the sanitizer build) a leaked package list fails this test.
+TEST(HeapExhaustion, TheScanEndsWith203AndLeaksNothing) {
+  DosRig rig;
+  AddInstalledSystem(rig);
+  rig.tree.put("C/PACKAGES/BASE/KERNEL.ZIP");
+  for (int i = 0; i < 300; ++i) rig.tree.put("C/PACKAGES/BASE/P" + std::to_string(i) + ".ZIP");
+  int code = rig.Run([&](Kavelo& k) {
+    while (k.svc.heap.MemAvail() > 4000) k.svc.heap.Reserve(64);
+    ScanMedia(k);
+    ADD_FAILURE() << "the scan went on";
+  });
+  EXPECT_EQ(code, 203);
+}
+
 TEST(AppendText, DropsTextWhenNothingCanBeFreed) {
   DosRig rig;
   rig.Run([&](Kavelo& k) {
@@ -55,10 +78,7 @@ TEST(ScanMedia, SurvivesGarbageInEveryCatalogueFile) {
   std::mt19937 rng(1234);
   for (int round = 0; round < 6; ++round) {
     DosRig rig;
-    rig.Env("DOSDIR=C:\\ORDANE");
-    rig.Env("TEMP=C:\\TEMP");
-    rig.tree.put("C/ORDANE/BIN/VOLKIT.EXE", "MZ");
-    rig.tree.dir("C/TEMP");
+    AddInstalledSystem(rig);
     rig.tree.put("C/PACKAGES/BASE/KERNEL.ZIP");
     rig.tree.put("C/PACKAGES/BASE/EDIT.ZIP");
     rig.tree.put("C/PACKAGES/UTIL/FIND.ZIP");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "editor/catalogue/metadata.h"
 #include "editor/catalogue/scan.h"
 #include "editor/ui/theme.h"
 #include "tests/editor/catalogue/bare_kavelo.h"
@@ -271,6 +272,40 @@ TEST(ScanMedia, HidesTheCursorAndKeepsItsShapeForTheRestore) {
   });
   EXPECT_EQ(saved, before);
   EXPECT_EQ(during, 0x2000);
+}
+
+// A package file named like a character device makes every file of the package name that
+// device: the clock answers every read, the console waits for keys. Such files count as
+// missing, so the scan and the full descriptions end.
+TEST(ScanMedia, FilesNamedLikeDevicesCountAsMissing) {
+  for (const char* device : {"CLOCK$", "CON"})
+    for (bool onMedia : {true, false}) {
+      ScanRig rig;
+      const std::string name = device;
+      rig.tree.put("C/PACKAGES/BASE/KERNEL.ZIP");
+      rig.tree.put("C/PACKAGES/BASE/INDEX.LST", "QZ-REPOV1\t1\tbase\r\n" + name + "\t2\tfrom the index\r\n");
+      if (onMedia) {
+        rig.tree.put("C/PACKAGES/BASE/" + name + ".ZIP");
+        rig.tree.put("C/PKGINFO/" + name + ".TXT", "Begin3\r\nTitle: never read\r\nEnd\r\n");
+      }
+      rig.Installed(name, "1.0");
+      Strings described;
+      ScanRig::Result r = rig.Scan(RunMode::Manager, [&](Kavelo& k) {
+        k.opt.ShowFiles = true;
+        for (k.cat.CurrentGroup = k.cat.GroupList; k.cat.CurrentGroup; k.cat.CurrentGroup = k.cat.CurrentGroup->Next)
+          for (k.cat.CurrentPackage = k.cat.CurrentGroup->Children; k.cat.CurrentPackage;
+               k.cat.CurrentPackage = k.cat.CurrentPackage->Next) {
+            LoadFullDetails(k);
+            const CatalogueNode* p = k.cat.CurrentPackage;
+            if (p->Name.str() == name)
+              described.push_back(k.cat.CurrentGroup->Name.str() + ":" + StrRefText(p->Text).str() + ":" +
+                                  std::to_string(Lines(p).size()));
+          }
+      });
+      EXPECT_EQ(r.code, 0) << device;
+      // On the media it has what its group index says; installed only, nothing at all.
+      EXPECT_EQ(described, Strings{onMedia ? "BASE:from the index:4" : "::0"}) << device << " " << onMedia;
+    }
 }
 
 }  // namespace

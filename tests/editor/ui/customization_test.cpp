@@ -170,6 +170,10 @@ TEST(ReadCustomization, AMissingFileChangesNothing) {
     AddPackage(k, base, "COMMAND", StateOn);  // the group's mark stays as it was
     ReadCustomization(k, "C:\\NOSUCH.LST", true);
     EXPECT_EQ(States(k), "BASE=0[COMMAND=2]");
+    // A name of a character device is no file: the clock would answer for ever.
+    ReadCustomization(k, "C:\\CLOCK$", true);
+    ReadCustomization(k, "CON.LST", true);
+    EXPECT_EQ(States(k), "BASE=0[COMMAND=2]");
   });
 }
 

@@ -34,9 +34,32 @@ TEST_F(FilesHandles, ReadsIntoAnyAddressAndFindsFilesWhateverTheirCase) {
   writeFile("mixed.Txt", "0123456789");
   int h = open("c:\\MIXED.txt");
   ASSERT_GE(h, 0);
-  // An odd address high in memory, the way a driver reads a sector into a caller's buffer.
-  EXPECT_EQ(read(h, 10, FarPtr(0xF000, 0xFFF9)), "0123456789");
+  // An odd address high in memory, across the 1 MiB line, the way a driver reads a sector into
+  // a caller's buffer.
+  EXPECT_EQ(read(h, 10, FarPtr(0xFFFF, 0x0005)), "0123456789");
   EXPECT_EQ(close(h), 0);
+}
+
+// A buffer ends with its segment: a transfer that would run past offset FFFFh is cut there, and
+// the memory after the segment (a memory control block, say) stays as it was.
+TEST_F(FilesHandles, TransfersStopAtTheEndOfTheBuffersSegment) {
+  writeFile("TEN.TXT", "0123456789");
+  int h = open("TEN.TXT");
+  ASSERT_GE(h, 0);
+  const FarPtr end(0x5000, 0xFFF9);
+  m.mem().fill(end.linear(), 16, 0xEE);
+  EXPECT_EQ(read(h, 10, end), "0123456");
+  EXPECT_EQ(m.mem().rb(end.linear() + 7), 0xEE);
+  EXPECT_EQ(close(h), 0);
+  h = create("OUT.TXT");
+  Regs in;
+  in.bx = uint16_t(h);
+  in.cx = 10;
+  in.ds = end.seg;
+  in.dx = end.off;
+  EXPECT_EQ(call(0x4000, in).ax, 7);
+  EXPECT_EQ(close(h), 0);
+  EXPECT_EQ(hostFile("OUT.TXT"), "0123456");
 }
 
 TEST_F(FilesHandles, AccessModesAreEnforced) {

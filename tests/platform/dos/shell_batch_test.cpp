@@ -35,6 +35,18 @@ TEST(Substitution, EnvironmentVariablesWithALookup) {
 
 TEST(Substitution, MissingArgumentsBecomeEmpty) { EXPECT_EQ(substituteArguments("[%1][%2]", {"B.BAT", "x"}), "[x][]"); }
 
+// No line grows beyond DOS's 127 characters, however often it repeats an argument or how long
+// a variable is.
+TEST(Substitution, LinesEndAtDosLimit) {
+  const std::string arg(30, 'a');
+  Lookup lookup = [](const std::string&) -> std::optional<std::string> { return std::string(30000, 'v'); };
+  EXPECT_EQ(substituteArguments("B %1%1%1%1 %%123", {"B", arg}), "B " + std::string(120, 'a') + " %123");
+  EXPECT_EQ(substituteArguments("B %1%1%1%1 %%1234", {"B", arg}), std::nullopt);
+  EXPECT_EQ(substituteArguments(std::string(128, 'x'), {"B"}), std::nullopt);
+  EXPECT_EQ(substituteArguments("%1%1%1%1%1%1%1%1%1%1%1%1%1%1%1%1", {"B", std::string(100000, 'a')}), std::nullopt);
+  EXPECT_EQ(substituteArguments("%PATH%%PATH%%PATH%", {"B"}, lookup), std::nullopt);
+}
+
 TEST(SplitLines, HandlesEveryLineEndAndEndOfFileByte) {
   EXPECT_EQ(splitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
   EXPECT_EQ(splitLines("a\r\n\r\nb\r\n"), (std::vector<std::string>{"a", "", "b"}));

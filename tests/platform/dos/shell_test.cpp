@@ -77,6 +77,15 @@ TEST_F(ShellTest, BatchEchoesCommandsWithPromptUntilEchoOff) {
   EXPECT_EQ(tails, (std::vector<std::string>{" GO x%", " quiet", " after"}));
 }
 
+// A batch file that calls itself with its argument four times over ends at DOS's line limit
+// with a message, instead of growing the line without end.
+TEST_F(ShellTest, BatchLineLongerThanDosAllowsIsRefusedAndTheBatchGoesOn) {
+  writeFile("b.bat", "@ECHO OFF\r\nB %1%1%1%1\r\nECHO end %1\r\n");
+  boot();
+  EXPECT_EQ(shell("B x"), 1);
+  EXPECT_EQ(console, "Batch file line longer than 127 characters\r\nend " + std::string(64, 'x') + "\r\n");
+}
+
 TEST_F(ShellTest, ProgramFoundAlongPathWithItsTailAndExitCode) {
   boot();
   EXPECT_EQ(shell("ARGS one  two"), 21);
@@ -90,6 +99,17 @@ TEST_F(ShellTest, CurrentDirectoryComesBeforePathAndBatchBeforeNothing) {
   shell("ARGS");
   EXPECT_EQ(console, "local\r\n");
   EXPECT_TRUE(tails.empty());
+}
+
+// A batch file named like a character device is the device: it is no batch file (CON would
+// read the keyboard for commands, CLOCK$ answer every read).
+TEST_F(ShellTest, ABatchFileThatIsADeviceIsMissing) {
+  boot();
+  for (const char* name : {"CON.BAT", "CLOCK$.BAT"}) {
+    console.clear();
+    EXPECT_EQ(shell(name), 1) << name;
+    EXPECT_EQ(console, "Batch file missing\r\n") << name;
+  }
 }
 
 TEST_F(ShellTest, UnknownCommandSaysSoAndFails) {

@@ -132,6 +132,18 @@ TEST(TerminalKeyDecoder, UnknownAndOverlongSequencesAreDropped) {
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_EQ(keys[0].key, 0x2D78);
   EXPECT_EQ(keys[1].key, 0x1579);
+  // Split across reads, the over-long sequence is dropped all the same; a pause ends it.
+  TerminalKeyDecoder d;
+  std::vector<uint16_t> words;
+  for (std::string_view read : {"\x1b[" + std::string(40, '1'), std::string("22;3"), std::string("Ax")}) {
+    d.feed(read);
+    while (auto k = d.next(false)) words.push_back(k->key);
+  }
+  d.feed("\x1b[" + std::string(40, '1'));
+  while (auto k = d.next(true)) words.push_back(k->key);
+  d.feed("1");
+  while (auto k = d.next(true)) words.push_back(k->key);
+  EXPECT_EQ(words, (std::vector<uint16_t>{0x2D78, 0x0231}));
 }
 
 TEST(TextKeyConverter, LinesAndCharacters) {

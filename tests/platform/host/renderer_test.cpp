@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace pc {
 namespace {
@@ -108,6 +109,37 @@ TEST_F(RendererTest, SmallTerminalGetsAMessageThenAFullRedraw) {
   // Every row again; the terminal is wider than the screen, so no row is erased to its end.
   EXPECT_NE(redraw.find("A\x1b[79X"), std::string::npos);
   EXPECT_EQ(Count(redraw, "\x1b[80X"), 24u);
+}
+
+// The notice is broken at blanks to the terminal's width, as many lines as it has, and says
+// that the program goes on meanwhile.
+TEST_F(RendererTest, SmallTerminalNoticeBreaksBetweenWordsAndSaysTheProgramRuns) {
+  const std::string words =
+      "The terminal is too small: this DOS screen needs 80x25, the terminal has WxH. The program is still "
+      "running; enlarge the window to see it.";
+  for (TerminalSize size : {TerminalSize{79, 25}, TerminalSize{30, 10}, TerminalSize{12, 24}, TerminalSize{20, 3}}) {
+    std::string notice = frame(size);
+    const std::string clear = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
+    ASSERT_TRUE(notice.starts_with(clear)) << size.columns;
+    notice.erase(0, clear.size());
+    std::vector<std::string> lines;
+    for (size_t at = 0;;) {
+      size_t end = notice.find("\r\n", at);
+      lines.push_back(notice.substr(at, end - at));
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    std::string joined;
+    for (const std::string& l : lines) {
+      EXPECT_LE(int(l.size()), size.columns) << l;
+      joined += (joined.empty() ? "" : " ") + l;
+    }
+    EXPECT_LE(int(lines.size()), size.rows) << size.columns;
+    std::string expected = words;
+    expected.replace(expected.find("WxH"), 3, std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    if (int(lines.size()) < size.rows) EXPECT_EQ(joined, expected) << "every word, none cut";
+    else EXPECT_TRUE(expected.starts_with(joined + " ")) << "the first words, none cut: " << joined;
+  }
 }
 
 TEST_F(RendererTest, ForgetRedrawsEverything) {

@@ -98,7 +98,7 @@ TEST_F(RunnerTest, ScriptedKeysAndDumps) {
   RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "q", "--dump", text.string(), "--dump-attrs",
                      attrs.string(), "ONE", "TWO"});
   EXPECT_EQ(r.status, 'q') << r.err;
-  EXPECT_NE(r.out.find("ONE TWO]\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ONE TWO]\n"), std::string::npos) << r.out;
   // What the program drew into video memory follows its console output.
   EXPECT_TRUE(r.out.ends_with("HELLO\n")) << r.out;
   std::string screen = readFile(text);
@@ -129,6 +129,31 @@ TEST_F(RunnerTest, ShotsAreWrittenAsSvgOrPngAndAFileThatCannotBeWrittenGivesStat
   RunOutput gif = run({"--drive", "C=" + dir.string(), "--keys", "q", "--shot", (dir / "x.gif").string()});
   EXPECT_EQ(gif.status, kStatusUsage);
   EXPECT_NE(gif.err.find("--shot wants FILE.svg or FILE.png"), std::string::npos) << gif.err;
+}
+
+// Standard output here is no terminal: DOS's CR LF becomes LF, unless --raw-console asks for
+// the bytes as DOS wrote them (code page 437 too).
+TEST_F(RunnerTest, ConsoleLinesEndInLfOnAPipeAndRawConsoleKeepsTheBytes) {
+  RunOutput lf = run({"--drive", "C=" + dir.string(), "--keys", "q", "--then", "ECHO été", "A"});
+  EXPECT_TRUE(lf.out.starts_with("tail=[A]\n")) << lf.out;
+  EXPECT_TRUE(lf.out.ends_with("\nété\n")) << lf.out;
+  EXPECT_EQ(lf.out.find('\r'), std::string::npos) << lf.out;
+  RunOutput raw = run({"--drive", "C=" + dir.string(), "--keys", "q", "--raw-console", "--then", "ECHO été", "A"});
+  EXPECT_TRUE(raw.out.starts_with("tail=[A]\r\n")) << raw.out;
+  EXPECT_TRUE(raw.out.ends_with("\n\x82t\x82\r\n")) << raw.out;
+}
+
+// Host options written after the DOS command line reach the program; the runner says so,
+// unless "--" shows that they are meant for it.
+TEST_F(RunnerTest, HostOptionsAfterTheDosCommandLineAreWarnedAbout) {
+  RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "q", "/F:A.ISO", "--then", "ECHO x", "--mono"});
+  EXPECT_EQ(r.status, 'q') << r.err;
+  EXPECT_NE(r.out.find("tail=[/F:A.ISO --then ECHO x --mono]"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("warning: --then stands in the DOS command line"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("warning: --mono stands in the DOS command line"), std::string::npos) << r.err;
+  RunOutput meant = run({"--drive", "C=" + dir.string(), "--keys", "q", "--", "--then", "--not-ours"});
+  EXPECT_NE(meant.out.find("tail=[--then --not-ours]"), std::string::npos) << meant.out;
+  EXPECT_EQ(meant.err, "");
 }
 
 TEST_F(RunnerTest, ThenRunsCommandLinesAndTheLastExitCodeCounts) {
@@ -236,6 +261,10 @@ TEST_F(RunnerTest, BadHostCommandLine) {
   EXPECT_EQ(r.status, kStatusUsage);
   EXPECT_NE(r.err.find("{Nope}"), std::string::npos) << r.err;
   EXPECT_EQ(run({"--frobnicate"}).status, kStatusUsage);
+  // An environment larger than DOS takes is a bad command line too, not a fault of the PC.
+  RunOutput big = run({"--env", "BIG=" + std::string(33000, 'x')});
+  EXPECT_EQ(big.status, kStatusUsage);
+  EXPECT_NE(big.err.find("--env: the DOS environment is larger than 32 KiB"), std::string::npos) << big.err;
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +91,28 @@ TEST_F(PseudoTerminal, RawModeKeysFramesAndRestore) {
   tty.reset();
   EXPECT_EQ(localModes(), before);
   EXPECT_NE(drain().find("\x1b[?25h"), std::string::npos);
+}
+
+// A process that a fatal signal ends leaves the terminal as it found it: a child opens the
+// terminal in raw mode and is ended by each signal.
+TEST_F(PseudoTerminal, FatalSignalsPutTheTerminalBack) {
+  const tcflag_t before = localModes();
+  for (int sig : {SIGTERM, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      auto tty = TerminalDevice::open(slavePath.c_str());
+      if (!tty) ::_exit(100);
+      ::raise(sig);
+      ::_exit(101);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig) << ": status " << status;
+    EXPECT_EQ(localModes(), before) << strsignal(sig);
+  }
 }
 
 }  // namespace
