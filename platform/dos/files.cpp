@@ -160,6 +160,19 @@ int sftIndexOf(const DosFiles::State& s, uint16_t handle) {
   return v;
 }
 
+int freeHandle(const DosFiles::State& s) {
+  HandleTable t = handleTableOf(s.m, currentPspOf(s.m));
+  for (uint16_t i = 0; i < t.count; ++i)
+    if (s.m.mem().rb(t.at + i) == kHandleFree) return i;
+  return -1;
+}
+
+int freeSftEntry(const DosFiles::State& s) {
+  for (size_t i = 0; i < kSftEntries; ++i)
+    if (s.sft[i].refs <= 0) return int(i);
+  return -1;
+}
+
 void syncSftEntry(DosFiles::State& s, size_t index) {
   Memory& mem = s.m.mem();
   const OpenFile& f = s.sft[index];

@@ -28,20 +28,6 @@ uint16_t hostError(int e) {
   }
 }
 
-// A free slot in the current process's handle table, or -1.
-int freeHandle(const DosFiles::State& s) {
-  HandleTable t = handleTableOf(s.m, currentPspOf(s.m));
-  for (uint16_t i = 0; i < t.count; ++i)
-    if (s.m.mem().rb(t.at + i) == kHandleFree) return i;
-  return -1;
-}
-
-int freeSftEntry(const DosFiles::State& s) {
-  for (size_t i = 0; i < kSftEntries; ++i)
-    if (s.sft[i].refs <= 0) return int(i);
-  return -1;
-}
-
 // Installs a filled entry under a new handle; AX = the handle.
 void bind(DosFiles::State& s, Regs& r, int handle, int index, OpenFile f) {
   f.refs = 1;

@@ -12,19 +12,6 @@ namespace pc {
 namespace {
 using namespace doserr;
 
-int freeHandleSlot(const DosFiles::State& s) {
-  HandleTable t = handleTableOf(s.m, currentPspOf(s.m));
-  for (uint16_t i = 0; i < t.count; ++i)
-    if (s.m.mem().rb(t.at + i) == kHandleFree) return i;
-  return -1;
-}
-
-int freeEntry(const DosFiles::State& s) {
-  for (size_t i = 0; i < kSftEntries; ++i)
-    if (s.sft[i].refs <= 0) return int(i);
-  return -1;
-}
-
 // The remote file of a handle, as its file table index; -1 when the handle is not one.
 int remoteIndex(const DosFiles::State& s, uint16_t handle) {
   if (s.remoteFiles == 0) return -1;  // the common case: no handle can be remote
@@ -47,8 +34,8 @@ void noteCurrentSft(DosFiles::State& s, size_t index) {
 // and CX set by the caller); AX = the new handle, and for the extended open CX = what was done.
 void openRemote(DosFiles::State& s, Regs& r, const RemoteName& name, uint8_t function, uint8_t mode, Regs call) {
   if ((mode & 7) > 2) return failWith(r, kInvalidAccess);
-  int index = freeEntry(s);
-  if (freeHandleSlot(s) < 0 || index < 0) return failWith(r, kTooManyOpenFiles);
+  int index = freeSftEntry(s);
+  if (freeHandle(s) < 0 || index < 0) return failWith(r, kTooManyOpenFiles);
   size_t i = size_t(index);
   // Taken while the redirector works, which may use DOS meanwhile.
   s.sft[i] = OpenFile{};
@@ -77,7 +64,7 @@ void openRemote(DosFiles::State& s, Regs& r, const RemoteName& name, uint8_t fun
   f.dosPath = name.path;
   for (uint16_t k = 0; k < 11; ++k) f.fcbName[k] = char(mem.rb(e + uint16_t(sft::kName + k)));
   mem.ww(e + sft::kOwnerPsp, currentPspOf(s.m));
-  int handle = freeHandleSlot(s);
+  int handle = freeHandle(s);
   if (handle < 0) {
     releaseRemoteSftEntry(s, i);
     return failWith(r, kTooManyOpenFiles);
