@@ -102,14 +102,14 @@ enum : int16_t { FocusGroups = 0, FocusPackages = 1, FocusDescription = 2, Focus
 // The focus and the view cursors of the main window's three panels.
 struct MainView {
   int16_t FocusSection = FocusGroups;
-  CatalogueNode* GroupTop = nullptr;      // first group shown
-  CatalogueNode* GroupBottom = nullptr;   // last group drawn
-  CatalogueNode* PackageFirst = nullptr;  // first package of the shown group; null: start again
-  CatalogueNode* PackageTop = nullptr;    // first package drawn
-  CatalogueNode* PackageBottom = nullptr; // last package drawn
-  CatalogueNode* PackageLast = nullptr;   // last package of the shown group
-  CatalogueNode* LineTop = nullptr;       // first description line drawn; null: from the first
-  CatalogueNode* LineBottom = nullptr;    // last description line drawn
+  CatalogueNode* GroupTop = nullptr;       // first group shown
+  CatalogueNode* GroupBottom = nullptr;    // last group drawn
+  CatalogueNode* PackageFirst = nullptr;   // first package of the shown group; null: start again
+  CatalogueNode* PackageTop = nullptr;     // first package drawn
+  CatalogueNode* PackageBottom = nullptr;  // last package drawn
+  CatalogueNode* PackageLast = nullptr;    // last package of the shown group
+  CatalogueNode* LineTop = nullptr;        // first description line drawn; null: from the first
+  CatalogueNode* LineBottom = nullptr;     // last description line drawn
 };
 
 }  // namespace kavelo

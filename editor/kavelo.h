@@ -32,8 +32,8 @@ struct Kavelo {
   Theme theme;
   Standby standby;
   Pager pager;
-  MainView view;         // focus and view cursors of the main window
-  Catalogue cat;         // groups, packages, description lines, reference list
+  MainView view;  // focus and view cursors of the main window
+  Catalogue cat;  // groups, packages, description lines, reference list
 };
 
 inline void AttachProgramMemory(Kavelo& k, uint16_t psp) {

@@ -160,10 +160,10 @@ ShortStr SizeLine(Kavelo& k, const ShortStr& TotalSize, const ShortStr& TotalFil
   }
   text += SizeText(Minus(Number(Trim(TotalSize)), Number(Trim(SourceSize))));
   if (filePart) text += ShortStr(")");
-  if (!SourceFiles.empty() &&
-      (k.opt.RunMode != RunMode::Installer || UpperCase(GetEnv(k.svc, "OSRC")) != "N")) {
+  if (!SourceFiles.empty() && (k.opt.RunMode != RunMode::Installer || UpperCase(GetEnv(k.svc, "OSRC")) != "N")) {
     int32_t m = Number(SourceFiles);
-    text += ShortStr("; ") + Count(m) + " source file" + PluralSuffix(m) + " (" + SizeText(Number(Trim(SourceSize))) + ")";
+    text +=
+        ShortStr("; ") + Count(m) + " source file" + PluralSuffix(m) + " (" + SizeText(Number(Trim(SourceSize))) + ")";
   }
   if (Locked) {
     if (!text.empty()) text += ShortStr(", ");
@@ -256,8 +256,8 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
     if (pass == 0) {
       ShortStr title;
       if (k.opt.RunMode != RunMode::Installer && VersionsDiffer(pkg))
-        title = m.Title + " (" + StrRefText(pkg->MediaVersion) + ", " + StrRefText(pkg->InstalledVersion) +
-                " installed)";
+        title =
+            m.Title + " (" + StrRefText(pkg->MediaVersion) + ", " + StrRefText(pkg->InstalledVersion) + " installed)";
       else
         title = m.Title + " (" + m.Version + ")";
       AppendText(k, pkg, title, true);
@@ -284,7 +284,8 @@ void AppendFileList(Kavelo& k, const ShortStr& Path) {
     return;
   }
   CatalogueNode* pkg = k.cat.CurrentPackage;
-  const int ruleWidth = std::clamp(ScreenMaxX(k) - 2 * k.theme.MarginX - 5, 0, 254);  // no wrap-around on narrow screens
+  const int ruleWidth =
+      std::clamp(ScreenMaxX(k) - 2 * k.theme.MarginX - 5, 0, 254);  // no wrap-around on narrow screens
   AppendText(k, pkg, " " + CharString('\xC4', uint8_t(ruleWidth)), true);
   if (!opened) return;
   bool outside = true;

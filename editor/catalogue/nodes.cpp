@@ -276,8 +276,6 @@ int16_t ScreenMaxX(Kavelo& k) { return k.tk.ScreenMax.x; }
 
 int16_t DescriptionWidth(Kavelo& k) { return int16_t(ScreenMaxX(k) - 2 * k.theme.MarginX - 3); }
 
-int16_t SummaryWidth(Kavelo& k) {
-  return int16_t(ScreenMaxX(k) - 2 * k.theme.MarginX - k.theme.GroupWidth - 16);
-}
+int16_t SummaryWidth(Kavelo& k) { return int16_t(ScreenMaxX(k) - 2 * k.theme.MarginX - k.theme.GroupWidth - 16); }
 
 }  // namespace kavelo

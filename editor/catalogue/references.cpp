@@ -103,9 +103,7 @@ void LoadReferenceLists(Kavelo& k) {
       ReadReferenceList(k, dir + "QZPLFULL.LST", "A* ");
       ReadReferenceList(k, dir + "QZPLBASE.LST", "B* ");
       break;
-    case RunMode::Manager:
-      LoadInstalledPackages(k);
-      break;
+    case RunMode::Manager: LoadInstalledPackages(k); break;
   }
 }
 

@@ -111,8 +111,14 @@ void SortAndPrune(Kavelo& k) {
       SortNodeList(head, tail);
       g->Children = head;
     } else {
-      if (g->Prev) g->Prev->Next = g->Next; else c.GroupList = g->Next;
-      if (g->Next) g->Next->Prev = g->Prev; else c.GroupListTail = g->Prev;
+      if (g->Prev)
+        g->Prev->Next = g->Next;
+      else
+        c.GroupList = g->Next;
+      if (g->Next)
+        g->Next->Prev = g->Prev;
+      else
+        c.GroupListTail = g->Prev;
       if (g == c.InstalledGroup) c.InstalledGroup = nullptr;
       FreeNode(k, g);
     }

@@ -36,9 +36,8 @@ struct FindRec {
 };
 
 // The 20 vectors put back around a child program, in this order.
-inline constexpr std::array<uint8_t, 20> RunVectors = {0x00, 0x02, 0x09, 0x1B, 0x21, 0x23, 0x24,
-                                                       0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A,
-                                                       0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75};
+inline constexpr std::array<uint8_t, 20> RunVectors = {0x00, 0x02, 0x09, 0x1B, 0x21, 0x23, 0x24, 0x34, 0x35, 0x36,
+                                                       0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75};
 
 // The start-up work: DosError = 0; under DOS older than 4 (and not FFFFh) writes the version
 // line on DOS standard output and ends the program with exit code 1; then SaveRunVectors.

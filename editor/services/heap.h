@@ -28,7 +28,7 @@ class Heap {
   // not in use, a wrong size) is a program fault and throws std::logic_error.
   void Release(uint32_t address, uint32_t bytes);
 
-  uint32_t MaxAvail() const { return largest_; }  // the largest free block
+  uint32_t MaxAvail() const { return largest_; }     // the largest free block
   uint32_t MemAvail() const { return free_total_; }  // all free bytes
   uint32_t Budget() const { return budget_; }
 

@@ -50,9 +50,7 @@ const char* const JunctionTable[12] = {
 
 namespace {
 
-bool inWindow(Toolkit& tk, int x, int y) {
-  return x >= 1 && y >= 1 && x <= WindowWidth(tk) && y <= WindowHeight(tk);
-}
+bool inWindow(Toolkit& tk, int x, int y) { return x >= 1 && y >= 1 && x <= WindowWidth(tk) && y <= WindowHeight(tk); }
 
 CellPos screenCell(Toolkit& tk, int x, int y) {
   return {uint8_t(tk.WindowMin.x + x - 1), uint8_t(tk.WindowMin.y + y - 1)};

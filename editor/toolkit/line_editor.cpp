@@ -119,11 +119,13 @@ struct Field {
   // Handles one key; true when the key finishes the call.
   bool key(const InputEvent& e) {
     switch (e.Code) {
-      case 9: case 0x0F00: case 26: case 3: case 127: case 10:
-        return true;
-      case 13:
-        home();
-        return true;
+      case 9:
+      case 0x0F00:
+      case 26:
+      case 3:
+      case 127:
+      case 10: return true;
+      case 13: home(); return true;
       case 27:
         s = tk.UndoText;
         home();
@@ -134,11 +136,19 @@ struct Field {
           left(true);
         }
         return false;
-      case 0x4B00: case 0x7300:
-        if (e.Detail & kCtrl) wordLeft(); else left(true);
+      case 0x4B00:
+      case 0x7300:
+        if (e.Detail & kCtrl)
+          wordLeft();
+        else
+          left(true);
         return false;
-      case 0x4D00: case 0x7400:
-        if (e.Detail & kCtrl) wordRight(); else right(true);
+      case 0x4D00:
+      case 0x7400:
+        if (e.Detail & kCtrl)
+          wordRight();
+        else
+          right(true);
         return false;
       case 0x5200:
         tk.InsertMode = !tk.InsertMode;
@@ -148,12 +158,8 @@ struct Field {
         if (i() <= maxLen) s.erase(i(), 1);
         redraw();
         return false;
-      case 0x4700:
-        home();
-        return false;
-      case 0x4F00:
-        end();
-        return false;
+      case 0x4700: home(); return false;
+      case 0x4F00: end(); return false;
       default:
         if (e.Code <= 0xFF) {
           type(char(e.Code));

@@ -91,9 +91,9 @@ void writeOne(Toolkit& tk, char ch) {
   advance(tk);
 }
 
-constexpr const char* kColorNames[16] = {"BLACK",   "BLUE",      "GREEN",      "CYAN",     "RED",     "MAGENTA",
-                                         "BROWN",   "GRAY",      "DARKGRAY",   "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN",
-                                         "LIGHTRED", "LIGHTMAGENTA", "YELLOW", "WHITE"};
+constexpr const char* kColorNames[16] = {"BLACK",    "BLUE",         "GREEN",    "CYAN",      "RED",        "MAGENTA",
+                                         "BROWN",    "GRAY",         "DARKGRAY", "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN",
+                                         "LIGHTRED", "LIGHTMAGENTA", "YELLOW",   "WHITE"};
 
 }  // namespace
 

@@ -48,8 +48,8 @@ void InitToolkit(Toolkit& tk) {
   constexpr Handler handlers[5] = {PrintScreenHandler, KeyboardHandler, SysReqHandler, BreakHandler, CtrlCHandler};
   for (size_t i = 0; i < kToolkitVectors.size(); ++i) {
     Handler h = handlers[i];
-    pc::FarPtr at = tk.m.placeEntry(tk.Place.code + uint16_t(8 * i), [&tk, h](pc::Regs& r) { h(tk, r); },
-                                    tk.Place.psp);
+    pc::FarPtr at = tk.m.placeEntry(
+        tk.Place.code + uint16_t(8 * i), [&tk, h](pc::Regs& r) { h(tk, r); }, tk.Place.psp);
     pc::dosSetVector(tk.m, kToolkitVectors[i], at);
   }
   tk.Started = true;

@@ -18,17 +18,12 @@ bool writing(const TextFile& f) { return f.Mode == fmOutput || f.Mode == fmInOut
 void showByte(Toolkit& tk, uint8_t b) {
   if (!tk.ControlChars) return WriteChar(tk, char(b));
   switch (b) {
-    case 0x0A:
-      LineFeed(tk);
-      break;
-    case 0x0D:
-      MoveCursor(tk, {tk.WindowMin.x, tk.CursorPos.y});
-      break;
+    case 0x0A: LineFeed(tk); break;
+    case 0x0D: MoveCursor(tk, {tk.WindowMin.x, tk.CursorPos.y}); break;
     case 0x08:
       MoveCursor(tk, {tk.CursorPos.x > tk.WindowMin.x ? uint8_t(tk.CursorPos.x - 1) : tk.WindowMax.x, tk.CursorPos.y});
       break;
-    default:
-      WriteChar(tk, char(b));
+    default: WriteChar(tk, char(b));
   }
 }
 

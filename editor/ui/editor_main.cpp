@@ -51,17 +51,10 @@ bool EditsChanges(const Kavelo& k) { return k.opt.RunMode == Installer || k.opt.
 // Up (Down) by N in the focused panel; nothing on the buttons.
 void MoveInPanel(Kavelo& k, bool down, int16_t N) {
   switch (k.view.FocusSection) {
-    case FocusGroups:
-      down ? GroupDown(k, N) : GroupUp(k, N);
-      break;
-    case FocusPackages:
-      down ? PackageDown(k, N) : PackageUp(k, N);
-      break;
-    case FocusDescription:
-      down ? LinesDown(k, N) : LinesUp(k, N);
-      break;
-    default:
-      break;
+    case FocusGroups: down ? GroupDown(k, N) : GroupUp(k, N); break;
+    case FocusPackages: down ? PackageDown(k, N) : PackageUp(k, N); break;
+    case FocusDescription: down ? LinesDown(k, N) : LinesUp(k, N); break;
+    default: break;
   }
 }
 
@@ -73,16 +66,10 @@ int16_t PageOf(const Kavelo& k) {
 // OK: the run mode's work, as the program ends.
 void Finish(Kavelo& k) {
   switch (k.opt.RunMode) {
-    case Installer:
-      WriteInstallerSelection(k);
-      break;
-    case Manager:
-      RunPackageManager(k);
-      break;
+    case Installer: WriteInstallerSelection(k); break;
+    case Manager: RunPackageManager(k); break;
     case Lists:
-    case Config:
-      WriteBuildLists(k);
-      break;
+    case Config: WriteBuildLists(k); break;
   }
 }
 
@@ -90,18 +77,11 @@ void Finish(Kavelo& k) {
 // when OK has done its work.
 bool Select(Kavelo& k) {
   switch (k.view.FocusSection) {
-    case FocusGroups:
-      ToggleGroup(k);
-      return false;
+    case FocusGroups: ToggleGroup(k); return false;
     case FocusPackages:
-    case FocusDescription:
-      TogglePackage(k);
-      return false;
-    case FocusOk:
-      Finish(k);
-      return true;
-    default:
-      LeaveWith(k, 1);
+    case FocusDescription: TogglePackage(k); return false;
+    case FocusOk: Finish(k); return true;
+    default: LeaveWith(k, 1);
   }
 }
 
@@ -110,15 +90,11 @@ bool ActOnKey(Kavelo& k, uint16_t code) {
   MainView& v = k.view;
   const bool manager = k.opt.RunMode == Manager;
   switch (code) {
-    case kCtrlC:
-      LeaveWith(k, 200);
-    case kEsc:
-      LeaveWith(k, 1);
+    case kCtrlC: LeaveWith(k, 200);
+    case kEsc: LeaveWith(k, 1);
     case 'h':
     case 'H':
-    case kF1:
-      HelpView(k);
-      break;
+    case kF1: HelpView(k); break;
     case 'v':
     case 'V':
       if (EditsChanges(k)) PendingChangesView(k);
@@ -132,41 +108,25 @@ bool ActOnKey(Kavelo& k, uint16_t code) {
       if (EditsChanges(k)) SavePrompt(k);
       break;
     case 'c':
-    case 'C':
-      ClearChanges(k);
-      break;
+    case 'C': ClearChanges(k); break;
     case 'u':
       if (manager) ToggleUpdates(k, false);
       break;
     case 'U':
       if (manager) ToggleUpdates(k, true);
       break;
-    case kUp:
-      MoveInPanel(k, false, 1);
-      break;
-    case kDown:
-      MoveInPanel(k, true, 1);
-      break;
-    case kPgUp:
-      MoveInPanel(k, false, PageOf(k));
-      break;
-    case kPgDn:
-      MoveInPanel(k, true, PageOf(k));
-      break;
+    case kUp: MoveInPanel(k, false, 1); break;
+    case kDown: MoveInPanel(k, true, 1); break;
+    case kPgUp: MoveInPanel(k, false, PageOf(k)); break;
+    case kPgDn: MoveInPanel(k, true, PageOf(k)); break;
     case kSpace:
     case kEnter:
-    case kCtrlEnter:
-      return Select(k);
+    case kCtrlEnter: return Select(k);
     case kTab:
-    case kRight:
-      v.FocusSection = int16_t((v.FocusSection + 1) % kSections);
-      break;
+    case kRight: v.FocusSection = int16_t((v.FocusSection + 1) % kSections); break;
     case kShiftTab:
-    case kLeft:
-      v.FocusSection = int16_t((v.FocusSection + kSections - 1) % kSections);
-      break;
-    default:
-      break;
+    case kLeft: v.FocusSection = int16_t((v.FocusSection + kSections - 1) % kSections); break;
+    default: break;
   }
   return false;
 }

@@ -40,7 +40,8 @@ void HelpItem(Kavelo& k, const ShortStr& Key, ShortStr T) {
 
 void WriteHelpAbout(Kavelo& k) {
   PagedLine(k, "");
-  PagedLine(k, "KAVELO provides an easy-to-use text user interface to the VOLKIT package manager command-line utility.");
+  PagedLine(k,
+            "KAVELO provides an easy-to-use text user interface to the VOLKIT package manager command-line utility.");
   PagedLine(k, "");
 }
 

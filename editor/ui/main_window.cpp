@@ -43,8 +43,7 @@ void DrawButton(Kavelo& k, const char* label, bool focused) {
 }  // namespace
 
 MainLayout LayoutOf(const Kavelo& k) {
-  return {k.tk.ScreenMax.x, k.tk.ScreenMax.y, k.theme.MarginX, k.theme.MarginY, k.theme.GroupWidth,
-          k.theme.ListHeight};
+  return {k.tk.ScreenMax.x, k.tk.ScreenMax.y, k.theme.MarginX, k.theme.MarginY, k.theme.GroupWidth, k.theme.ListHeight};
 }
 
 void SetMainArea(Kavelo& k) { SetWindow(k.tk, 1, 2, B(k.tk.ScreenMax.x + 1), B(k.tk.ScreenMax.y + 1)); }

@@ -46,9 +46,12 @@ CommandLine ReadCommandLine(Kavelo& k) {
   o.EditPath = AddBackslash(ExpandPath(k.svc, "")) + "PACKAGES.LST";
   o.IncludeRemovals = false;
 
-  if (DirExists(k.svc, "ZEL\\SETTINGS\\")) o.SettingsDir = "ZEL\\SETTINGS\\";
-  else if (DirExists(k.svc, "\\ZEL\\SETTINGS\\")) o.SettingsDir = "\\ZEL\\SETTINGS\\";
-  else o.SettingsDir = ShortStr();
+  if (DirExists(k.svc, "ZEL\\SETTINGS\\"))
+    o.SettingsDir = "ZEL\\SETTINGS\\";
+  else if (DirExists(k.svc, "\\ZEL\\SETTINGS\\"))
+    o.SettingsDir = "\\ZEL\\SETTINGS\\";
+  else
+    o.SettingsDir = ShortStr();
 
   setMode(o, Manager, kPackageMarks);
   o.AutoUpdate = false;

@@ -45,8 +45,8 @@ ShortStr PackageLabel(const CatalogueNode* p, int w) {
 // One row of the group or package panel: a blank, the state mark in brackets, the label. The
 // current row is in one colour throughout: the cursor's when its panel has the focus, else
 // the highlight's.
-void DrawListRow(Kavelo& k, const CatalogueNode* item, uint8_t row, bool current, bool focused,
-                 const ShortStr& label, int w) {
+void DrawListRow(Kavelo& k, const CatalogueNode* item, uint8_t row, bool current, bool focused, const ShortStr& label,
+                 int w) {
   Toolkit& tk = k.tk;
   const Theme& t = k.theme;
   GotoXY(tk, 1, row);
@@ -68,9 +68,7 @@ void DrawListRow(Kavelo& k, const CatalogueNode* item, uint8_t row, bool current
 }
 
 // A description line that holds a rule is drawn as one line across the panel.
-bool IsRuleLine(const ShortStr& T) {
-  return T.view().find(CharString(kRuleChar, 10).view()) != std::string_view::npos;
-}
+bool IsRuleLine(const ShortStr& T) { return T.view().find(CharString(kRuleChar, 10).view()) != std::string_view::npos; }
 
 }  // namespace
 

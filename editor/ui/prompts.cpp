@@ -109,17 +109,10 @@ bool RunPrompt(Kavelo& k, const char* title) {
         if (focus == FocusPromptOk) return true;
         if (focus == FocusPromptCancel) return false;
         break;
-      case kEsc:
-        return false;
-      case kTab:
-        focus = focus == FocusPromptCancel ? FocusField : focus + 1;
-        break;
-      case kShiftTab:
-        focus = focus == FocusField ? FocusPromptCancel : focus - 1;
-        break;
-      default:
-        focus = FocusField;
-        break;
+      case kEsc: return false;
+      case kTab: focus = focus == FocusPromptCancel ? FocusField : focus + 1; break;
+      case kShiftTab: focus = focus == FocusField ? FocusPromptCancel : focus - 1; break;
+      default: focus = FocusField; break;
     }
   }
 }

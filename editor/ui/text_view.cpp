@@ -29,8 +29,7 @@ bool TextViewKey(Kavelo& k) {
   if (!(e.Kind & EvKey)) return false;
   Pager& pg = k.pager;
   switch (e.Code) {
-    case kEsc:
-      return true;
+    case kEsc: return true;
     case kUp:
       if (pg.PagerOffset <= 0)
         ClearEvents(k.tk);
@@ -43,8 +42,7 @@ bool TextViewKey(Kavelo& k) {
       else
         ClearEvents(k.tk);
       return false;
-    default:
-      return true;
+    default: return true;
   }
 }
 

@@ -10,7 +10,7 @@ namespace kavelo {
 namespace {
 
 constexpr const char* kColourNames[16] = {
-    "BLACK", "BLUE",     "GREEN",     "CYAN",      "RED",          "MAGENTA", "BROWN",  "GRAY",
+    "BLACK",    "BLUE",      "GREEN",      "CYAN",      "RED",      "MAGENTA",      "BROWN",  "GRAY",
     "DARKGRAY", "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN", "LIGHTRED", "LIGHTMAGENTA", "YELLOW", "WHITE"};
 
 bool Contains(const ShortStr& s, std::string_view word) { return s.view().find(word) != std::string_view::npos; }
@@ -69,8 +69,8 @@ void LoadTheme(Kavelo& k) {
   t.BoxAttr = uint8_t(t.BoxFore | (t.BoxBack * 16));
   t.CursorAttr = uint8_t(ThemeColour(k, "TFC", t.CursorAttr));
   t.HighlightFore = uint8_t(ThemeColour(k, "TFH", t.HighlightFore));
-  t.BackdropAttr = uint8_t(ThemeColour(k, "TSB", t.BackdropAttr / 16) * 16 +
-                           ThemeColour(k, "TSF", t.BackdropAttr & 0x0F));
+  t.BackdropAttr =
+      uint8_t(ThemeColour(k, "TSB", t.BackdropAttr / 16) * 16 + ThemeColour(k, "TSF", t.BackdropAttr & 0x0F));
   t.BackdropChar = uint8_t(ThemeColour(k, "TSC", t.BackdropChar));
   ShortStr s = ThemeText(k, "TFS", "double shadow");
   t.DoubleFrame = Contains(s, "DOUBLE");

@@ -106,9 +106,9 @@ void Bios::installVectors() {
   // The bus line that was IRQ 2 on the PC is IRQ 9 on the AT: its handler ends the interrupt
   // at the slave and runs what programs hook for IRQ 2.
   m.setVector(0x71, place(kInt71, [&m](Regs& r) {
-    m.out(0xA0, 0x20);
-    m.callInterrupt(m.vector(0x0A), r);
-  }));
+                m.out(0xA0, 0x20);
+                m.callInterrupt(m.vector(0x0A), r);
+              }));
   // 1Bh (Ctrl-Break) and 1Ch (user timer tick) stay on the IRET: nothing to do by default.
 }
 

@@ -10,15 +10,15 @@ namespace pc::bda {
 
 inline constexpr uint16_t kSeg = 0x0040;
 
-inline constexpr uint16_t kComPorts = 0x00;       // 4 words
-inline constexpr uint16_t kLptPorts = 0x08;       // 3 words
-inline constexpr uint16_t kEquipment = 0x10;      // word
-inline constexpr uint16_t kMemoryKiB = 0x13;      // word
-inline constexpr uint16_t kKbdFlags = 0x17;       // byte: shift states
-inline constexpr uint16_t kKbdFlags2 = 0x18;      // byte: left-hand and pressed states
-inline constexpr uint16_t kKbdHead = 0x1A;        // word: offset in 0040h of the next key
-inline constexpr uint16_t kKbdTail = 0x1C;        // word: offset of the next free place
-inline constexpr uint16_t kKbdBuffer = 0x1E;      // 16 words
+inline constexpr uint16_t kComPorts = 0x00;   // 4 words
+inline constexpr uint16_t kLptPorts = 0x08;   // 3 words
+inline constexpr uint16_t kEquipment = 0x10;  // word
+inline constexpr uint16_t kMemoryKiB = 0x13;  // word
+inline constexpr uint16_t kKbdFlags = 0x17;   // byte: shift states
+inline constexpr uint16_t kKbdFlags2 = 0x18;  // byte: left-hand and pressed states
+inline constexpr uint16_t kKbdHead = 0x1A;    // word: offset in 0040h of the next key
+inline constexpr uint16_t kKbdTail = 0x1C;    // word: offset of the next free place
+inline constexpr uint16_t kKbdBuffer = 0x1E;  // 16 words
 inline constexpr uint16_t kKbdBufferEnd = 0x3E;
 inline constexpr uint16_t kVideoMode = 0x49;      // byte
 inline constexpr uint16_t kColumns = 0x4A;        // word

@@ -14,14 +14,14 @@ inline constexpr uint16_t kStubOwner = 0xF000;
 
 // Video (video.cpp).
 void setVideoMode(Memory& mem, const BiosConfig& config, uint8_t mode);  // ignores modes it lacks
-void videoService(Machine& m, const BiosConfig& config, Regs& r);       // INT 10h
-void teletype(Memory& mem, uint8_t ch);                                 // INT 10h AH=0Eh
+void videoService(Machine& m, const BiosConfig& config, Regs& r);        // INT 10h
+void teletype(Memory& mem, uint8_t ch);                                  // INT 10h AH=0Eh
 
 // Keyboard (keyboard_services.cpp).
 void initKeyboardBuffer(Memory& mem);
-bool pushKey(Memory& mem, uint16_t key);  // false when the buffer is full
+bool pushKey(Memory& mem, uint16_t key);                               // false when the buffer is full
 void keyboardInterrupt(Machine& m, KeyboardController& kbd, Regs& r);  // INT 09h
-void keyboardService(Machine& m, Regs& r);                              // INT 16h
+void keyboardService(Machine& m, Regs& r);                             // INT 16h
 
 // Time (time_services.cpp).
 void timerInterrupt(Machine& m, Regs& r);           // INT 08h

@@ -10,11 +10,11 @@ using namespace bda;
 
 namespace {
 
-constexpr uint8_t kCtrl = 0x04, kAlt = 0x08;             // 0040:0017
-constexpr uint8_t kLeftCtrl = 0x01, kLeftAlt = 0x02;     // 0040:0018
-constexpr uint8_t kSysReqDown = 0x04;                    // 0040:0018
-constexpr uint8_t kRightCtrl = 0x04, kRightAlt = 0x08;   // 0040:0096
-constexpr uint8_t kBreakSeen = 0x80;                     // 0040:0071
+constexpr uint8_t kCtrl = 0x04, kAlt = 0x08;            // 0040:0017
+constexpr uint8_t kLeftCtrl = 0x01, kLeftAlt = 0x02;    // 0040:0018
+constexpr uint8_t kSysReqDown = 0x04;                   // 0040:0018
+constexpr uint8_t kRightCtrl = 0x04, kRightAlt = 0x08;  // 0040:0096
+constexpr uint8_t kBreakSeen = 0x80;                    // 0040:0071
 
 // The ring buffer as the data area describes it. A program may move it within segment 0040h
 // through 0080h/0082h; pointers that make no sense are put back to the standard buffer.
@@ -141,12 +141,8 @@ void keyboardInterrupt(Machine& m, KeyboardController& kbd, Regs&) {
 void keyboardService(Machine& m, Regs& r) {
   Memory& mem = m.mem();
   switch (r.ah) {
-    case 0x00:
-      r.ax = standardKey(waitForKey(m));
-      break;
-    case 0x10:
-      r.ax = waitForKey(m);
-      break;
+    case 0x00: r.ax = standardKey(waitForKey(m)); break;
+    case 0x10: r.ax = waitForKey(m); break;
     case 0x01:
     case 0x11: {
       auto key = peekKey(mem);
@@ -154,9 +150,7 @@ void keyboardService(Machine& m, Regs& r) {
       if (key) r.ax = r.ah == 0x01 ? standardKey(*key) : *key;
       break;
     }
-    case 0x02:
-      r.al = mem.rb(lin(kKbdFlags));
-      break;
+    case 0x02: r.al = mem.rb(lin(kKbdFlags)); break;
     case 0x12:
       r.al = mem.rb(lin(kKbdFlags));
       r.ah = extendedShiftFlags(mem);
@@ -164,8 +158,7 @@ void keyboardService(Machine& m, Regs& r) {
     case 0x05:  // store a key as if typed
       r.al = pushKey(mem, r.cx) ? 0 : 1;
       break;
-    default:
-      break;  // typematic rate and the like: nothing to set
+    default: break;  // typematic rate and the like: nothing to set
   }
 }
 

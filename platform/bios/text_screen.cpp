@@ -17,8 +17,8 @@ TextScreen readTextScreen(const Memory& mem) {
   int first = (s.cursorShape >> 8) & 0x1F, last = s.cursorShape & 0x1F;
   int height = mem.rw(lin(kCharHeight));
   if (height <= 0 || height > 32) height = 16;
-  s.cursorHidden = (s.cursorShape & 0x2000) || first > last || first >= height || s.cursorX >= s.columns ||
-                   s.cursorY >= s.rows;
+  s.cursorHidden =
+      (s.cursorShape & 0x2000) || first > last || first >= height || s.cursorX >= s.columns || s.cursorY >= s.rows;
   s.cells.resize(size_t(s.columns) * size_t(s.rows));
   for (int y = 0; y < s.rows; ++y)
     for (int x = 0; x < s.columns; ++x)

@@ -83,8 +83,7 @@ void timeService(Machine& m, Cmos& cmos, Regs& r) {
       cmos.set(t);
       break;
     }
-    default:
-      r.setCf(true);  // alarm and other services are not provided
+    default: r.setCf(true);  // alarm and other services are not provided
   }
 }
 

@@ -29,8 +29,10 @@ std::optional<ModeSize> sizeForMode(const BiosConfig& c, uint8_t mode) {
   if (mode == configuredMode(c)) return ModeSize{mode, c.columns, c.rows};
   if (c.mono) return std::nullopt;  // a monochrome display shows no colour modes
   switch (mode) {
-    case 0: case 1: return ModeSize{mode, 40, 25};
-    case 2: case 3: return ModeSize{mode, 80, 25};
+    case 0:
+    case 1: return ModeSize{mode, 40, 25};
+    case 2:
+    case 3: return ModeSize{mode, 80, 25};
     case 7: return ModeSize{mode, 80, 25};
     default: return std::nullopt;  // graphics modes are not supported
   }
@@ -72,8 +74,8 @@ void setCursor(Memory& mem, int page, Cursor c) {
   ww(mem, uint16_t(kCursorPos + 2 * (page & 7)), uint16_t((c.y & 0xFF) << 8 | (c.x & 0xFF)));
 }
 
-void scroll(Memory& mem, const Geometry& g, uint16_t start, int top, int left, int bottom, int right,
-            int lines, uint8_t attr, bool up) {
+void scroll(Memory& mem, const Geometry& g, uint16_t start, int top, int left, int bottom, int right, int lines,
+            uint8_t attr, bool up) {
   bottom = std::min(bottom, g.rows - 1);
   right = std::min(right, g.columns - 1);
   if (top > bottom || left > right) return;
@@ -93,8 +95,7 @@ void scroll(Memory& mem, const Geometry& g, uint16_t start, int top, int left, i
 
 // Writes `count` cells from the cursor onwards, wrapping into the following rows and stopping
 // at the end of the page; the cursor does not move.
-void writeRepeated(Memory& mem, const Geometry& g, int page, uint8_t ch, std::optional<uint8_t> attr,
-                   int count) {
+void writeRepeated(Memory& mem, const Geometry& g, int page, uint8_t ch, std::optional<uint8_t> attr, int count) {
   if (page >= pageCount(mem)) return;
   uint16_t start = pageStart(mem, page);
   Cursor c = cursorOf(mem, page);
@@ -152,17 +153,12 @@ void teletypeOn(Memory& mem, int page, uint8_t ch, std::optional<uint8_t> attr) 
   c.x = std::min(c.x, g.columns - 1);
   c.y = std::min(c.y, g.rows - 1);
   switch (ch) {
-    case 0x07:
-      return;  // there is no speaker to beep
+    case 0x07: return;  // there is no speaker to beep
     case 0x08:
       if (c.x > 0) --c.x;
       break;
-    case 0x0D:
-      c.x = 0;
-      break;
-    case 0x0A:
-      ++c.y;
-      break;
+    case 0x0D: c.x = 0; break;
+    case 0x0A: ++c.y; break;
     default: {
       uint32_t a = g.cellAddress(start, c.x, c.y);
       mem.wb(a, ch);
@@ -206,12 +202,8 @@ void videoService(Machine& m, const BiosConfig& config, Regs& r) {
   Memory& mem = m.mem();
   Geometry g = geometry(mem);
   switch (r.ah) {
-    case 0x00:
-      setVideoMode(mem, config, r.al);
-      break;
-    case 0x01:
-      ww(mem, kCursorShape, r.cx);
-      break;
+    case 0x00: setVideoMode(mem, config, r.al); break;
+    case 0x01: ww(mem, kCursorShape, r.cx); break;
     case 0x02:
       if (r.bh < kMaxPages) setCursor(mem, r.bh, {r.dl, r.dh});
       break;
@@ -228,9 +220,7 @@ void videoService(Machine& m, const BiosConfig& config, Regs& r) {
       }
       break;
     case 0x06:
-    case 0x07:
-      scroll(mem, g, g.pageOffset, r.ch, r.cl, r.dh, r.dl, r.al, r.bh, r.ah == 0x06);
-      break;
+    case 0x07: scroll(mem, g, g.pageOffset, r.ch, r.cl, r.dh, r.dl, r.al, r.bh, r.ah == 0x06); break;
     case 0x08: {
       if (r.bh >= pageCount(mem)) break;
       Cursor c = cursorOf(mem, r.bh);
@@ -239,18 +229,10 @@ void videoService(Machine& m, const BiosConfig& config, Regs& r) {
       r.ax = mem.rw(g.cellAddress(pageStart(mem, r.bh), c.x, c.y));
       break;
     }
-    case 0x09:
-      writeRepeated(mem, g, r.bh, r.al, r.bl, r.cx);
-      break;
-    case 0x0A:
-      writeRepeated(mem, g, r.bh, r.al, std::nullopt, r.cx);
-      break;
-    case 0x0E:
-      teletype(mem, r.al);
-      break;
-    case 0x13:
-      writeString(mem, r);
-      break;
+    case 0x09: writeRepeated(mem, g, r.bh, r.al, r.bl, r.cx); break;
+    case 0x0A: writeRepeated(mem, g, r.bh, r.al, std::nullopt, r.cx); break;
+    case 0x0E: teletype(mem, r.al); break;
+    case 0x13: writeString(mem, r); break;
     case 0x0F:
       r.al = uint8_t(g.mode | (rb(mem, kVideoControl) & 0x80));
       r.ah = uint8_t(g.columns);
@@ -279,8 +261,7 @@ void videoService(Machine& m, const BiosConfig& config, Regs& r) {
         r.bh = 0x00;
       }
       break;
-    default:
-      break;  // palette, graphics and other services: nothing to do in text modes
+    default: break;  // palette, graphics and other services: nothing to do in text modes
   }
 }
 

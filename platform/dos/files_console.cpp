@@ -81,8 +81,10 @@ uint16_t consoleRead(DosFiles::State& s, FarPtr buffer, uint16_t count, bool raw
       }
       if (line.size() >= kLineMax) continue;
       line += char(c);
-      if (c == 0x1A) consoleOut(s, "^Z");
-      else consoleOut(s, std::string_view(reinterpret_cast<const char*>(&c), 1));
+      if (c == 0x1A)
+        consoleOut(s, "^Z");
+      else
+        consoleOut(s, std::string_view(reinterpret_cast<const char*>(&c), 1));
     }
     consoleOut(s, "\r\n");
     // Ctrl-Z ends the input: what comes after it is dropped, and a line starting with it reads

@@ -172,8 +172,8 @@ inline constexpr uint16_t kProgramFileDate = ((1994 - 1980) << 9) | (5 << 5) | 3
 
 // --- handles ----------------------------------------------------------------------------------
 int sftIndexOf(const DosFiles::State& s, uint16_t handle);  // -1 when the handle is not open
-int freeHandle(const DosFiles::State& s);    // a free slot of the current process's table, or -1
-int freeSftEntry(const DosFiles::State& s);  // a free file table entry, or -1
+int freeHandle(const DosFiles::State& s);                   // a free slot of the current process's table, or -1
+int freeSftEntry(const DosFiles::State& s);                 // a free file table entry, or -1
 void syncSftEntry(DosFiles::State& s, size_t index);        // mirror of an entry in memory
 void syncSftPosition(DosFiles::State& s, size_t index);     // only its position (reads, seeks)
 void releaseSftEntry(DosFiles::State& s, size_t index);     // one reference less

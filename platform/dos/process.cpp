@@ -11,8 +11,8 @@ void writeEmptyFcb(Memory& mem, uint16_t seg, uint16_t off, uint32_t len) {
 }
 }  // namespace
 
-void build(Memory& mem, uint16_t seg, uint16_t memoryTop, uint16_t parent, uint16_t environment,
-           const Vectors& saved, uint16_t version) {
+void build(Memory& mem, uint16_t seg, uint16_t memoryTop, uint16_t parent, uint16_t environment, const Vectors& saved,
+           uint16_t version) {
   mem.fill(at(seg, 0), 0x100, 0);
   mem.wb(at(seg, kInt20), 0xCD);
   mem.wb(at(seg, kInt20 + 1), 0x20);

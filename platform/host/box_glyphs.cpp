@@ -11,6 +11,7 @@ struct Arms {
 
 // B3h-DAh: the arms of each line character.
 constexpr Arms kArms[] = {
+    // clang-format off
     {Single, Single, None, None},     {Single, Single, Single, None},     {Single, Single, Double, None},
     {Double, Double, Single, None},   {None, Double, Single, None},       {None, Single, Double, None},
     {Double, Double, Double, None},   {Double, Double, None, None},       {None, Double, Double, None},
@@ -24,17 +25,18 @@ constexpr Arms kArms[] = {
     {None, Single, Double, Double},   {None, Double, Single, Single},     {Double, None, None, Single},
     {Single, None, None, Double},     {None, Single, None, Double},       {None, Double, None, Single},
     {Double, Double, Single, Single}, {Single, Single, Double, Double},   {Single, None, Single, None},
+    // clang-format on
     {None, Single, None, Single},
 };
 
 // Where the lines lie: the single vertical line in columns 3-4, the double ones in 2-3 and
 // 5-6; the single horizontal line in row 7, the double ones in rows 5 and 7.
-constexpr int kV1 = 3, kV2 = 5;                    // single vertical [3, 5)
-constexpr int kLeft0 = 2, kLeft1 = 4;              // left of a double vertical [2, 4)
-constexpr int kRight0 = 5, kRight1 = 7;            // right of a double vertical [5, 7)
-constexpr int kH1 = 7, kH2 = 8;                    // single horizontal [7, 8)
-constexpr int kUpper0 = 5, kUpper1 = 6;            // upper of a double horizontal [5, 6)
-constexpr int kLower0 = 7, kLower1 = 8;            // lower of a double horizontal [7, 8)
+constexpr int kV1 = 3, kV2 = 5;          // single vertical [3, 5)
+constexpr int kLeft0 = 2, kLeft1 = 4;    // left of a double vertical [2, 4)
+constexpr int kRight0 = 5, kRight1 = 7;  // right of a double vertical [5, 7)
+constexpr int kH1 = 7, kH2 = 8;          // single horizontal [7, 8)
+constexpr int kUpper0 = 5, kUpper1 = 6;  // upper of a double horizontal [5, 6)
+constexpr int kLower0 = 7, kLower1 = 8;  // lower of a double horizontal [7, 8)
 
 // How far a single arm reaches past the centre when the arms across it (a, b) are double:
 // over both lines where the line crosses them, to the near one where it ends at a double

@@ -12,8 +12,8 @@ namespace pc {
 inline constexpr int kGlyphWidth = 9, kGlyphHeight = 16;
 
 struct GlyphRect {
-  int x0, y0, x1, y1;   // pixels of the cell, [x0, x1) by [y0, y1)
-  int coverage = 100;   // percent of the foreground colour over the background (the shades)
+  int x0, y0, x1, y1;  // pixels of the cell, [x0, x1) by [y0, y1)
+  int coverage = 100;  // percent of the foreground colour over the background (the shades)
 };
 
 // The rectangles of B0h-DFh; empty for every other character.

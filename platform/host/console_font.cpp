@@ -99,8 +99,10 @@ std::optional<ConsoleFont> loadConsoleFont(const std::filesystem::path& file, st
   }
   ConsoleFont font;
   bool ok = false;
-  if (data->size() >= 4 && uint8_t((*data)[0]) == 0x36 && uint8_t((*data)[1]) == 0x04) ok = parsePsf1(*data, font);
-  else if (data->size() >= 4 && le32(*data, 0) == 0x864AB572u) ok = parsePsf2(*data, font);
+  if (data->size() >= 4 && uint8_t((*data)[0]) == 0x36 && uint8_t((*data)[1]) == 0x04)
+    ok = parsePsf1(*data, font);
+  else if (data->size() >= 4 && le32(*data, 0) == 0x864AB572u)
+    ok = parsePsf2(*data, font);
   if (!ok) {
     error = file.string() + " is not a console font (PSF)";
     return std::nullopt;

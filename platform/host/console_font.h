@@ -17,7 +17,7 @@ inline constexpr const char* kConsoleFontPath = "/usr/share/consolefonts/default
 struct ConsoleFont {
   int width = 0, height = 0;
   int rowBytes = 0;
-  std::vector<uint8_t> bitmaps;  // glyph after glyph, row after row, leftmost pixel in bit 7
+  std::vector<uint8_t> bitmaps;               // glyph after glyph, row after row, leftmost pixel in bit 7
   std::unordered_map<char32_t, int> glyphOf;  // from the font's Unicode table
 
   int glyphCount() const { return height && rowBytes ? int(bitmaps.size() / size_t(height * rowBytes)) : 0; }

@@ -89,11 +89,12 @@ std::string consoleTextToUtf8(std::string_view cp437) {
   for (char ch : cp437) {
     uint8_t c = uint8_t(ch);
     switch (c) {
-      case '\r': case '\n': case '\t': case '\b': case '\a':
-        out += ch;
-        break;
-      default:
-        appendUtf8(out, cp437ToUnicode(c));
+      case '\r':
+      case '\n':
+      case '\t':
+      case '\b':
+      case '\a': out += ch; break;
+      default: appendUtf8(out, cp437ToUnicode(c));
     }
   }
   return out;

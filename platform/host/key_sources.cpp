@@ -37,13 +37,17 @@ void TextKeyConverter::feed(std::string_view bytes, std::deque<KeyStroke>& out) 
     lastWasCr_ = cr;
     std::optional<KeyStroke> key;
     switch (b) {
-      case '\r': case '\n': key = specialKeyStroke(SpecialKey::Enter); break;
+      case '\r':
+      case '\n': key = specialKeyStroke(SpecialKey::Enter); break;
       case '\t': key = specialKeyStroke(SpecialKey::Tab); break;
       case 0x1B: key = specialKeyStroke(SpecialKey::Esc); break;
-      case 0x08: case 0x7F: key = specialKeyStroke(SpecialKey::Backspace); break;
+      case 0x08:
+      case 0x7F: key = specialKeyStroke(SpecialKey::Backspace); break;
       default:
-        if (b >= 0x01 && b <= 0x1A) key = modifiedCharacterKeyStroke(uint8_t('a' + b - 1), kModCtrl);
-        else key = characterKeyStroke(b);
+        if (b >= 0x01 && b <= 0x1A)
+          key = modifiedCharacterKeyStroke(uint8_t('a' + b - 1), kModCtrl);
+        else
+          key = characterKeyStroke(b);
     }
     if (key) out.push_back(*key);
   }

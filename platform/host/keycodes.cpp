@@ -87,9 +87,12 @@ std::optional<KeyStroke> specialKeyStroke(SpecialKey key, unsigned modifiers) {
   for (const auto& s : kSpecial) {
     if (s.key != key) continue;
     uint16_t word = s.plain;
-    if (modifiers & kModAlt) word = s.alt;
-    else if (modifiers & kModCtrl) word = s.ctrl;
-    else if (modifiers & kModShift) word = s.shift;
+    if (modifiers & kModAlt)
+      word = s.alt;
+    else if (modifiers & kModCtrl)
+      word = s.ctrl;
+    else if (modifiers & kModShift)
+      word = s.shift;
     if ((modifiers & kModCtrl) && (modifiers & kModAlt)) return std::nullopt;
     return KeyStroke{word, shiftFlags(modifiers)};
   }

@@ -22,8 +22,32 @@ inline constexpr unsigned kModCtrl = 2;
 inline constexpr unsigned kModAlt = 4;
 
 enum class SpecialKey {
-  Enter, Esc, Tab, Backspace, Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins, Del,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Enter,
+  Esc,
+  Tab,
+  Backspace,
+  Up,
+  Down,
+  Left,
+  Right,
+  PgUp,
+  PgDn,
+  Home,
+  End,
+  Ins,
+  Del,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
 };
 
 // A special key with modifiers; nothing for a combination the BIOS has no key word for.

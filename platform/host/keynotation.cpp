@@ -20,8 +20,10 @@ unsigned takeModifiers(std::string_view& name) {
   unsigned mods = 0;
   while (name.size() > 2 && name[1] == '-') {
     char m = name[0];
-    unsigned bit = (m == 'S' || m == 's') ? kModShift : (m == 'C' || m == 'c') ? kModCtrl
-                 : (m == 'A' || m == 'a') ? kModAlt : 0;
+    unsigned bit = (m == 'S' || m == 's')   ? kModShift
+                   : (m == 'C' || m == 'c') ? kModCtrl
+                   : (m == 'A' || m == 'a') ? kModAlt
+                                            : 0;
     if (bit == 0 || (mods & bit)) break;
     mods |= bit;
     name.remove_prefix(2);

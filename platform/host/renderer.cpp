@@ -171,11 +171,11 @@ void Renderer::drawTooSmall(const TextScreen& screen, TerminalSize terminal) {
   valid_ = false;
   if (tooSmallShown_ && terminal.columns == tooSmallFor_.columns && terminal.rows == tooSmallFor_.rows) return;
   frame_ += "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
-  frame_ += wrapWords("The terminal is too small: this DOS screen needs " + std::to_string(screen.columns) + "x" +
-                          std::to_string(screen.rows) + ", the terminal has " + std::to_string(terminal.columns) +
-                          "x" + std::to_string(terminal.rows) +
-                          ". The program is still running; enlarge the window to see it.",
-                      terminal.columns, terminal.rows);
+  frame_ +=
+      wrapWords("The terminal is too small: this DOS screen needs " + std::to_string(screen.columns) + "x" +
+                    std::to_string(screen.rows) + ", the terminal has " + std::to_string(terminal.columns) + "x" +
+                    std::to_string(terminal.rows) + ". The program is still running; enlarge the window to see it.",
+                terminal.columns, terminal.rows);
   tooSmallShown_ = true;
   tooSmallFor_ = terminal;
   styleKnown_ = false;
@@ -192,9 +192,8 @@ void Renderer::draw(const TextScreen& screen, TerminalSize terminal) {
     drawTooSmall(screen, terminal);
   } else {
     tooSmallShown_ = false;
-    bool full = !valid_ || screen.columns != sentColumns_ || screen.rows != sentRows_ ||
-                screen.mono != sentMono_ || terminal.columns != terminal_.columns ||
-                terminal.rows != terminal_.rows;
+    bool full = !valid_ || screen.columns != sentColumns_ || screen.rows != sentRows_ || screen.mono != sentMono_ ||
+                terminal.columns != terminal_.columns || terminal.rows != terminal_.rows;
     if (full) {
       frame_ += "\x1b[0m\x1b[2J";
       styleKnown_ = false;

@@ -57,7 +57,7 @@ class Renderer {
   bool tooSmallShown_ = false;
   TerminalSize tooSmallFor_;
   TerminalSize terminal_{0, 0};  // the size the page was sent for; a resize redraws it
-  int x_ = -1, y_ = -1;  // the terminal's cursor; -1 when not known
+  int x_ = -1, y_ = -1;          // the terminal's cursor; -1 when not known
   CellStyle style_;
   bool styleKnown_ = false;
   CursorLook look_ = CursorLook::Block;

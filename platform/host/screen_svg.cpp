@@ -51,7 +51,7 @@ std::string screenSvg(const TextScreen& s) {
                     std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
                     std::to_string(height) + "\">\n";
   Paths backgrounds, shapes;
-  std::map<int, Paths> shades;  // by coverage
+  std::map<int, Paths> shades;              // by coverage
   std::map<std::string, std::string> text;  // by colour
   for (int y = 0; y < s.rows; ++y) {
     // Backgrounds in runs of one colour.
@@ -91,8 +91,9 @@ std::string screenSvg(const TextScreen& s) {
   for (const auto& [coverage, p] : shades)
     p.write(out, (" fill-opacity=\"" + std::to_string(coverage / 100.0).substr(0, 4) + "\"").c_str());
   shapes.write(out);
-  out += "<g font-family=\"'DejaVu Sans Mono', 'Liberation Mono', 'Courier New', monospace\" font-size=\"14\" "
-         "text-anchor=\"middle\">\n";
+  out +=
+      "<g font-family=\"'DejaVu Sans Mono', 'Liberation Mono', 'Courier New', monospace\" font-size=\"14\" "
+      "text-anchor=\"middle\">\n";
   for (const auto& [fill, t] : text) out += "<g fill=\"" + fill + "\">\n" + t + "</g>\n";
   out += "</g>\n";
   // The cursor, as the terminal shows it.

@@ -23,10 +23,12 @@ unsigned xtermModifiers(int param) {
 
 std::optional<SpecialKey> tildeKey(int code) {
   switch (code) {
-    case 1: case 7: return SpecialKey::Home;
+    case 1:
+    case 7: return SpecialKey::Home;
     case 2: return SpecialKey::Ins;
     case 3: return SpecialKey::Del;
-    case 4: case 8: return SpecialKey::End;
+    case 4:
+    case 8: return SpecialKey::End;
     case 5: return SpecialKey::PgUp;
     case 6: return SpecialKey::PgDn;
     case 11: return SpecialKey::F1;
@@ -68,7 +70,8 @@ std::optional<KeyStroke> codeKey(int code, unsigned mods) {
     case 13: return specialKeyStroke(SpecialKey::Enter, mods);
     case 9: return specialKeyStroke(SpecialKey::Tab, mods);
     case 27: return specialKeyStroke(SpecialKey::Esc, mods);
-    case 8: case 127: return specialKeyStroke(SpecialKey::Backspace, mods);
+    case 8:
+    case 127: return specialKeyStroke(SpecialKey::Backspace, mods);
     default:
       if (code >= 0x20 && code < 0x7F) return modifiedCharacterKeyStroke(uint8_t(code), mods);
       return std::nullopt;
@@ -121,8 +124,7 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeControl(uint8_t b) const {
     case 0x1F: return {1, KeyStroke{0x0C1F, kFlagCtrl}};
     default: break;
   }
-  if (b == 0x08 || b == 0x7F)
-    return {1, specialKeyStroke(SpecialKey::Backspace, b == erase_ ? 0 : kModCtrl)};
+  if (b == 0x08 || b == 0x7F) return {1, specialKeyStroke(SpecialKey::Backspace, b == erase_ ? 0 : kModCtrl)};
   return {1, modifiedCharacterKeyStroke(uint8_t('a' + b - 1), kModCtrl)};
 }
 
@@ -175,7 +177,7 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeCsi(bool timedOut) const {
       value = -1;
       continue;
     }
-    if (c >= 0x20 && c <= 0x3F) continue;  // other parameter and intermediate bytes
+    if (c >= 0x20 && c <= 0x3F) continue;                // other parameter and intermediate bytes
     if (c < 0x40 || c > 0x7E) return {i, std::nullopt};  // broken off: drop what came so far
     break;
   }

@@ -6,8 +6,7 @@
 namespace pc {
 
 TerminalSession::TerminalSession(Machine& m, TerminalDevice& tty)
-    : m_(m), tty_(tty), renderer_([&tty](std::string_view bytes) { tty.write(bytes); }),
-      decoder_(tty.eraseByte()) {
+    : m_(m), tty_(tty), renderer_([&tty](std::string_view bytes) { tty.write(bytes); }), decoder_(tty.eraseByte()) {
   m_.addTimedDevice(this);
 }
 

@@ -81,8 +81,8 @@ Cmos::Cmos(Machine& m) : m_(m) {
     std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
-    start = CmosTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                     local.tm_hour, local.tm_min, local.tm_sec, 0};
+    start =
+        CmosTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
   }
   baseSeconds_ = toSeconds(start) - floorDiv(m_.clock().now(), kSecond);
   restartPeriodic(m_.clock().now());
@@ -182,8 +182,14 @@ uint8_t Cmos::readRegister(uint8_t index) {
   Nanos now = m_.clock().now();
   advance(now);
   switch (index) {
-    case 0x00: case 0x02: case 0x04: case 0x06: case 0x07: case 0x08: case 0x09: case kRegCentury:
-      return timeRegister(index);
+    case 0x00:
+    case 0x02:
+    case 0x04:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case kRegCentury: return timeRegister(index);
     case kRegA: {
       Nanos intoSecond = now - floorDiv(now, kSecond) * kSecond;
       bool updating = intoSecond >= kSecond - kUpdateWarning;
@@ -194,10 +200,8 @@ uint8_t Cmos::readRegister(uint8_t index) {
       ram_[kRegC] = 0;
       return v;
     }
-    case kRegD:
-      return kDValid;
-    default:
-      return ram_[index];
+    case kRegD: return kDValid;
+    default: return ram_[index];
   }
 }
 
@@ -206,9 +210,14 @@ void Cmos::writeRegister(uint8_t index, uint8_t value) {
   Nanos now = m_.clock().now();
   advance(now);
   switch (index) {
-    case 0x00: case 0x02: case 0x04: case 0x06: case 0x07: case 0x08: case 0x09: case kRegCentury:
-      setTimeRegister(index, value);
-      return;
+    case 0x00:
+    case 0x02:
+    case 0x04:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case kRegCentury: setTimeRegister(index, value); return;
     case kRegA: {
       bool rateChanged = (value & 0x0F) != (ram_[kRegA] & 0x0F);
       ram_[kRegA] = value & 0x7F;
@@ -224,10 +233,8 @@ void Cmos::writeRegister(uint8_t index, uint8_t value) {
       }
       return;
     case kRegC:
-    case kRegD:
-      return;  // read-only
-    default:
-      ram_[index] = value;
+    case kRegD: return;  // read-only
+    default: ram_[index] = value;
   }
 }
 

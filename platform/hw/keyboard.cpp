@@ -31,9 +31,7 @@ std::optional<KeyStroke> KeyboardController::takeKey() {
   return k;
 }
 
-bool KeyboardController::biosBufferEmpty() const {
-  return m_.mem().rw(kBdaHead) == m_.mem().rw(kBdaTail);
-}
+bool KeyboardController::biosBufferEmpty() const { return m_.mem().rw(kBdaHead) == m_.mem().rw(kBdaTail); }
 
 void KeyboardController::deliver(KeyStroke k) {
   held_ = k;
@@ -85,14 +83,9 @@ void KeyboardController::out(uint16_t port, uint8_t value) {
       case 0x60:  // write the command byte: it follows on port 60h
         pendingCommand_ = value;
         break;
-      case 0xAD:
-        commandByte_ |= kCmdKeyboardOff;
-        break;
-      case 0xAE:
-        commandByte_ &= uint8_t(~kCmdKeyboardOff);
-        break;
-      default:
-        break;  // other controller commands have no effect here
+      case 0xAD: commandByte_ |= kCmdKeyboardOff; break;
+      case 0xAE: commandByte_ &= uint8_t(~kCmdKeyboardOff); break;
+      default: break;  // other controller commands have no effect here
     }
     return;
   }

@@ -43,11 +43,8 @@ uint8_t SoundBlaster::in(uint16_t port) {
       bool busy = inReset_ || now < busyUntil_ || midiOut_.pending(now) > 0;
       return busy ? 0xFF : 0x7F;
     }
-    case kReadStatus:
-      irqUp_ = false;
-      return readCount_ ? 0xFF : 0x7F;
-    default:
-      return 0xFF;
+    case kReadStatus: irqUp_ = false; return readCount_ ? 0xFF : 0x7F;
+    default: return 0xFF;
   }
 }
 
@@ -76,16 +73,13 @@ void SoundBlaster::out(uint16_t port, uint8_t value) {
       }
       command(value);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
 void SoundBlaster::command(uint8_t c) {
   switch (c) {
-    case kCmdMidiOut:
-      midiByteNext_ = true;
-      return;
+    case kCmdMidiOut: midiByteNext_ = true; return;
     case kCmdVersion:
       push(config_.dspMajor);
       push(config_.dspMinor);
@@ -96,8 +90,7 @@ void SoundBlaster::command(uint8_t c) {
         m_.pic().raiseIrq(config_.irq == 2 ? 9 : config_.irq);  // the AT wires IRQ 2 to 9
       }
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -8,8 +8,7 @@ constexpr uint8_t kLsrHoldingEmpty = 0x20, kLsrTransmitterEmpty = 0x40;
 constexpr uint8_t kMsrCtsDsrDcd = 0xB0;
 }  // namespace
 
-Uart16550::Uart16550(Machine& m, MidiSink& midi, uint16_t base)
-    : m_(m), midi_(midi), base_(base), tx_(frameTime()) {
+Uart16550::Uart16550(Machine& m, MidiSink& midi, uint16_t base) : m_(m), midi_(midi), base_(base), tx_(frameTime()) {
   m_.ports().attach(base_, uint16_t(base_ + 7), this);
 }
 

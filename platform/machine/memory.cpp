@@ -14,8 +14,7 @@ std::string toString(FarPtr p) {
 
 void Memory::outOfRange(uint32_t lin, uint32_t len) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "memory access of %u bytes at linear %06Xh lies outside the address space", len,
-                lin);
+  std::snprintf(buf, sizeof buf, "memory access of %u bytes at linear %06Xh lies outside the address space", len, lin);
   throw MachineFault(buf);
 }
 

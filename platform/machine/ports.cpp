@@ -4,9 +4,7 @@
 
 namespace pc {
 
-void PortBus::attach(uint16_t first, uint16_t last, PortDevice* device) {
-  ranges_.push_back({first, last, device});
-}
+void PortBus::attach(uint16_t first, uint16_t last, PortDevice* device) { ranges_.push_back({first, last, device}); }
 
 void PortBus::detach(PortDevice* device) {
   std::erase_if(ranges_, [&](const Range& r) { return r.device == device; });

@@ -10,13 +10,13 @@ inline constexpr uint16_t kFlagZF = 0x0040;
 inline constexpr uint16_t kFlagIF = 0x0200;
 inline constexpr uint16_t kFlagDF = 0x0400;
 
-#define PC_GENERAL_REG(R)      \
-  union {                      \
-    uint32_t e##R##x;          \
-    uint16_t R##x;             \
-    struct {                   \
-      uint8_t R##l, R##h;      \
-    };                         \
+#define PC_GENERAL_REG(R) \
+  union {                 \
+    uint32_t e##R##x;     \
+    uint16_t R##x;        \
+    struct {              \
+      uint8_t R##l, R##h; \
+    };                    \
   }
 #define PC_INDEX_REG(r) \
   union {               \

@@ -29,7 +29,8 @@ Emm386::Emm386(Machine& m, FarPtr nulDevice, uint8_t major, uint8_t minor, bool 
   SegmentDescriptor{0, 0xFFFFF, kDescCode, kDescGranular}.write(mem, kTableBase + kCodeSelector);
   SegmentDescriptor{0, 0xFFFFF, kDescDataRw, kDescGranular}.write(mem, kTableBase + kDataSelector);
   previousInt2f_ = m_.vector(0x2F);
-  m_.setVector(0x2F, m_.placeEntry(int2fEntry_, [this](Regs& r) { int2f(r); }, kManagerStubOwner));
+  m_.setVector(0x2F, m_.placeEntry(
+                         int2fEntry_, [this](Regs& r) { int2f(r); }, kManagerStubOwner));
 }
 
 Emm386::~Emm386() {

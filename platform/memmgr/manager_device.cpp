@@ -16,8 +16,10 @@ ManagerDevice::ManagerDevice(Machine& m, FarPtr at, FarPtr nulDevice, std::strin
     : m_(m), header_(at), nul_(nulDevice), savedRequest_(at + kSavedOff), ioctl_(std::move(ioctl)) {
   Memory& mem = m_.mem();
   mem.fill(at.linear(), kSize, 0);
-  m_.placeEntry(at + kStrategyOff, [this](Regs& r) { m_.mem().wfar(savedRequest_, FarPtr(r.es, r.bx)); }, owner);
-  m_.placeEntry(at + kInterruptOff, [this](Regs&) { serve(); }, owner);
+  m_.placeEntry(
+      at + kStrategyOff, [this](Regs& r) { m_.mem().wfar(savedRequest_, FarPtr(r.es, r.bx)); }, owner);
+  m_.placeEntry(
+      at + kInterruptOff, [this](Regs&) { serve(); }, owner);
   mem.ww(at + kHdrAttribute, kAttrCharacter | kAttrIoctl);
   mem.ww(at + kHdrStrategy, uint16_t(at.off + kStrategyOff));
   mem.ww(at + kHdrInterrupt, uint16_t(at.off + kInterruptOff));
@@ -50,14 +52,14 @@ void ManagerDevice::serve() {
     case kCmdOutputStatus:
     case kCmdOutputFlush:
     case kCmdOpen:
-    case kCmdClose:
-      break;
+    case kCmdClose: break;
     case kCmdIoctlInput:
-      if (auto n = ioctl_(mem.rfar(req + kReqTransfer), mem.rw(req + kReqCount))) mem.ww(req + kReqCount, *n);
-      else status = kStatusError | kStatusDone | kErrGeneral;
+      if (auto n = ioctl_(mem.rfar(req + kReqTransfer), mem.rw(req + kReqCount)))
+        mem.ww(req + kReqCount, *n);
+      else
+        status = kStatusError | kStatusDone | kErrGeneral;
       break;
-    default:
-      status = kStatusError | kStatusDone | kErrUnknownCommand;
+    default: status = kStatusError | kStatusDone | kErrUnknownCommand;
   }
   mem.ww(req + kReqStatus, status);
 }

@@ -23,7 +23,8 @@ std::string describe(const MemoryManagerConfig& config) {
   char minor[8];
   std::snprintf(minor, sizeof minor, "%02u", unsigned(c.minor));
   std::string name = c.kind == MemoryManagerKind::Qemm ? "QEMM " : "EMM386 ";
-  return name + std::to_string(c.major) + "." + minor + (c.kind == MemoryManagerKind::Emm386 && c.noEms ? " (NOEMS)" : "");
+  return name + std::to_string(c.major) + "." + minor +
+         (c.kind == MemoryManagerKind::Emm386 && c.noEms ? " (NOEMS)" : "");
 }
 
 std::unique_ptr<MemoryManager> installMemoryManager(Machine& m, const MemoryManagerConfig& config) {

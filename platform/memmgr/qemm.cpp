@@ -24,9 +24,11 @@ Qemm::Qemm(Machine& m, FarPtr nulDevice, uint8_t major, uint8_t minor)
                 m_.mem().wfar(buffer, api_);
                 return uint16_t(4);
               }) {
-  m_.placeEntry(api_, [this](Regs& r) { api(r); }, kManagerStubOwner);
+  m_.placeEntry(
+      api_, [this](Regs& r) { api(r); }, kManagerStubOwner);
   // QEMM's own callback: every trapped access goes to the hardware.
-  m_.placeEntry(ownCallback_, [](Regs& r) { r.setCf(true); }, kManagerStubOwner);
+  m_.placeEntry(
+      ownCallback_, [](Regs& r) { r.setCf(true); }, kManagerStubOwner);
 }
 
 Qemm::~Qemm() { m_.hostCalls().removeOwner(kManagerStubOwner); }
@@ -47,9 +49,7 @@ void Qemm::api(Regs& r) {
     case 0x1A07: callback_ = FarPtr(r.es, r.di); return;
     case 0x1A09: traps_.setTrapped(r.dx, true); return;
     case 0x1A0A: traps_.setTrapped(r.dx, false); return;
-    default:
-      r.ah = 0x01;
-      r.setCf(true);
+    default: r.ah = 0x01; r.setCf(true);
   }
 }
 

@@ -65,7 +65,8 @@ std::string describeMidiMessage(MidiKind kind, std::span<const uint8_t> bytes) {
     case MidiKind::SysEx:
       if (isMt32Display(bytes)) {
         std::string text;
-        for (size_t i = 8; i + 2 < bytes.size(); ++i) text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? char(bytes[i]) : '.';
+        for (size_t i = 8; i + 2 < bytes.size(); ++i)
+          text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? char(bytes[i]) : '.';
         return "MT-32 display \"" + text + "\"";
       }
       return "SysEx " + hex(bytes);

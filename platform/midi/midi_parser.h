@@ -18,7 +18,7 @@ enum class MidiKind : uint8_t {
   RealTime,  // F8h-FFh
   SysEx,     // F0h ... F7h
   UnterminatedSysEx,
-  Stray,     // a data byte with no status
+  Stray,  // a data byte with no status
 };
 
 class MidiParser {

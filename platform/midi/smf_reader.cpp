@@ -173,14 +173,17 @@ TempoMap::TempoMap(const StandardMidiFile& file) : ticksPerQuarter_(file.ticksPe
   for (auto [tick, tempo] : tempos) {
     if (tempo == 0) continue;
     Nanos time = timeOf(tick);
-    if (changes_.back().tick == tick) changes_.back().tempo = tempo;
-    else changes_.push_back({tick, time, tempo});
+    if (changes_.back().tick == tick)
+      changes_.back().tempo = tempo;
+    else
+      changes_.push_back({tick, time, tempo});
   }
 }
 
 Nanos TempoMap::timeOf(uint32_t tick) const {
   if (!ticksPerQuarter_) return Nanos(tick) * smpteTick_;
-  auto it = std::upper_bound(changes_.begin(), changes_.end(), tick, [](uint32_t t, const Change& c) { return t < c.tick; });
+  auto it =
+      std::upper_bound(changes_.begin(), changes_.end(), tick, [](uint32_t t, const Change& c) { return t < c.tick; });
   const Change& c = *(it - 1);
   // In 128 bits: a hostile file may give ticks and tempos whose product overflows 64.
   __int128 since = static_cast<__int128>(tick - c.tick) * c.tempo * kMicrosecond / ticksPerQuarter_;
@@ -189,7 +192,8 @@ Nanos TempoMap::timeOf(uint32_t tick) const {
 
 uint32_t TempoMap::tempoAt(uint32_t tick) const {
   if (!ticksPerQuarter_) return kDefaultTempo;
-  auto it = std::upper_bound(changes_.begin(), changes_.end(), tick, [](uint32_t t, const Change& c) { return t < c.tick; });
+  auto it =
+      std::upper_bound(changes_.begin(), changes_.end(), tick, [](uint32_t t, const Change& c) { return t < c.tick; });
   return (it - 1)->tempo;
 }
 

@@ -39,9 +39,7 @@ std::vector<uint8_t> standardMidiFile(const MidiRecording& recording) {
     lastTick = tick;
     auto bytes = recording.bytes(m);
     switch (m.kind) {
-      case MidiKind::Channel:
-        track.insert(track.end(), bytes.begin(), bytes.end());
-        break;
+      case MidiKind::Channel: track.insert(track.end(), bytes.begin(), bytes.end()); break;
       case MidiKind::SysEx:
       case MidiKind::UnterminatedSysEx: {
         bool addEnd = m.kind == MidiKind::UnterminatedSysEx;
@@ -60,7 +58,8 @@ std::vector<uint8_t> standardMidiFile(const MidiRecording& recording) {
   const uint8_t end[] = {0x00, 0xFF, 0x2F, 0x00};
   track.insert(track.end(), std::begin(end), std::end(end));
 
-  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, uint8_t(kSmfDivision >> 8), uint8_t(kSmfDivision)};
+  std::vector<uint8_t> file = {
+      'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, uint8_t(kSmfDivision >> 8), uint8_t(kSmfDivision)};
   const uint8_t trackHead[] = {'M', 'T', 'r', 'k'};
   file.insert(file.end(), std::begin(trackHead), std::end(trackHead));
   put32(file, uint32_t(track.size()));

@@ -41,7 +41,8 @@ void writeHeader(std::ofstream& f, uint32_t dataBytes) {
 void send(fluid_synth_t* synth, MidiKind kind, std::span<const uint8_t> m) {
   if (kind == MidiKind::SysEx) {
     if (m.size() > 2)
-      fluid_synth_sysex(synth, reinterpret_cast<const char*>(m.data() + 1), int(m.size() - 2), nullptr, nullptr, nullptr, 0);
+      fluid_synth_sysex(synth, reinterpret_cast<const char*>(m.data() + 1), int(m.size() - 2), nullptr, nullptr,
+                        nullptr, 0);
     return;
   }
   if (kind == MidiKind::RealTime && m[0] == 0xFF) {
@@ -53,8 +54,10 @@ void send(fluid_synth_t* synth, MidiKind kind, std::span<const uint8_t> m) {
   switch (m[0] & 0xF0) {
     case 0x80: fluid_synth_noteoff(synth, ch, d1); break;
     case 0x90:
-      if (d2) fluid_synth_noteon(synth, ch, d1, d2);
-      else fluid_synth_noteoff(synth, ch, d1);
+      if (d2)
+        fluid_synth_noteon(synth, ch, d1, d2);
+      else
+        fluid_synth_noteoff(synth, ch, d1);
       break;
     case 0xA0: fluid_synth_key_pressure(synth, ch, d1, d2); break;
     case 0xB0: fluid_synth_cc(synth, ch, d1, d2); break;

@@ -7,8 +7,8 @@
 
 #include "platform/dos/process.h"
 #include "platform/programs/cdread_client.h"
-#include "platform/programs/command_words.h"
 #include "platform/programs/cdread_commands.h"
+#include "platform/programs/command_words.h"
 
 namespace pc {
 

@@ -48,7 +48,8 @@ std::optional<Arguments> parseArguments(const std::string& tail) {
       if (a.port < 0x100) return std::nullopt;
     } else if (word.rfind("/I:", 0) == 0) {
       std::string dec = word.substr(3);
-      if (dec.empty() || dec.size() > 2 || dec.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+      if (dec.empty() || dec.size() > 2 || dec.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
       a.irq = std::stoi(dec);
       if (a.irq < 2 || a.irq > 15) return std::nullopt;
     } else if (word[0] == '/' || !a.file.empty()) {
@@ -99,13 +100,17 @@ class MpuplayProgram : public Program {
     int code;
     if (args->uart) {
       auto timeline = uartTimeline(*parsed.file);
-      code = play(dos, *args, *parsed.file, [&] { return player_->playUart(timeline, report); }, report);
+      code = play(
+          dos, *args, *parsed.file, [&] { return player_->playUart(timeline, report); }, report);
     } else {
       MpuSong song = mpuSong(*parsed.file);
-      code = play(dos, *args, *parsed.file, [&] { return player_->playIntelligent(song, report); }, report);
+      code = play(
+          dos, *args, *parsed.file, [&] { return player_->playIntelligent(song, report); }, report);
     }
-    if (code != kExitPlayed) dos.write("MPUPLAY: " + player_->error() + "\r\n");
-    else if (player_->stoppedByKey()) dos.write("Stopped.\r\n");
+    if (code != kExitPlayed)
+      dos.write("MPUPLAY: " + player_->error() + "\r\n");
+    else if (player_->stoppedByKey())
+      dos.write("Stopped.\r\n");
     player_.reset();
     return code;
   }
@@ -114,7 +119,8 @@ class MpuplayProgram : public Program {
   template <class Play>
   int play(shell::DosCalls& dos, const Arguments& a, const StandardMidiFile& f, Play&& playIt, std::string& report) {
     int code = playIt();
-    if (!report.empty() && code == kExitPlayed) dos.write("Played " + a.file + ": " + describe(f) + "; " + report + ".\r\n");
+    if (!report.empty() && code == kExitPlayed)
+      dos.write("Played " + a.file + ": " + describe(f) + "; " + report + ".\r\n");
     return code;
   }
 

@@ -94,16 +94,19 @@ uint32_t Player::biosTicks() const { return m_.mem().rd(bda::lin(bda::kTicks)); 
 
 void Player::installTimer() {
   oldTimer_ = m_.vector(0x08);
-  m_.setVector(0x08, m_.placeEntry(FarPtr(psp_, kTimerStub), [this](Regs& r) {
-    elapsed_ += kTimerReload;
-    toBios_ += kTimerReload;
-    if (toBios_ >= 0x10000) {  // the BIOS's own tick, 18.2 times a second as before
-      toBios_ -= 0x10000;
-      m_.callInterrupt(oldTimer_, r);
-    } else {
-      m_.out(0x20, 0x20);
-    }
-  }, psp_));
+  m_.setVector(0x08, m_.placeEntry(
+                         FarPtr(psp_, kTimerStub),
+                         [this](Regs& r) {
+                           elapsed_ += kTimerReload;
+                           toBios_ += kTimerReload;
+                           if (toBios_ >= 0x10000) {  // the BIOS's own tick, 18.2 times a second as before
+                             toBios_ -= 0x10000;
+                             m_.callInterrupt(oldTimer_, r);
+                           } else {
+                             m_.out(0x20, 0x20);
+                           }
+                         },
+                         psp_));
   timerHooked_ = true;
   m_.cli();
   m_.out(0x43, 0x36);
@@ -167,12 +170,15 @@ void Player::installIrq() {
   if (irq_ <= 0) return;
   uint8_t vec = irqVector(irq_);
   oldIrqVector_ = m_.vector(vec);
-  m_.setVector(vec, m_.placeEntry(FarPtr(psp_, kIrqStub), [this](Regs&) {
-    interruptsSeen_ = true;
-    for (int i = 0; i < 64 && !(status() & kStatusNoInput); ++i) handle(m_.in(port_));
-    if (irq_ >= 8) m_.out(0xA0, 0x20);
-    m_.out(0x20, 0x20);
-  }, psp_));
+  m_.setVector(vec, m_.placeEntry(
+                        FarPtr(psp_, kIrqStub),
+                        [this](Regs&) {
+                          interruptsSeen_ = true;
+                          for (int i = 0; i < 64 && !(status() & kStatusNoInput); ++i) handle(m_.in(port_));
+                          if (irq_ >= 8) m_.out(0xA0, 0x20);
+                          m_.out(0x20, 0x20);
+                        },
+                        psp_));
   irqHooked_ = true;
   uint16_t maskPort = irq_ < 8 ? 0x21 : 0xA1;
   uint8_t bit = uint8_t(1u << (irq_ & 7));
@@ -299,9 +305,9 @@ int Player::playIntelligent(const MpuSong& song, std::string& report) {
   }
   if (!interruptsSeen_) removeIrq();  // the MPU gives no interrupts: poll its status port
   uint8_t trackMask = uint8_t((1u << song.tracks.size()) - 1);
-  bool ok = command(song.timebaseCommand) && command(kCmdTempo) && writeData(song.bpm) &&
-            command(kCmdTrackMask) && writeData(trackMask) &&
-            command(song.tempoChanges.empty() ? kCmdConductorOff : kCmdConductorOn) && command(kCmdClearCounters);
+  bool ok = command(song.timebaseCommand) && command(kCmdTempo) && writeData(song.bpm) && command(kCmdTrackMask) &&
+            writeData(trackMask) && command(song.tempoChanges.empty() ? kCmdConductorOff : kCmdConductorOn) &&
+            command(kCmdClearCounters);
   song_ = &song;
   cursors_.assign(song.tracks.size(), Cursor{});
   conductor_ = Cursor{};

@@ -47,7 +47,7 @@ class Player {
   // Reads and handles what the MPU has for us until `done` holds; false after kPolls polls.
   template <class Done>
   bool pollUntil(Done&& done);
-  bool reset();  // FFh; true when it was acknowledged
+  bool reset();             // FFh; true when it was acknowledged
   bool command(uint8_t c);  // and its acknowledgement
   int query(uint8_t c);     // the byte it answers, -1 for none
   bool escapePressed();
@@ -73,8 +73,8 @@ class Player {
   // UART mode: the timer.
   FarPtr oldTimer_;
   bool timerHooked_ = false;
-  uint64_t elapsed_ = 0;     // timer input clocks since play began
-  uint32_t toBios_ = 0;      // clocks not yet passed on to the BIOS's tick
+  uint64_t elapsed_ = 0;  // timer input clocks since play began
+  uint32_t toBios_ = 0;   // clocks not yet passed on to the BIOS's tick
 
   // Intelligent mode.
   FarPtr oldIrqVector_;
@@ -86,9 +86,9 @@ class Player {
   const MpuSong* song_ = nullptr;
   struct Cursor {
     size_t next = 0;
-    uint32_t clock = 0;     // of the last event sent
+    uint32_t clock = 0;  // of the last event sent
     bool ended = false;
-    int sysexDue = -1;      // an event whose time has come with the mark that stood for it
+    int sysexDue = -1;  // an event whose time has come with the mark that stood for it
   };
   std::vector<Cursor> cursors_;
   Cursor conductor_;

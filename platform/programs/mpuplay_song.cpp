@@ -80,7 +80,8 @@ MpuSong mpuSong(const StandardMidiFile& file) {
     for (const auto& track : file.tracks)
       for (const SmfEvent& e : track)
         if (e.kind == SmfEventKind::Meta && e.metaType == kMetaTempo && e.bytes.size() == 3 && clockOf(e.tick) > 0)
-          song.tempoChanges.push_back({clockOf(e.tick), beatsPerMinute(uint32_t(e.bytes[0] << 16 | e.bytes[1] << 8 | e.bytes[2]))});
+          song.tempoChanges.push_back(
+              {clockOf(e.tick), beatsPerMinute(uint32_t(e.bytes[0] << 16 | e.bytes[1] << 8 | e.bytes[2]))});
     std::stable_sort(song.tempoChanges.begin(), song.tempoChanges.end(),
                      [](const TempoChange& a, const TempoChange& b) { return a.clock < b.clock; });
   }

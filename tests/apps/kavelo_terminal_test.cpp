@@ -79,7 +79,8 @@ class Terminal : public ::testing::Test {
   void Start(const std::string& arguments = "") {
     const std::string run = "KAVELO=" + Quote(Kavelo().string()) + " DEMO_WORK=" + Quote(work().string()) + " " +
                             Quote((SourceDir() / "examples" / "demo-machine" / "run-kavelo.sh").string()) + " " +
-                            arguments + "; echo \"[exit $?]\"; stty -a | tr ' ;' '\\n\\n' | grep -Ex -e '-?icanon' -e '-?echo' | "
+                            arguments +
+                            "; echo \"[exit $?]\"; stty -a | tr ' ;' '\\n\\n' | grep -Ex -e '-?icanon' -e '-?echo' | "
                             "tr '\\n' ' '; echo; exec sleep 600";
     // A new server on a socket of its own each time: the last one may still be going away.
     if (started_) Shell(tmux_ + " kill-server");
@@ -111,7 +112,8 @@ class Terminal : public ::testing::Test {
   static std::vector<std::string> Rows(const std::string& screen) {
     std::vector<std::string> rows;
     size_t at = 0;
-    for (size_t nl; (nl = screen.find('\n', at)) != std::string::npos; at = nl + 1) rows.push_back(screen.substr(at, nl - at));
+    for (size_t nl; (nl = screen.find('\n', at)) != std::string::npos; at = nl + 1)
+      rows.push_back(screen.substr(at, nl - at));
     return rows;
   }
 

@@ -54,7 +54,8 @@ class PellarMusic : public testing::Test {
  protected:
   void SetUp() override {
     std::vector<uint8_t> song = songs::bandSong();
-    std::ofstream(dir / "SONG.MID", std::ios::binary).write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+    std::ofstream(dir / "SONG.MID", std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
     const char* bin = std::getenv("ORDANE_BIN");
     pellar = std::string(bin ? bin : "build/bin") + "/pellar";
   }
@@ -94,8 +95,9 @@ TEST_F(PellarMusic, PellarPlaysASongInIntelligentModeToAMidiFileAndAudio) {
 }
 
 TEST_F(PellarMusic, MpuplayInUartModeGivesAMidiFileAndAudioOfTheSong) {
-  Command c = run(pellar + " --drive C=" + dir.string() + " --mpu-hw 330 --midi-out " + (dir / "out.mid").string() +
-                  " --midi-wav " + (dir / "out.wav").string() + " --then 'MPUPLAY /UART /P:330 C:\\SONG.MID' </dev/null");
+  Command c =
+      run(pellar + " --drive C=" + dir.string() + " --mpu-hw 330 --midi-out " + (dir / "out.mid").string() +
+          " --midi-wav " + (dir / "out.wav").string() + " --then 'MPUPLAY /UART /P:330 C:\\SONG.MID' </dev/null");
   ASSERT_EQ(c.status, 0) << c.output;
   EXPECT_NE(c.output.find("Played C:\\SONG.MID"), std::string::npos) << c.output;
 

@@ -104,7 +104,9 @@ class HighSierraImage {
     }
   }
 
-  static std::string recordName(const Node& n) { return n.isDir ? n.name : n.name + (n.name.find('.') == std::string::npos ? ".;1" : ";1"); }
+  static std::string recordName(const Node& n) {
+    return n.isDir ? n.name : n.name + (n.name.find('.') == std::string::npos ? ".;1" : ";1");
+  }
   static size_t recordLength(size_t nameLen) { return (33 + nameLen + 1) & ~size_t(1); }
 
   static uint32_t directorySectors(const Node& dir) {

@@ -130,8 +130,7 @@ TEST_P(ImageTest, ImagesWhoseFileSizeDiffersFromTheVolume) {
   EXPECT_NE(console.find("C:\\LONGER.ISO\t: Unit 0 (warning: file size differs from volume size)\r\n"),
             std::string::npos)
       << console;
-  EXPECT_NE(console.find("C:\\CUT.ISO\t: Unit 1 (warning: file size differs from volume size)\r\n"),
-            std::string::npos);
+  EXPECT_NE(console.find("C:\\CUT.ISO\t: Unit 1 (warning: file size differs from volume size)\r\n"), std::string::npos);
 
   ASSERT_EQ(cdread("/D:TROV-ELL TREE"), 0) << console;
   ASSERT_EQ(cdread("/D:TROV-ELL COPY \\BIG.BIN C:\\OUT\\BIG"), 0) << console;

@@ -72,7 +72,6 @@ class DosProgramTest : public ::testing::Test {
   std::string programPath = "C:\\KAVELO.EXE";
   uint32_t heapBudget = 0;  // 0: the default
   std::string console;      // what went to the CON device
-
 };
 
 // The services alone, attached to the program's memory block as the program entry does.

@@ -19,8 +19,7 @@ std::vector<PlayedEvent> inPlayingOrder(const pc::StandardMidiFile& f) {
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.tick < b.tick; });
   std::vector<PlayedEvent> out;
   for (const Item& i : items) {
-    Nanos tick = f.ticksPerQuarter ? Nanos(tempo.tempoAt(i.tick)) * kMicrosecond / f.ticksPerQuarter
-                                   : tempo.timeOf(1);
+    Nanos tick = f.ticksPerQuarter ? Nanos(tempo.tempoAt(i.tick)) * kMicrosecond / f.ticksPerQuarter : tempo.timeOf(1);
     out.push_back({tempo.timeOf(i.tick) - tempo.timeOf(items.front().tick), i.e->bytes, tick});
   }
   return out;

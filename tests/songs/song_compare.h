@@ -10,9 +10,9 @@
 namespace songs {
 
 struct PlayedEvent {
-  pc::Nanos time;               // from the first event
-  std::vector<uint8_t> bytes;   // a channel message with its status, or a SysEx from F0h
-  pc::Nanos tick;               // the file's tick length at the event
+  pc::Nanos time;              // from the first event
+  std::vector<uint8_t> bytes;  // a channel message with its status, or a SysEx from F0h
+  pc::Nanos tick;              // the file's tick length at the event
 };
 
 // The channel and System Exclusive events of a file in playing order: by time, events at

@@ -45,9 +45,22 @@ std::vector<uint8_t> TrackWriter::finish(uint32_t endTick) {
   return chunk;
 }
 
-std::vector<uint8_t> standardMidiFile(uint16_t format, uint16_t division, const std::vector<std::vector<uint8_t>>& tracks) {
-  std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(format), 0, uint8_t(tracks.size()),
-                            uint8_t(division >> 8), uint8_t(division)};
+std::vector<uint8_t> standardMidiFile(uint16_t format, uint16_t division,
+                                      const std::vector<std::vector<uint8_t>>& tracks) {
+  std::vector<uint8_t> f = {'M',
+                            'T',
+                            'h',
+                            'd',
+                            0,
+                            0,
+                            0,
+                            6,
+                            0,
+                            uint8_t(format),
+                            0,
+                            uint8_t(tracks.size()),
+                            uint8_t(division >> 8),
+                            uint8_t(division)};
   for (const auto& t : tracks) f.insert(f.end(), t.begin(), t.end());
   return f;
 }

@@ -27,7 +27,8 @@ class TrackWriter {
   std::vector<Event> events_;
 };
 
-std::vector<uint8_t> standardMidiFile(uint16_t format, uint16_t division, const std::vector<std::vector<uint8_t>>& tracks);
+std::vector<uint8_t> standardMidiFile(uint16_t format, uint16_t division,
+                                      const std::vector<std::vector<uint8_t>>& tracks);
 
 // Format 1, 192 ticks per quarter note, four tracks (tempo map, piano, bass, drums), eight
 // bars of about sixteen seconds: two tempo changes, a GM reset and a Roland reverb SysEx in the piano track,

@@ -42,9 +42,10 @@ TEST(DemoMachine, ScansAsABelievableDistribution) {
     }
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(groups, (Strings{" Installed!: OLDSHELL=2", "BASE Base System: COMMAND=2 KAVELO=2 KERNEL=2 MEMKIT=0 ROVANT=2",
-                             "EDIT : EDIT=2 PICO=0", "GAMES Games: MINES=0 TETRIS=0", "NET Networking: FTPC=0 WATTCP=0",
-                             "UTIL : FIND=2 XCOPY=0 ZIPTOOL=0"}));
+  EXPECT_EQ(groups,
+            (Strings{" Installed!: OLDSHELL=2", "BASE Base System: COMMAND=2 KAVELO=2 KERNEL=2 MEMKIT=0 ROVANT=2",
+                     "EDIT : EDIT=2 PICO=0", "GAMES Games: MINES=0 TETRIS=0", "NET Networking: FTPC=0 WATTCP=0",
+                     "UTIL : FIND=2 XCOPY=0 ZIPTOOL=0"}));
   EXPECT_EQ(editTitle, "Text editor (0.9, 0.8 installed)");
   EXPECT_EQ(kavelo, "locked");
 }
@@ -53,7 +54,8 @@ TEST(DemoMachine, ScansAsABelievableDistribution) {
 // installed with the version of its metadata and shows its list; one it removes is gone.
 TEST(DemoMachine, PackagesThatVolkitInstallsAndRemovesScanThatWay) {
   DosRig rig;
-  fs::copy(DemoMachine() / "C", rig.tree.drive('C'), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(DemoMachine() / "C", rig.tree.drive('C'),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   rig.drives['D'] = DemoMachine() / "D";
   rig.programs = {pc::commandInterpreterProgram(), pc::volkitProgram()};
   rig.startDirectory = "D:\\";

@@ -10,18 +10,19 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-
 std::string Rule() { return " " + std::string(72, '\xC4'); }
 
 // An installed EDIT 1.0 on C: and EDIT 1.1 on the media (D:\PACKAGES\UTIL, D:\PKGINFO).
 struct DetailsRig : DosRig {
   DetailsRig() {
     Env("DOSDIR=C:\\ORDANE");
-    tree.put("C/ORDANE/APPINFO/EDIT.LSM", "Begin3\r\nTitle: Editor\r\nVersion: 1.0\r\nDescription: installed\r\nEnd\r\n");
+    tree.put("C/ORDANE/APPINFO/EDIT.LSM",
+             "Begin3\r\nTitle: Editor\r\nVersion: 1.0\r\nDescription: installed\r\nEnd\r\n");
     tree.put("C/ORDANE/PACKAGES/EDIT.LST", "BIN\\EDIT.EXE\r\n");
     tree.put("D/PACKAGES/UTIL/EDIT.ZIP");
     tree.put("D/PKGINFO/EDIT.TXT",
-             "Begin3\r\nTitle: Editor\r\nVersion: 1.1\r\nDescription: from the media\r\nEnd\r\nBIN\\EDIT.EXE\r\nDOC\\EDIT.TXT\r\n");
+             "Begin3\r\nTitle: Editor\r\nVersion: 1.1\r\nDescription: from the "
+             "media\r\nEnd\r\nBIN\\EDIT.EXE\r\nDOC\\EDIT.TXT\r\n");
   }
   // Group `group` ("" for the installed group) with package `name` made current.
   static CatalogueNode* Current(Kavelo& k, const char* group, const char* name) {
@@ -56,10 +57,10 @@ TEST(LoadPackageDetails, AnEmptyVersionIsAVersion) {
     bool newer;
   };
   for (const Case& c : {Case{"-", "1.1", "Editor (1.1,  installed)", true},
-                        Case{"1.0", "-", "Editor (, 1.0 installed)", false},
-                        Case{"-", "-", "Editor ()", false}}) {
+                        Case{"1.0", "-", "Editor (, 1.0 installed)", false}, Case{"-", "-", "Editor ()", false}}) {
     DetailsRig rig;
-    rig.tree.put("C/ORDANE/APPINFO/EDIT.LSM", std::string("Begin3\r\nTitle: Editor\r\nVersion: ") + c.installed + "\r\nEnd\r\n");
+    rig.tree.put("C/ORDANE/APPINFO/EDIT.LSM",
+                 std::string("Begin3\r\nTitle: Editor\r\nVersion: ") + c.installed + "\r\nEnd\r\n");
     rig.tree.put("D/PKGINFO/EDIT.TXT", std::string("Begin3\r\nTitle: Editor\r\nVersion: ") + c.media + "\r\nEnd\r\n");
     rig.Run([&](Kavelo& k) {
       CatalogueNode* p = DetailsRig::Current(k, "UTIL", "EDIT");
@@ -93,8 +94,8 @@ TEST(LoadFullDetails, AddsTheFileListWhenShowFilesIsOn) {
       CatalogueNode* p = DetailsRig::Current(k, "UTIL", "EDIT");
       LoadFullDetails(k);
       Strings expected = {"Editor (1.1, 1.0 installed)", "", "from the media", ""};
-      if (showFiles) expected = {"Editor (1.1, 1.0 installed)", "", "from the media", Rule(), "bin\\edit.exe",
-                                 "doc\\edit.txt", ""};
+      if (showFiles)
+        expected = {"Editor (1.1, 1.0 installed)", "", "from the media", Rule(), "bin\\edit.exe", "doc\\edit.txt", ""};
       EXPECT_EQ(Lines(p), expected);
       EXPECT_FALSE(p->NeedsLoad);
     });

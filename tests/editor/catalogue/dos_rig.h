@@ -43,7 +43,7 @@ struct DosRig {
   std::string startDirectory = "C:\\";
   std::string programPath = "C:\\KAVELO.EXE";
   pc::BiosConfig bios;
-  std::map<char, fs::path> drives;  // drives mapped elsewhere than the tree
+  std::map<char, fs::path> drives;        // drives mapped elsewhere than the tree
   std::vector<pc::ProgramInfo> programs;  // built-in programs beside KAVELO (COMMAND.COM, ...)
   bool consoleToScreen = false;           // CON output through the BIOS, not into `console`
 
@@ -91,7 +91,6 @@ struct DosRig {
 
   std::string console;  // what went to the CON device
   std::string screen;   // the text screen after the run, rows joined by "\n"
-
 };
 
 // The attribute of the cell at (x, y) of an 80-column text screen.

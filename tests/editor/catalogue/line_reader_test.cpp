@@ -47,6 +47,7 @@ const std::string k600(600, 'c');
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadFileLineTest,
+    // clang-format off
     ::testing::Values(
         LineCase{"crlf", "A\r\nB\r\n", {{1, "A"}, {1, "B"}, {-1, ""}}},
         LineCase{"lf", "A\nB\n", {{1, "A"}, {1, "B"}, {-1, ""}}},
@@ -62,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"exactly_246_then_crlf", k246 + "\r\nX\r\n", {{0, k246}, {1, ""}, {1, "X"}, {-1, ""}}},
         LineCase{"cr_at_piece_end_with_lf_beyond", k245 + "\r\nX", {{1, k245}, {0, "X"}, {-1, ""}}},
         LineCase{"nul_bytes_are_kept", std::string("A\0B\r\n", 5), {{1, std::string("A\0B", 3)}, {-1, ""}}}),
+    // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadFileLine, MissingHandleReadsAsEndOfFile) {

@@ -103,20 +103,20 @@ TEST_P(TitleLineTest, FirstLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TitleLineTest,
-    ::testing::Values(
-        TitleCase{"defaults", "Begin3\r\nAuthor: x\r\nEnd\r\n", nullptr, RunMode::Manager, "unknown (unknown)"},
-        TitleCase{"dash_version_is_empty", "Begin3\r\nTitle: Editor\r\nVersion: -\r\nEnd\r\n", nullptr,
-                  RunMode::Manager, "Editor ()"},
-        TitleCase{"differing_versions", "Begin3\r\nTitle: Editor\r\nVersion: 1.1\r\nEnd\r\n", "1.0",
-                  RunMode::Manager, "Editor (1.1, 1.0 installed)"},
-        TitleCase{"versions_equal_ignoring_case", "Begin3\r\nTitle: Editor\r\nVersion: 1.0A\r\nEnd\r\n", "1.0a",
-                  RunMode::Manager, "Editor (1.0A)"},
-        TitleCase{"installer_never_shows_both", "Begin3\r\nTitle: Editor\r\nVersion: 1.1\r\nEnd\r\n", "1.0",
-                  RunMode::Installer, "Editor (1.1)"},
-        TitleCase{"keys_in_any_case_and_indented", "begin3\r\n  tItLe: Editor\r\n VERSION:2\r\nend\r\n", nullptr,
-                  RunMode::Manager, "Editor (2)"},
-        TitleCase{"nothing_after_end_counts", "Begin3\r\nEnd\r\nTitle: Late\r\n", nullptr, RunMode::Manager,
-                  "unknown (unknown)"}),
+    ::testing::Values(TitleCase{"defaults", "Begin3\r\nAuthor: x\r\nEnd\r\n", nullptr, RunMode::Manager,
+                                "unknown (unknown)"},
+                      TitleCase{"dash_version_is_empty", "Begin3\r\nTitle: Editor\r\nVersion: -\r\nEnd\r\n", nullptr,
+                                RunMode::Manager, "Editor ()"},
+                      TitleCase{"differing_versions", "Begin3\r\nTitle: Editor\r\nVersion: 1.1\r\nEnd\r\n", "1.0",
+                                RunMode::Manager, "Editor (1.1, 1.0 installed)"},
+                      TitleCase{"versions_equal_ignoring_case", "Begin3\r\nTitle: Editor\r\nVersion: 1.0A\r\nEnd\r\n",
+                                "1.0a", RunMode::Manager, "Editor (1.0A)"},
+                      TitleCase{"installer_never_shows_both", "Begin3\r\nTitle: Editor\r\nVersion: 1.1\r\nEnd\r\n",
+                                "1.0", RunMode::Installer, "Editor (1.1)"},
+                      TitleCase{"keys_in_any_case_and_indented", "begin3\r\n  tItLe: Editor\r\n VERSION:2\r\nend\r\n",
+                                nullptr, RunMode::Manager, "Editor (2)"},
+                      TitleCase{"nothing_after_end_counts", "Begin3\r\nEnd\r\nTitle: Late\r\n", nullptr,
+                                RunMode::Manager, "unknown (unknown)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadMetadata, NonIndentedLineStartsANewLineAndEndIsNotShown) {
@@ -178,8 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"invalid_size_is_zero", "lots", "", "", "", false, RunMode::Manager, "", "0 bytes"},
         SizeCase{"locked", "9000", "", "", "", true, RunMode::Manager, "", "9,000 bytes, LOCKED"},
         SizeCase{"no_size_no_line", "", "3", "", "", true, RunMode::Manager, "", ""},
-        SizeCase{"installer_without_sources", "9000", "", "100", "1", false, RunMode::Installer, "n",
-                 "8,900 bytes"},
+        SizeCase{"installer_without_sources", "9000", "", "100", "1", false, RunMode::Installer, "n", "8,900 bytes"},
         SizeCase{"manager_ignores_osrc", "9000", "", "100", "1", false, RunMode::Manager, "n",
                  "8,900 bytes; 1 source file (100 bytes)"},
         // The differences wrap around as the 16-bit program's 32-bit integers do.

@@ -45,8 +45,7 @@ TEST_P(SortNodeListTest, SortsByNameAndLinksBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, SortNodeListTest,
-    ::testing::Values(SortCase{{"B", "", "AB", "A"}, {"", "A", "AB", "B"}},
-                      SortCase{{"ONE"}, {"ONE"}},
+    ::testing::Values(SortCase{{"B", "", "AB", "A"}, {"", "A", "AB", "B"}}, SortCase{{"ONE"}, {"ONE"}},
                       SortCase{{"A", "B", "C", "D"}, {"A", "B", "C", "D"}},
                       SortCase{{"D", "C", "B", "A"}, {"A", "B", "C", "D"}},
                       SortCase{{"EDIT", "BASE", "EDIT", "ARCH", "BASE"}, {"ARCH", "BASE", "BASE", "EDIT", "EDIT"}},
@@ -103,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"title_then_blank", {{"EDIT (1.0)", true}, {"", true}}, {"EDIT (1.0)", "", ""}},
         AppendCase{"break_at_last_blank_keeps_it",
                    {{kWords.c_str(), true}},
-                   {"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi ", "omicron pi rho",
-                    ""}},
+                   {"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi ", "omicron pi rho", ""}},
         AppendCase{"word_moves_to_next_line_when_open_line_has_no_room",
                    {{k70.c_str(), false}, {" bbbbbbbbbb", false}},
                    {k70 + " ", "bbbbbbbbbb"}},
@@ -136,10 +134,10 @@ TEST_P(UpdateGroupStateTest, FollowsThePackages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, UpdateGroupStateTest,
-                         ::testing::Values(GroupStateCase{{}, 0}, GroupStateCase{{0, 0}, 0},
-                                           GroupStateCase{{2, 2}, 2}, GroupStateCase{{3, 3, 3}, 3},
-                                           GroupStateCase{{4}, 4}, GroupStateCase{{2, 3}, 1},
-                                           GroupStateCase{{0, 2}, 1}, GroupStateCase{{0, 4}, 1},
+                         ::testing::Values(GroupStateCase{{}, 0}, GroupStateCase{{0, 0}, 0}, GroupStateCase{{2, 2}, 2},
+                                           GroupStateCase{{3, 3, 3}, 3}, GroupStateCase{{4}, 4},
+                                           GroupStateCase{{2, 3}, 1}, GroupStateCase{{0, 2}, 1},
+                                           GroupStateCase{{0, 4}, 1},
                                            // mixed and unknown values are not counted
                                            GroupStateCase{{1, 2}, 2}, GroupStateCase{{7}, 0}));
 

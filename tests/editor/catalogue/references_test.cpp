@@ -25,7 +25,7 @@ struct ListRig : DosRig {
       entries = Entries(k);
       for (const std::string& key : keys)
         states[key] = (mode == RunMode::Lists || mode == RunMode::Config) ? ListMembership(k, ShortStr(key))
-                                                                           : int(IsReferenced(k, ShortStr(key)));
+                                                                          : int(IsReferenced(k, ShortStr(key)));
     });
   }
 };
@@ -53,7 +53,7 @@ TEST(LoadReferenceLists, InstallerPrefersTheFullList) {
   rig.tree.put("C/QZPLBASE.LST", "base\\edit\r\n");
   rig.Load(RunMode::Installer, {"BASE\\COMMAND", "BASE\\EDIT", "UTIL\\COMMAND"});
   EXPECT_EQ(rig.states["BASE\\COMMAND"], 1);
-  EXPECT_EQ(rig.states["BASE\\EDIT"], 0);   // QZPLBASE.LST not read at all
+  EXPECT_EQ(rig.states["BASE\\EDIT"], 0);     // QZPLBASE.LST not read at all
   EXPECT_EQ(rig.states["UTIL\\COMMAND"], 0);  // the group counts in Installer mode
 }
 

@@ -82,10 +82,12 @@ TEST(ScanMedia, SurvivesGarbageInEveryCatalogueFile) {
     rig.tree.put("C/PACKAGES/BASE/KERNEL.ZIP");
     rig.tree.put("C/PACKAGES/BASE/EDIT.ZIP");
     rig.tree.put("C/PACKAGES/UTIL/FIND.ZIP");
-    rig.tree.put("C/PACKAGES/BASE/INDEX.LST", "QZ-REPOV1\t\t" + Garbage(rng, 400) + "\r\nkernel\t" + Garbage(rng, 3000));
+    rig.tree.put("C/PACKAGES/BASE/INDEX.LST",
+                 "QZ-REPOV1\t\t" + Garbage(rng, 400) + "\r\nkernel\t" + Garbage(rng, 3000));
     rig.tree.put("C/PKGINFO/FIND.TXT", "Begin3\r\nDescription: " + Garbage(rng, 5000));
     rig.tree.put("C/PKGINFO/EDIT.TXT", Garbage(rng, 5000));
-    rig.tree.put("C/ORDANE/APPINFO/EDIT.LSM", "Begin3\r\nVersion:" + Garbage(rng, 600) + "\r\nAuthor: " + Garbage(rng, 600));
+    rig.tree.put("C/ORDANE/APPINFO/EDIT.LSM",
+                 "Begin3\r\nVersion:" + Garbage(rng, 600) + "\r\nAuthor: " + Garbage(rng, 600));
     rig.tree.put("C/ORDANE/PACKAGES/EDIT.LST", Garbage(rng, 2000));
     rig.tree.put("C/KAVELO.DAT", Garbage(rng, 2000));
     int lines = 0;

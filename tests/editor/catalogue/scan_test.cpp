@@ -34,7 +34,8 @@ struct ScanRig : DosRig {
   void Installed(const std::string& name, const std::string& version = "") {
     tree.put("C/ORDANE/PACKAGES/" + name + ".LST", "BIN\\" + name + ".EXE\r\n");
     if (!version.empty())
-      tree.put("C/ORDANE/APPINFO/" + name + ".LSM", "Begin3\r\nTitle: " + name + "\r\nVersion: " + version + "\r\nEnd\r\n");
+      tree.put("C/ORDANE/APPINFO/" + name + ".LSM",
+               "Begin3\r\nTitle: " + name + "\r\nVersion: " + version + "\r\nEnd\r\n");
   }
   struct Result {
     int code = 0;
@@ -90,8 +91,9 @@ TEST(ScanMedia, ManagerCatalogueFromTheMediaAndTheInstalledSystem) {
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.mediaDir, "D:\\PACKAGES\\");
   EXPECT_EQ(r.infoDir, "D:\\PACKAGES\\..\\PKGINFO");
-  EXPECT_EQ(r.catalogue, (Strings{" \"Installed!\" 2: OLDSHELL=2", "BASE \"Base System\" 1: COMMAND=0 KERNEL=2 ROVANT=0L",
-                                  "UTIL \"\" 1: EDIT=2 FIND=0"}));
+  EXPECT_EQ(r.catalogue,
+            (Strings{" \"Installed!\" 2: OLDSHELL=2", "BASE \"Base System\" 1: COMMAND=0 KERNEL=2 ROVANT=0L",
+                     "UTIL \"\" 1: EDIT=2 FIND=0"}));
   EXPECT_TRUE(r.currentIsFirst);
   EXPECT_NE(rig.screen.find("Please standby..."), std::string::npos);
 }
@@ -122,7 +124,7 @@ TEST(ScanMedia, LockedPackagesOnlyInManagerMode) {
     rig.tree.put("C/PACKAGES/BASE/KAVELO.ZIP");
     rig.tree.put("C/PACKAGES/BASE/ROVANT.ZIP");
     const char* expected = mode == RunMode::Manager ? "BASE \"\" 0: KAVELO=0L KERNEL=0 ROVANT=0L"
-                                                     : "BASE \"\" 0: KAVELO=0 KERNEL=0 ROVANT=0";
+                                                    : "BASE \"\" 0: KAVELO=0 KERNEL=0 ROVANT=0";
     EXPECT_EQ(rig.Scan(mode).catalogue, Strings{expected});
   }
 }
@@ -157,16 +159,19 @@ TEST_P(PrerequisiteTest, StopsWithMessageAndCode) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PrerequisiteTest,
-    ::testing::Values(
-        PrerequisiteCase{"no_volkit", false, "C:\\TEMP", RunMode::Manager, 100, "unable to located package manager VOLKIT."},
-        PrerequisiteCase{"volkit_checked_first", false, nullptr, RunMode::Lists, 100, "unable to located package manager VOLKIT."},
-        PrerequisiteCase{"no_temp", true, nullptr, RunMode::Config, 2, "TEMP environment variable is not set."},
-        PrerequisiteCase{"missing_temp_dir", true, "C:\\NOTEMP", RunMode::Manager, 2, "TEMP environment variable is not set."},
-        PrerequisiteCase{"installer_checks_nothing", false, nullptr, RunMode::Installer, 0, ""},
-        PrerequisiteCase{"all_present", true, "C:\\TEMP", RunMode::Manager, 0, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PrerequisiteTest,
+                         ::testing::Values(PrerequisiteCase{"no_volkit", false, "C:\\TEMP", RunMode::Manager, 100,
+                                                            "unable to located package manager VOLKIT."},
+                                           PrerequisiteCase{"volkit_checked_first", false, nullptr, RunMode::Lists, 100,
+                                                            "unable to located package manager VOLKIT."},
+                                           PrerequisiteCase{"no_temp", true, nullptr, RunMode::Config, 2,
+                                                            "TEMP environment variable is not set."},
+                                           PrerequisiteCase{"missing_temp_dir", true, "C:\\NOTEMP", RunMode::Manager, 2,
+                                                            "TEMP environment variable is not set."},
+                                           PrerequisiteCase{"installer_checks_nothing", false, nullptr,
+                                                            RunMode::Installer, 0, ""},
+                                           PrerequisiteCase{"all_present", true, "C:\\TEMP", RunMode::Manager, 0, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ProbeCase {
   const char* name;
@@ -200,6 +205,7 @@ TEST_P(ProbeTest, FindsTheMediaAndItsPackageInformation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProbeTest,
+    // clang-format off
     ::testing::Values(
         ProbeCase{"packages_on_current_drive", {"D/PACKAGES/BASE/KERNEL.ZIP", "D/PKGINFO/"}, {}, "D:\\",
                   RunMode::Manager, "D:\\PACKAGES\\", "D:\\PACKAGES\\..\\PKGINFO"},
@@ -226,6 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"nothing_found", {}, {}, "C:\\", RunMode::Manager, "", "\\..\\PKG-INFO"},
         ProbeCase{"installer_takes_the_root", {"C/PACKAGES/BASE/KERNEL.ZIP", "C/PKGINFO/"}, {}, "C:\\",
                   RunMode::Installer, "C:\\", "C:\\PKGINFO"}),
+    // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScanMedia, InstallerModeStatesAndTheSetupSourcePackage) {

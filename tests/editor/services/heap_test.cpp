@@ -75,9 +75,9 @@ TEST(HeapTest, HugeRequestsFail) {
 TEST(HeapTest, BadReleasesAreRefused) {
   Heap h(51200);
   uint32_t a = *h.Reserve(16);
-  EXPECT_THROW(h.Release(a + 8, 16), std::logic_error);   // overlaps free space
-  EXPECT_THROW(h.Release(3, 8), std::logic_error);        // not a block address
-  EXPECT_THROW(h.Release(51200, 8), std::logic_error);    // beyond the heap
+  EXPECT_THROW(h.Release(a + 8, 16), std::logic_error);  // overlaps free space
+  EXPECT_THROW(h.Release(3, 8), std::logic_error);       // not a block address
+  EXPECT_THROW(h.Release(51200, 8), std::logic_error);   // beyond the heap
   EXPECT_THROW(h.Release(0xFFFFFFF8u, 8), std::logic_error);
   h.Release(a, 16);
   EXPECT_THROW(h.Release(a, 16), std::logic_error);  // twice

@@ -62,7 +62,7 @@ TEST_F(RunProgramTest, DosErrorsOfTheRun) {
     RunProgram(svc, ShortStr(std::string(255, 'A')), ShortStr(std::string(255, 'B')));
     EXPECT_NE(svc.DosError, 0);
     EXPECT_EQ(svc.m.mem().rb(svc.Transfer + kXferPath + 254), 0);  // the 255th character gave way
-    EXPECT_EQ(svc.m.mem().rb(svc.Transfer + kXferTail), 255);     // the count stays within its byte
+    EXPECT_EQ(svc.m.mem().rb(svc.Transfer + kXferTail), 255);      // the count stays within its byte
     RunProgram(svc, "Z:\\CHILD.EXE", "");
     EXPECT_EQ(svc.DosError, 0);
   });
@@ -75,9 +75,12 @@ TEST_F(RunProgramTest, SwapRunVectorsGivesTheChildTheStartUpVectors) {
     bios09 = svc.m.vector(0x09);
     SaveRunVectors(svc);
     auto startTable = svc.RunVectorTable;
-    pc::FarPtr mine09 = svc.m.placeEntry(svc.Transfer + 0x0F00, [](pc::Regs&) {}, svc.Psp);
-    pc::FarPtr mine23 = svc.m.placeEntry(svc.Transfer + 0x0F08, [](pc::Regs&) {}, svc.Psp);
-    pc::FarPtr mine05 = svc.m.placeEntry(svc.Transfer + 0x0F10, [](pc::Regs&) {}, svc.Psp);
+    pc::FarPtr mine09 = svc.m.placeEntry(
+        svc.Transfer + 0x0F00, [](pc::Regs&) {}, svc.Psp);
+    pc::FarPtr mine23 = svc.m.placeEntry(
+        svc.Transfer + 0x0F08, [](pc::Regs&) {}, svc.Psp);
+    pc::FarPtr mine05 = svc.m.placeEntry(
+        svc.Transfer + 0x0F10, [](pc::Regs&) {}, svc.Psp);
     SetIntVec(svc, 0x09, mine09);
     SetIntVec(svc, 0x23, mine23);
     SetIntVec(svc, 0x05, mine05);  // not in the list

@@ -12,8 +12,8 @@ TEST(VersionTextTest, Cases) {
     uint16_t v;
     const char* want;
   };
-  for (Case c : {Case{0x1E03, "DOS 3.30"}, Case{0x0004, "DOS 4.00"}, Case{0x0A07, "DOS 7.10"},
-                 Case{0x1606, "DOS 6.22"}, Case{0x0105, "DOS 5.01"}, Case{0xFF0A, "DOS 10.255"}})
+  for (Case c : {Case{0x1E03, "DOS 3.30"}, Case{0x0004, "DOS 4.00"}, Case{0x0A07, "DOS 7.10"}, Case{0x1606, "DOS 6.22"},
+                 Case{0x0105, "DOS 5.01"}, Case{0xFF0A, "DOS 10.255"}})
     EXPECT_EQ(VersionText(c.v).str(), c.want) << std::hex << c.v;
 }
 

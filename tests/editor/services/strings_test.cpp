@@ -17,7 +17,7 @@ TEST(PosFromTest, Cases) {
     uint8_t want;
   };
   const Case cases[] = {
-      {"B", "ABAB", 3, 4}, {"B", "ABAB", 5, 0}, {"B", "ABAB", 0, 0}, {"B", "ABAB", 1, 2},
+      {"B", "ABAB", 3, 4}, {"B", "ABAB", 5, 0},  {"B", "ABAB", 0, 0},   {"B", "ABAB", 1, 2},
       {"B", "ABAB", 4, 4},  // Start equal to the length searches the last character
       {"", "ABAB", 1, 0},  {"AB", "ABAB", 2, 3}, {"ABC", "ABAB", 1, 0}, {"x", "", 1, 0},
   };
@@ -53,8 +53,8 @@ TEST(CaseTest, ProperCase) {
     const char* in;
     const char* want;
   };
-  const Case cases[] = {{"x-ray 3rd", "X-Ray 3Rd"}, {"MS-DOS", "Ms-Dos"}, {"", ""}, {"hello WORLD", "Hello World"},
-                        {"a\x82z", "A\x82Z"}};
+  const Case cases[] = {
+      {"x-ray 3rd", "X-Ray 3Rd"}, {"MS-DOS", "Ms-Dos"}, {"", ""}, {"hello WORLD", "Hello World"}, {"a\x82z", "A\x82Z"}};
   for (const Case& c : cases) EXPECT_EQ(S(ProperCase(c.in)), c.want) << c.in;
 }
 
@@ -64,8 +64,11 @@ TEST(TrimTest, Cases) {
     const char* left;
     const char* both;
   };
-  const Case cases[] = {
-      {" \t a b \t ", "a b \t ", "a b"}, {" \t\t ", "", ""}, {"", "", ""}, {"x", "x", "x"}, {"\na\n", "\na\n", "\na\n"}};
+  const Case cases[] = {{" \t a b \t ", "a b \t ", "a b"},
+                        {" \t\t ", "", ""},
+                        {"", "", ""},
+                        {"x", "x", "x"},
+                        {"\na\n", "\na\n", "\na\n"}};
   for (const Case& c : cases) {
     EXPECT_EQ(S(TrimLeft(c.in)), c.left) << '"' << c.in << '"';
     EXPECT_EQ(S(Trim(c.in)), c.both) << '"' << c.in << '"';
@@ -90,10 +93,9 @@ TEST(FieldWidthTest, Centered) {
     const char* want;
   };
   const Case cases[] = {
-      {"OK", 10, "    OK    "},    {"Cancel", 10, "  Cancel  "}, {"ABC", 10, "    ABC   "},
-      {"  OK  ", 10, "    OK    "},  // trimmed first
-      {"", 4, "    "},
-      {"TOOLONGTEXT", 4, "TOOLONGTEXT"},  // wider than the field: no negative indent
+      {"OK", 10, "    OK    "},  {"Cancel", 10, "  Cancel  "},
+      {"ABC", 10, "    ABC   "}, {"  OK  ", 10, "    OK    "},       // trimmed first
+      {"", 4, "    "},           {"TOOLONGTEXT", 4, "TOOLONGTEXT"},  // wider than the field: no negative indent
   };
   for (const Case& c : cases) EXPECT_EQ(S(Centered(c.in, c.width)), c.want) << c.in;
 }
@@ -110,10 +112,12 @@ TEST(NumberTest, GroupThousands) {
     const char* in;
     const char* want;
   };
+  // clang-format off
   const Case cases[] = {{"1234567", "1,234,567"}, {"-1234", "-1,234"},          {"-123", "-123"},
                         {"123456", "123,456"},    {"1234.5678", "1,234.5678"}, {" 12345 ", "12,345"},
                         {"1.5", "1.5"},           {".5", ".5"},                {"", ""},
                         {"1000", "1,000"},        {"999", "999"},              {"-2147483648", "-2,147,483,648"}};
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(S(GroupThousands(c.in)), c.want) << c.in;
 }
 
@@ -129,12 +133,14 @@ TEST(NumberTest, StrToInt) {
     int32_t want;
   };
   const Case cases[] = {
+      // clang-format off
       {"  42", 42},          {"42 ", 0},           {"$1F", 31},          {"-$10", -16},
       {"2147483648", 0},     {"-2147483648", INT32_MIN}, {"2147483647", 2147483647}, {"-2147483649", 0},
       {"$FFFFFFFF", -1},     {"$100000000", 0},    {"$000000001", 1},    {"$1f", 31},
       {"+7", 7},             {"-0", 0},            {"", 0},              {"+", 0},
       {"-", 0},              {"$", 0},             {"-$", 0},            {"\t5", 0},
       {"1a", 0},             {"$1G", 0},           {"0042", 42},         {"--1", 0},
+      // clang-format on
       {"99999999999999999999", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(StrToInt(c.in), c.want) << '"' << c.in << '"';

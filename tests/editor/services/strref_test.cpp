@@ -65,7 +65,7 @@ TEST_F(StrRefExhaustionTest, NoRoomEndsTheProgramWithExitCode8) {
     StrRef fits = NewStrRef(svc, ShortStr(std::string(255, 'a')));
     EXPECT_EQ(svc.heap.MaxAvail(), 0u);
     FreeStrRef(svc, fits);
-    ASSERT_TRUE(svc.heap.Reserve(8));  // 248 bytes left
+    ASSERT_TRUE(svc.heap.Reserve(8));                 // 248 bytes left
     NewStrRef(svc, ShortStr(std::string(247, 'b')));  // exactly 248
     NewStrRef(svc, "");
     returned = true;

@@ -49,7 +49,9 @@ TEST_F(LineEditor, RightScrollsTheViewOnTheEighthPress) {
   type({kRight, kUp});
   edit(s, false, 40, 10);
   EXPECT_EQ(tk.FieldScroll, 1);
-  EXPECT_EQ(row(4, 2, 10), "\x11" "bcdefghi\x10");
+  EXPECT_EQ(row(4, 2, 10),
+            "\x11"
+            "bcdefghi\x10");
 }
 
 struct KeyCase {
@@ -129,9 +131,11 @@ TEST_F(LineEditor, EnterEndsWithTrueAndOtherKeysFinishWithFalse) {
     uint16_t code;
     bool result;
   };
+  // clang-format off
   const Case cases[] = {{kEnter, 13, true},        {0x0F09 /* Tab */, 9, false}, {0x0F00, 0x0F00, false},
                         {0x2E03, 3, false},        {0x1C0A, 10, false},          {0x0E7F, 127, false},
                         {0x3B00 /* F1 */, 0x3B00, false}};
+  // clang-format on
   for (const Case& c : cases) {
     ShortStr s("x");
     type({c.key});

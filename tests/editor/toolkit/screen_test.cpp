@@ -41,11 +41,13 @@ TEST_F(Screen, SetWindowSwapsReversedCornersAndIgnoresBadOnes) {
     CellPos min, max;
   };
   const Case cases[] = {
+      // clang-format off
       {10, 5, 1, 1, {0, 0}, {9, 4}},
       {0, 1, 10, 10, {0, 0}, {9, 4}},    // ignored: keeps the previous window
       {1, 1, 81, 25, {0, 0}, {9, 4}},    // beyond the screen
       {1, 0, 10, 10, {0, 0}, {9, 4}},
       {3, 4, 80, 25, {2, 3}, {79, 24}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SetWindow(tk, c.x1, c.y1, c.x2, c.y2);
@@ -61,8 +63,10 @@ TEST_F(Screen, GotoXYWrapsAroundTheWindowInSignedBytes) {
     uint8_t x, y, whereX, whereY;
   };
   const Case cases[] = {
+      // clang-format off
       {1, 1, 1, 1},   {0, 1, 20, 1},   {21, 1, 1, 1},  {20, 10, 20, 10}, {1, 0, 1, 10},
       {45, 25, 5, 5}, {128, 1, 12, 1}, {200, 3, 4, 3},  // 137 and 209 wrap negative as bytes
+      // clang-format on
   };
   for (const Case& c : cases) {
     GotoXY(tk, c.x, c.y);

@@ -95,7 +95,7 @@ TEST_F(Startup, EnhancedKeyboardGivesTheGreyKeysTheirKeypadCodes) {
     r.m.mem().wb(0x496, uint8_t(r.m.mem().rb(0x496) | 0x10));
     InitToolkit(r.tk);
     EXPECT_TRUE(r.tk.EnhancedKeyboard);
-    r.bios.keyboard().type({0x48E0, 0});  // grey Up
+    r.bios.keyboard().type({0x48E0, 0});       // grey Up
     r.bios.keyboard().type({0x7300, 0x0004});  // Ctrl-Left
     EXPECT_EQ(ReadKey(r.tk), '\0');
     EXPECT_EQ(ReadKey(r.tk), '\x48');

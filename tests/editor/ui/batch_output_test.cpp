@@ -22,7 +22,6 @@ using Strings = std::vector<std::string>;
 
 constexpr char kBatchText[] = "@ECHO OFF\r\nC:\\DOS\\BIN\\VOLKIT.EXE %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n";
 
-
 // True when every cell of the row has the attribute.
 bool RowAttr(Kavelo& k, int y, uint8_t attr) {
   for (int x = 0; x < 80; ++x)

@@ -23,7 +23,7 @@ TEST_F(EditorMainRun, ExitsByKeyAndRunMode) {
   const Case cases[] = {
       {"", "{Esc}", 1},
       {"", "{Tab}{Tab}{Tab}{Tab} ", 1},
-      {"", "{Left}{Enter}", 1},                   // Left from the groups is Cancel
+      {"", "{Left}{Enter}", 1},                    // Left from the groups is Cancel
       {"", "{Tab}{Tab}{Tab}{Tab}{Tab} {Esc}", 1},  // Tab from Cancel is the groups: a toggle
       {"", "{C-C}", 200},
       {"", "h{Esc}{C-C}", 200},

@@ -104,8 +104,9 @@ class EditorRig : public ::testing::Test {
         "QZ-REPOV1\t1\tbase system\r\ncommand\t1.0\tThe command interpreter\r\nkernel\t2.0\tThe kernel\r\n"
         "rovant\t1.0\tThe package tools\r\n");
     for (const char* name : {"EDIT", "FIND", "MORE", "XCOPY"}) Put(std::string("D/PACKAGES/UTIL/") + name + ".ZIP");
-    Put("D/PKGINFO/EDIT.TXT", "Begin3\r\nTitle: Editor\r\nVersion: 1.3\r\nAuthor: Ann Author\r\nCopying-policy: GPL\r\n"
-                              "Description: A text editor.\r\nEnd\r\nBIN\\EDIT.EXE\r\nDOC\\EDIT.TXT\r\n");
+    Put("D/PKGINFO/EDIT.TXT",
+        "Begin3\r\nTitle: Editor\r\nVersion: 1.3\r\nAuthor: Ann Author\r\nCopying-policy: GPL\r\n"
+        "Description: A text editor.\r\nEnd\r\nBIN\\EDIT.EXE\r\nDOC\\EDIT.TXT\r\n");
     Put("D/PKGINFO/FIND.TXT", Lsm("Find", "1.9", "Finds text in files."));
     Put("D/PKGINFO/MORE.TXT", Lsm("More", "1.0", "Pages through text."));
     Put("D/PKGINFO/XCOPY.TXT", Lsm("Xcopy", "3.0", "Copies trees."));
@@ -177,8 +178,8 @@ class EditorRig : public ::testing::Test {
   static constexpr int kWaiting = -1000;
   ordane::test::TempDrives drives{"kavelo-editor"};
   const fs::path& root = drives.path();
-  std::vector<std::string> environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\", "DOSDIR=C:\\ORDANE",
-                                          "TEMP=C:\\TEMP", "FMEDIA=D:\\PACKAGES"};
+  std::vector<std::string> environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\", "DOSDIR=C:\\ORDANE", "TEMP=C:\\TEMP",
+                                          "FMEDIA=D:\\PACKAGES"};
   std::string startDirectory = "C:\\";
   uint32_t heapBudget = Heap::kDefaultBudget;
   pc::ProgramRegistry extraPrograms;

@@ -8,11 +8,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const Lines kTitleAndAbout = {
-    "Tesselva (KAVELO), version 0.9.7",
-    "",
-    "KAVELO provides an easy-to-use text user interface to the VOLKIT package",
-    "manager command-line utility.",
-    "",
+    "Tesselva (KAVELO), version 0.9.7", "", "KAVELO provides an easy-to-use text user interface to the VOLKIT package",
+    "manager command-line utility.",    "",
 };
 const Lines kUsage = {
     "usage: KAVELO [options]",

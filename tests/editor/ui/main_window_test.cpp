@@ -29,7 +29,8 @@ Rows AttributeMap(const Shot& shot, std::string_view legend) {
 Rows TextRows(const Shot& shot) {
   Rows rows;
   std::string text = pc::screenText(shot.s);
-  for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) rows.push_back(text.substr(at, nl - at));
+  for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+    rows.push_back(text.substr(at, nl - at));
   return rows;
 }
 
@@ -39,6 +40,7 @@ TEST_F(MainWindow, BuiltInThemeAt80x25) {
   StandardSystem();
   EXPECT_EQ(Run("{Down}{Down}"), kWaiting);
   EXPECT_EQ(TextRows(last), (Rows{
+                                // clang-format off
       "     Tesselva 0.9.7 (KAVELO)",
       " ┌──────────────────┬─────────────────────────────────────────────────────────┐",
       " │ [X] Installed!   │ [X] EDIT      The editor.                               │",
@@ -94,6 +96,7 @@ TEST_F(MainWindow, BuiltInThemeAt80x25) {
       "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB",
       "ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss",
   }));
+  // clang-format on
 }
 
 TEST_F(MainWindow, InstallerThemeAt80x25) {
@@ -101,6 +104,7 @@ TEST_F(MainWindow, InstallerThemeAt80x25) {
   Put("C/QZPLFULL.LST", "base\\command\r\nutil\\edit\r\n");
   EXPECT_EQ(Run("{Down}{Tab}", "/ZEL"), kWaiting);
   EXPECT_EQ(TextRows(last), (Rows{
+                                // clang-format off
       "",
       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
@@ -155,6 +159,7 @@ TEST_F(MainWindow, InstallerThemeAt80x25) {
       "................................................................................",
       "................................................................................",
   }));
+  // clang-format on
 }
 
 // The frame, its junctions, the panels and the buttons follow the screen size and the theme's
@@ -175,7 +180,8 @@ TEST_F(MainWindow, LayoutFollowsTheScreenSize) {
     const Shot& s = last;
     // Frame corners and the dividers' junctions (single lines meeting a double frame).
     const uint8_t tl = installer ? 0xC9 : 0xDA, br = installer ? 0xBC : 0xD9;
-    const uint8_t leftTee = installer ? 0xC7 : 0xC3, rightTee = installer ? 0xB6 : 0xB4, topTee = installer ? 0xD1 : 0xC2;
+    const uint8_t leftTee = installer ? 0xC7 : 0xC3, rightTee = installer ? 0xB6 : 0xB4,
+                  topTee = installer ? 0xD1 : 0xC2;
     EXPECT_EQ(s.Char(mx + 1, my), tl);
     EXPECT_EQ(s.Char(MX - mx + 1, MY - my + 2), br);
     EXPECT_EQ(s.Char(mx + 1, my + lh + 1), leftTee);

@@ -72,16 +72,11 @@ TEST_F(OptionsTest, HelpAndBadArgumentsStopTheReading) {
     RunMode mode;
   };
   const Case cases[] = {
-      {"/HELP", HelpRequested, "", Manager},
-      {"/?", HelpRequested, "", Manager},
-      {"/help /bogus", HelpRequested, "", Manager},
-      {"/bogus /HELP", BadArgument, "/bogus", Manager},
-      {"/ZEL /HELP", HelpRequested, "", Installer},
-      {"/ZEL /x /LISTS", BadArgument, "/x", Installer},
-      {"/Files:x", BadArgument, "/Files:x", Manager},
-      {"/LIST", BadArgument, "/LIST", Manager},
-      {"-HELP", BadArgument, "-HELP", Manager},
-      {"/FILES:X", BadArgument, "/FILES:X", Manager},
+      {"/HELP", HelpRequested, "", Manager},          {"/?", HelpRequested, "", Manager},
+      {"/help /bogus", HelpRequested, "", Manager},   {"/bogus /HELP", BadArgument, "/bogus", Manager},
+      {"/ZEL /HELP", HelpRequested, "", Installer},   {"/ZEL /x /LISTS", BadArgument, "/x", Installer},
+      {"/Files:x", BadArgument, "/Files:x", Manager}, {"/LIST", BadArgument, "/LIST", Manager},
+      {"-HELP", BadArgument, "-HELP", Manager},       {"/FILES:X", BadArgument, "/FILES:X", Manager},
       {"\"/ZEL\"", BadArgument, "\"/ZEL\"", Manager},
   };
   for (const Case& c : cases) {

@@ -22,8 +22,12 @@ TEST_F(Program, CommandLineResultsDecideTheExitCode) {
     int code;  // for the invalid and help results
   };
   const Case cases[] = {
-      {"", false, -1},          {" /NOFILES /update", false, -1}, {" /Files:x", true, 100},
-      {" /bogus /HELP", true, 100}, {" /HELP /bogus", false, 0},   {" /?", false, 0},
+      {"", false, -1},
+      {" /NOFILES /update", false, -1},
+      {" /Files:x", true, 100},
+      {" /bogus /HELP", true, 100},
+      {" /HELP /bogus", false, 0},
+      {" /?", false, 0},
   };
   for (const Case& c : cases) {
     int rc = run(c.tail, {80, 50});
@@ -56,8 +60,8 @@ TEST(ProgramInfo, MemoryBlockCoversTheFixedPartsAndTheHeapBudgetWithinItsLimits)
   struct Case {
     uint32_t heap, budget;
   };
-  for (Case c : {Case{204800, 204800}, Case{51200, 51200}, Case{1000, 51200}, Case{1u << 30, 204800},
-                 Case{100001, 100001}}) {
+  for (Case c :
+       {Case{204800, 204800}, Case{51200, 51200}, Case{1000, 51200}, Case{1u << 30, 204800}, Case{100001, 100001}}) {
     pc::ProgramInfo info = programInfo(c.heap);
     EXPECT_EQ(info.fileName, "KAVELO.EXE");
     EXPECT_EQ(info.paragraphs, kFixedParagraphs + (c.budget + 15) / 16) << c.heap;

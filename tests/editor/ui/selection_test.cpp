@@ -16,18 +16,18 @@ TEST_F(Selection, PackageCyclesByRunMode) {
     const char* marks;
   };
   const Case cases[] = {
-      {"", "{Down}{Down}{Tab}", " ", 0, "XU XU"},              // older installed: update
-      {"", "{Down}{Down}{Tab}{Down}", " ", 1, "XR XR"},        // newer installed: replace
-      {"", "{Down}{Down}{Tab}{Down}{Down}", " ", 2, "X X "},   // equal versions
+      {"", "{Down}{Down}{Tab}", " ", 0, "XU XU"},             // older installed: update
+      {"", "{Down}{Down}{Tab}{Down}", " ", 1, "XR XR"},       // newer installed: replace
+      {"", "{Down}{Down}{Tab}{Down}{Down}", " ", 2, "X X "},  // equal versions
       {"", "{Down}{Down}{Tab}{Down}{Down}{Down}", " ", 3, " X "},
-      {"", "{Down}{Tab}{Down}{Down}", " ", 2, "XX"},            // ROVANT is locked
+      {"", "{Down}{Tab}{Down}{Down}", " ", 2, "XX"},  // ROVANT is locked
       {"", "{Down}{Down}{Tab}", "{Enter}", 0, "XU X"},
       {"", "{Down}{Down}{Tab}", "{C-Enter}", 0, "XU X"},
-      {"", "{Down}{Down}{Tab}{Tab}", " ", 0, "XU X"},           // from the description panel
-      {"/ZEL", "{Down}{Tab}", " ", 0, "X X "},                 // no installed group here
+      {"", "{Down}{Down}{Tab}{Tab}", " ", 0, "XU X"},  // from the description panel
+      {"/ZEL", "{Down}{Tab}", " ", 0, "X X "},         // no installed group here
       {"/ZEL", "{Down}{Tab}{Down}", " ", 1, "X X "},
-      {"/LISTS", "{Tab}{Down}{Down}", " ", 2, " BAe B"},       // ROVANT cycles like any other
-      {"/CONFIG", "{Down}{Tab}", " ", 0, "A BA "},             // listed in the ALL list
+      {"/LISTS", "{Tab}{Down}{Down}", " ", 2, " BAe B"},  // ROVANT cycles like any other
+      {"/CONFIG", "{Down}{Tab}", " ", 0, "A BA "},        // listed in the ALL list
   };
   for (const Case& c : cases) {
     const int n = int(std::string(c.marks).size()) - 1;

@@ -17,7 +17,8 @@ TEST_F(TextViews, HelpViewScrollsAndCloses) {
   StandardSystem();
   for (const char* key : {"h", "H", "{F1}"}) {
     Run(std::string(key) + "{Up}");
-    EXPECT_EQ(last.Row(4), " \xB3KAVELO provides an easy-to-use text user interface to the VOLKIT package    \xB3") << key;
+    EXPECT_EQ(last.Row(4), " \xB3KAVELO provides an easy-to-use text user interface to the VOLKIT package    \xB3")
+        << key;
     EXPECT_EQ(last.Row(3), " \xB3" + std::string(76, ' ') + "\xB3") << key;
     EXPECT_EQ(last.Attr(3, 4), 0x1F);
   }
@@ -64,10 +65,11 @@ TEST_F(TextViews, PendingChangesView) {
       {"{Down}{Down}{Tab}{Down}{Down}{Down} v",
        {"Pending package changes:", "", " install d:\\packages\\util\\xcopy.zip", "", "1 change.", ""},
        {0x1F, 0x1F, 0x1A, 0x1F, 0x1F, 0x1F}},
-      {"{Down}{Down}{Tab}{Down}{Down} v", {"Pending package changes:", "", " remove MORE", "", "1 change.", ""},
+      {"{Down}{Down}{Tab}{Down}{Down} v",
+       {"Pending package changes:", "", " remove MORE", "", "1 change.", ""},
        {0x1F, 0x1F, 0x4E, 0x1F, 0x1F, 0x1F}},
       {"{Down}{Down}{Tab}{Down}{Down}  v", {"Pending package changes:", "", "No changes.", ""}, {}},  // back to X
-      {"{Down}{Down}{Tab}   v", {"Pending package changes:", "", "No changes.", ""}, {}},  // X, U, blank, X
+      {"{Down}{Down}{Tab}   v", {"Pending package changes:", "", "No changes.", ""}, {}},             // X, U, blank, X
   };
   for (const Case& c : cases) {
     Run(c.keys);

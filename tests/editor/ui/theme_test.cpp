@@ -55,34 +55,48 @@ INSTANTIATE_TEST_SUITE_P(
         EnvCase{"hex_dollar", {"TFF=$E"}, [](const Theme& t) { EXPECT_EQ(t.BoxFore, 14); }},
         EnvCase{"decimal_padded", {"TFF=  14 "}, [](const Theme& t) { EXPECT_EQ(t.BoxFore, 14); }},
         EnvCase{"mixed_case_name", {"TFF=LightGreen"}, [](const Theme& t) { EXPECT_EQ(t.BoxFore, 10); }},
-        EnvCase{"no_name_no_number", {"TFF=LIGHT GREEN"}, [](const Theme& t) {
+        EnvCase{"no_name_no_number",
+                {"TFF=LIGHT GREEN"},
+                [](const Theme& t) {
                   EXPECT_EQ(t.BoxFore, 0);
                   EXPECT_EQ(t.BoxAttr, 0x40);
                 }},
-        EnvCase{"overlapping_bits_blink", {"TFF=31"}, [](const Theme& t) {
+        EnvCase{"overlapping_bits_blink",
+                {"TFF=31"},
+                [](const Theme& t) {
                   EXPECT_EQ(t.BoxFore, 31);
                   EXPECT_EQ(t.BoxAttr, 31 | 0x40);
                 }},
         EnvCase{"low_byte_kept", {"TFC=$1234"}, [](const Theme& t) { EXPECT_EQ(t.CursorAttr, 0x34); }},
         EnvCase{"highlight", {"TFH=white"}, [](const Theme& t) { EXPECT_EQ(t.HighlightFore, 15); }},
-        EnvCase{"backdrop", {"TSB=blue", "TSF=14", "TSC=219"}, [](const Theme& t) {
+        EnvCase{"backdrop",
+                {"TSB=blue", "TSF=14", "TSC=219"},
+                [](const Theme& t) {
                   EXPECT_EQ(t.BackdropAttr, 0x1E);
                   EXPECT_EQ(t.BackdropChar, 219);
                 }},
         EnvCase{"backdrop_defaults_kept", {"TSF=white"}, [](const Theme& t) { EXPECT_EQ(t.BackdropAttr, 0x0F); }},
-        EnvCase{"single_frame", {"TFS=single"}, [](const Theme& t) {
+        EnvCase{"single_frame",
+                {"TFS=single"},
+                [](const Theme& t) {
                   EXPECT_EQ(t.DoubleFrame, 0);
                   EXPECT_EQ(t.Shadow, 0);
                 }},
-        EnvCase{"shadow_only", {"TFS=shadow"}, [](const Theme& t) {
+        EnvCase{"shadow_only",
+                {"TFS=shadow"},
+                [](const Theme& t) {
                   EXPECT_EQ(t.DoubleFrame, 0);
                   EXPECT_EQ(t.Shadow, 1);
                 }},
-        EnvCase{"substring_counts", {"TFS=NODOUBLE"}, [](const Theme& t) {
+        EnvCase{"substring_counts",
+                {"TFS=NODOUBLE"},
+                [](const Theme& t) {
                   EXPECT_EQ(t.DoubleFrame, 1);
                   EXPECT_EQ(t.Shadow, 0);
                 }},
-        EnvCase{"blank_style_is_default", {"TFS=   "}, [](const Theme& t) {
+        EnvCase{"blank_style_is_default",
+                {"TFS=   "},
+                [](const Theme& t) {
                   EXPECT_EQ(t.DoubleFrame, 1);
                   EXPECT_EQ(t.Shadow, 1);
                 }}),

@@ -11,7 +11,8 @@ class View : public EditorRig {
     Put("C/ORDANE/BIN/VOLKIT.EXE", "MZ");
     fs::create_directories(root / "C/TEMP");
     Put("D/PACKAGES/BASE/KERNEL.ZIP");
-    for (int i = 1; i <= 10; ++i) Put("D/PACKAGES/BASE/P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ZIP");
+    for (int i = 1; i <= 10; ++i)
+      Put("D/PACKAGES/BASE/P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ZIP");
     for (const char* name : {"A", "B", "C"}) Put(std::string("D/PACKAGES/G1/") + name + ".ZIP");
     for (int g = 2; g <= 9; ++g) Put("D/PACKAGES/G" + std::to_string(g) + "/X.ZIP");
     std::string files;
@@ -76,11 +77,10 @@ TEST_F(View, DescriptionColoursScrollingAndRules) {
     uint8_t firstAttr, secondAttr;
   };
   const Case cases[] = {
-      {2, "Kernel with a title", 0x1A, 0x1B},  // focused: title, heading
-      {3, "the panel (2.0)", 0x1B, 0x1B},       // scrolled by one: the title is off the screen
-      {4, "Ann Author", 0x1B, 0x1B},
-      {5, "GPL", 0x1F, 0x1F},                   // from the fourth line on, the heading is body
-      {6, "Kernel with a title", 0x12, 0x13},   // focus on OK: drawn again from the top
+      {2, "Kernel with a title", 0x1A, 0x1B},                          // focused: title, heading
+      {3, "the panel (2.0)", 0x1B, 0x1B},                              // scrolled by one: the title is off the screen
+      {4, "Ann Author", 0x1B, 0x1B},          {5, "GPL", 0x1F, 0x1F},  // from the fourth line on, the heading is body
+      {6, "Kernel with a title", 0x12, 0x13},                          // focus on OK: drawn again from the top
       {7, "Kernel with a title", 0x1A, 0x1B},
   };
   for (const Case& c : cases) {

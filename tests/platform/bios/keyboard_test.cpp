@@ -38,12 +38,11 @@ TEST(Keyboard, ExtendedKeysThroughStandardAndEnhancedFunctions) {
     uint16_t expected;
   };
   const Case cases[] = {
-      {0x48E0, 0x10, 0x48E0},  // grey Up, enhanced read: as stored
-      {0x48E0, 0x00, 0x4800},  // grey Up, standard read: like the keypad's Up
-      {0x48E0, 0x01, 0x4800},  // standard peek translates too
-      {0x48E0, 0x11, 0x48E0},
-      {0x3B00, 0x00, 0x3B00},  // F1
-      {0x00E0, 0x00, 0x00E0},  // character E0h typed with Alt and the keypad: a real character
+      {0x48E0, 0x10, 0x48E0},                          // grey Up, enhanced read: as stored
+      {0x48E0, 0x00, 0x4800},                          // grey Up, standard read: like the keypad's Up
+      {0x48E0, 0x01, 0x4800},                          // standard peek translates too
+      {0x48E0, 0x11, 0x48E0}, {0x3B00, 0x00, 0x3B00},  // F1
+      {0x00E0, 0x00, 0x00E0},                          // character E0h typed with Alt and the keypad: a real character
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.key << " fn " << int(c.function));

@@ -112,20 +112,20 @@ TEST(Time, CmosClockRegisters) {
   };
   constexpr Nanos h = 3600 * kSecond;
   const Case cases[] = {
-      {0, 0x02, 0x09, 0x26},            // year 26, BCD
-      {0, 0x02, 0x32, 0x20},            // century
-      {0, 0x02, 0x08, 0x01},            // January
-      {0, 0x02, 0x06, 0x05},            // 2026-01-01 is a Thursday
-      {0, 0x02, 0x0D, 0x80},            // valid
-      {0, 0x02, 0x0A, 0x26},            // divider and 1024 Hz, no update in progress
+      {0, 0x02, 0x09, 0x26},  // year 26, BCD
+      {0, 0x02, 0x32, 0x20},  // century
+      {0, 0x02, 0x08, 0x01},  // January
+      {0, 0x02, 0x06, 0x05},  // 2026-01-01 is a Thursday
+      {0, 0x02, 0x0D, 0x80},  // valid
+      {0, 0x02, 0x0A, 0x26},  // divider and 1024 Hz, no update in progress
       {kSecond - 100 * kMicrosecond, 0x02, 0x0A, 0xA6},
       {13 * h + 59 * kSecond, 0x02, 0x04, 0x13},
       {13 * h + 59 * kSecond, 0x02, 0x00, 0x59},
-      {13 * h + 59 * kSecond, 0x06, 0x00, 59},    // binary
+      {13 * h + 59 * kSecond, 0x06, 0x00, 59},  // binary
       {13 * h + 59 * kSecond, 0x06, 0x04, 13},
-      {13 * h, 0x00, 0x04, 0x81},                 // 12-hour: 1 PM
-      {0, 0x00, 0x04, 0x12},                      // 12-hour: midnight is 12 AM
-      {40 * 24 * h, 0x02, 0x08, 0x02},            // February 10th
+      {13 * h, 0x00, 0x04, 0x81},       // 12-hour: 1 PM
+      {0, 0x00, 0x04, 0x12},            // 12-hour: midnight is 12 AM
+      {40 * 24 * h, 0x02, 0x08, 0x02},  // February 10th
       {40 * 24 * h, 0x02, 0x07, 0x10},
   };
   for (const Case& c : cases) {

@@ -30,12 +30,9 @@ TEST(Video, DataAreaForEachScreenSize) {
     uint16_t segment;
   };
   const Case cases[] = {
-      {{40, 25, false}, 1, 0x0800, 16, 0x3D4, 0xB800},
-      {{80, 25, false}, 3, 0x1000, 16, 0x3D4, 0xB800},
-      {{80, 43, false}, 3, 0x1B00, 8, 0x3D4, 0xB800},
-      {{80, 50, false}, 3, 0x2000, 8, 0x3D4, 0xB800},
-      {{132, 25, false}, 3, 0x1A00, 16, 0x3D4, 0xB800},
-      {{132, 50, false}, 3, 0x3400, 8, 0x3D4, 0xB800},
+      {{40, 25, false}, 1, 0x0800, 16, 0x3D4, 0xB800},  {{80, 25, false}, 3, 0x1000, 16, 0x3D4, 0xB800},
+      {{80, 43, false}, 3, 0x1B00, 8, 0x3D4, 0xB800},   {{80, 50, false}, 3, 0x2000, 8, 0x3D4, 0xB800},
+      {{132, 25, false}, 3, 0x1A00, 16, 0x3D4, 0xB800}, {{132, 50, false}, 3, 0x3400, 8, 0x3D4, 0xB800},
       {{80, 25, true}, 7, 0x1000, 16, 0x3B4, 0xB000},
   };
   for (const Case& c : cases) {
@@ -155,7 +152,8 @@ TEST(Video, TeletypeControlsWrapAndScroll) {
 
 TEST(Video, WriteString) {
   Pc pc;
-  pc.m.mem().write(FarPtr(0x3000, 0).linear(), std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("Hi\r\nyo"), 6));
+  pc.m.mem().write(FarPtr(0x3000, 0).linear(),
+                   std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("Hi\r\nyo"), 6));
   Regs r;
   r.ah = 0x13;
   r.al = 0x01;  // cursor follows
@@ -170,7 +168,9 @@ TEST(Video, WriteString) {
   EXPECT_EQ(s.cell(0, 12), 0x4F79);  // wrapped to row 11, then CR LF
   EXPECT_EQ(s.cursorY, 12);
   EXPECT_EQ(s.cursorX, 2);
-  pc.m.mem().write(FarPtr(0x3000, 0x10).linear(), std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("A\x1e" "B\x2f"), 4));
+  pc.m.mem().write(FarPtr(0x3000, 0x10).linear(), std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("A\x1e"
+                                                                                                            "B\x2f"),
+                                                                           4));
   r.al = 0x02;  // pairs; the cursor goes back
   r.cx = 2;
   r.bp = 0x10;
@@ -239,7 +239,8 @@ TEST(Video, PagesAndCursorShapeInTextScreen) {
     uint16_t shape;
     bool hidden;
   };
-  for (Case c : {Case{0x0D0E, false}, Case{0x2000, true}, Case{0x0E0C, true}, Case{0x1011, true}, Case{0x000F, false}}) {
+  for (Case c :
+       {Case{0x0D0E, false}, Case{0x2000, true}, Case{0x0E0C, true}, Case{0x1011, true}, Case{0x000F, false}}) {
     pc.int10(0x01, 0, 0, c.shape);
     s = readTextScreen(pc.m.mem());
     EXPECT_EQ(s.cursorShape, c.shape);

@@ -20,8 +20,10 @@ TEST(FsNames, HostNamesThatFit83) {
   };
   for (const auto& k : cases) {
     auto got = to83(k.host);
-    if (k.shown) EXPECT_EQ(got.value_or("<none>"), k.shown) << k.host;
-    else EXPECT_FALSE(got) << k.host;
+    if (k.shown)
+      EXPECT_EQ(got.value_or("<none>"), k.shown) << k.host;
+    else
+      EXPECT_FALSE(got) << k.host;
   }
 }
 
@@ -32,10 +34,12 @@ TEST(FsNames, TemplatesMatchAsDosDoes) {
     bool matches;
   };
   const Case cases[] = {
+      // clang-format off
       {"*.*", "ANY.TXT", true},      {"*.*", "NOEXT", true},     {"*", "NOEXT", true},
       {"*", "ANY.TXT", false},       {"*.", "NOEXT", true},      {"*.TXT", "A.TXT", true},
       {"*.txt", "A.TXT", true},      {"A?C.*", "ABC.D", true},   {"A?C.*", "AC.D", false},
       {"A*Z.*", "ABC.D", true},      {"LONGFILENAME.TXT", "LONGFILE.TXT", true},
+      // clang-format on
       {"?????.???", "AB.C", true},
   };
   for (const auto& k : cases) {

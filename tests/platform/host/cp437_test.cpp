@@ -66,9 +66,9 @@ namespace {
 
 TEST(Utf8ToCp437, CommandLinesComeInAsThePcsCharacters) {
   EXPECT_EQ(utf8ToCp437("plain /X"), "plain /X");
-  EXPECT_EQ(utf8ToCp437("caf\xC3\xA9"), "caf\x82");                         // é
-  EXPECT_EQ(utf8ToCp437("\xE2\x95\x94\xE2\x95\x90"), "\xC9\xCD");           // ╔═
-  EXPECT_EQ(utf8ToCp437("\xE2\x82\xAC and \xFF"), "? and ?");               // € is not in it; a bad byte
+  EXPECT_EQ(utf8ToCp437("caf\xC3\xA9"), "caf\x82");                // é
+  EXPECT_EQ(utf8ToCp437("\xE2\x95\x94\xE2\x95\x90"), "\xC9\xCD");  // ╔═
+  EXPECT_EQ(utf8ToCp437("\xE2\x82\xAC and \xFF"), "? and ?");      // € is not in it; a bad byte
 }
 
 }  // namespace

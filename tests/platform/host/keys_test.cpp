@@ -21,6 +21,7 @@ std::string describe(const KeyCase& c) { return testing::PrintToString(std::stri
 
 TEST(KeyNotation, SingleKeys) {
   const KeyCase cases[] = {
+      // clang-format off
       {"a", 0x1E61, 0},          {"A", 0x1E41, 0x02},       {"!", 0x0221, 0x02},
       {"?", 0x353F, 0x02},       {" ", 0x3920, 0},          {"\\", 0x2B5C, 0},
       {"{Enter}", 0x1C0D, 0},    {"{Esc}", 0x011B, 0},      {"{Tab}", 0x0F09, 0},
@@ -34,6 +35,7 @@ TEST(KeyNotation, SingleKeys) {
       {"{C-Z}", 0x2C1A, 0x04},   {"{C-m}", 0x320D, 0x04},   {"{A-X}", 0x2D00, 0x08},
       {"{S-F1}", 0x5400, 0x02},  {"{{", 0x1A7B, 0x02},      {"}", 0x1B7D, 0x02},
       {"é", 0x0082, 0},          {"░", 0x00B0, 0},
+      // clang-format on
   };
   for (const auto& c : cases) {
     KeyParse p = parseKeyNotation(c.input);
@@ -73,6 +75,7 @@ std::vector<KeyStroke> decodeAll(std::string_view bytes, bool timedOut = false, 
 
 TEST(TerminalKeyDecoder, Sequences) {
   const KeyCase cases[] = {
+      // clang-format off
       {"\x1b[A", 0x4800, 0},       {"\x1bOA", 0x4800, 0},       {"\x1b[B", 0x5000, 0},
       {"\x1b[1;5D", 0x7300, 0x04}, {"\x1b[1;5C", 0x7400, 0x04}, {"\x1b[1;2A", 0x4800, 0x02},
       {"\x1bOP", 0x3B00, 0},       {"\x1bOS", 0x3E00, 0},       {"\x1b[11~", 0x3B00, 0},
@@ -85,6 +88,7 @@ TEST(TerminalKeyDecoder, Sequences) {
       {"\x08", 0x0E7F, 0x04},      {"\x01", 0x1E01, 0x04},      {"\x1a", 0x2C1A, 0x04},
       {"\x1b" "a", 0x1E00, 0x08},  {"\x1b[27;5;13~", 0x1C0A, 0x04}, {"\x1b[13;5u", 0x1C0A, 0x04},
       {"q", 0x1071, 0},            {"Q", 0x1051, 0x02},         {"\xc3\xa9", 0x0082, 0},
+      // clang-format on
   };
   for (const auto& c : cases) {
     auto keys = decodeAll(c.input);

@@ -13,12 +13,9 @@ TEST(LfLineEnds, CrLfBecomesLfWhereverThePiecesSplitIt) {
     std::vector<const char*> pieces;
     const char* out;
   } cases[] = {
-      {{"a\r\nb\r\n"}, "a\nb\n"},
-      {{"a\r", "\nb"}, "a\nb"},
-      {{"a\r", "", "\n"}, "a\n"},
-      {{"50%\r60%\r", "done\r\n"}, "50%\r60%\rdone\n"},  // a lone CR stays
-      {{"\r\r\n\n"}, "\r\n\n"},
-      {{"end\r"}, "end\r"},  // held back, then flushed
+      {{"a\r\nb\r\n"}, "a\nb\n"}, {{"a\r", "\nb"}, "a\nb"},
+      {{"a\r", "", "\n"}, "a\n"}, {{"50%\r60%\r", "done\r\n"}, "50%\r60%\rdone\n"},  // a lone CR stays
+      {{"\r\r\n\n"}, "\r\n\n"},   {{"end\r"}, "end\r"},                              // held back, then flushed
   };
   for (const Case& c : cases) {
     LfLineEnds ends;

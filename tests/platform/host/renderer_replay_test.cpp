@@ -41,8 +41,10 @@ class TerminalModel {
         ASSERT_LT(y_ + 1, rows_) << "a line feed would scroll";
         ++y_, ++i;
       } else if (c == '\b') {
-        if (wrap_) wrap_ = false;
-        else if (x_ > 0) --x_;
+        if (wrap_)
+          wrap_ = false;
+        else if (x_ > 0)
+          --x_;
         ++i;
       } else {
         auto ch = decodeUtf8(bytes.substr(i));
@@ -54,8 +56,10 @@ class TerminalModel {
         Cell& cell = cells_[size_t(y_ * columns_ + x_)];
         cell = pen_;
         cell.glyph = std::string(bytes.substr(i, ch->length));
-        if (x_ + 1 == columns_) wrap_ = true;
-        else ++x_;
+        if (x_ + 1 == columns_)
+          wrap_ = true;
+        else
+          ++x_;
         i += ch->length;
       }
     }
@@ -85,7 +89,9 @@ class TerminalModel {
       case 'C': x_ += arg(0, 1); break;
       case 'D': x_ -= arg(0, 1); break;
       case 'G': x_ = arg(0, 1) - 1; break;
-      case 'J': for (auto& c : cells_) c = Cell{}; break;
+      case 'J':
+        for (auto& c : cells_) c = Cell{};
+        break;
       case 'X':
       case 'K': {  // erase characters, erase to the end of the line: the cursor stays
         int n = final == 'X' ? arg(0, 1) : columns_ - x_;
@@ -101,12 +107,18 @@ class TerminalModel {
       case 'm':
         for (size_t n = 0; n < p.size(); ++n) {
           int s = p[n] < 0 ? 0 : p[n];
-          if (s == 0) pen_ = Cell{};
-          else if ((s >= 30 && s <= 37) || (s >= 90 && s <= 97)) pen_.fg = s;
-          else if (s >= 40 && s <= 47) pen_.bg = s;
-          else if (s == 5 || s == 25) pen_.blink = s == 5;
-          else if (s == 4 || s == 24) pen_.underline = s == 4;
-          else ADD_FAILURE() << "unexpected SGR " << s;
+          if (s == 0)
+            pen_ = Cell{};
+          else if ((s >= 30 && s <= 37) || (s >= 90 && s <= 97))
+            pen_.fg = s;
+          else if (s >= 40 && s <= 47)
+            pen_.bg = s;
+          else if (s == 5 || s == 25)
+            pen_.blink = s == 5;
+          else if (s == 4 || s == 24)
+            pen_.underline = s == 4;
+          else
+            ADD_FAILURE() << "unexpected SGR " << s;
         }
         break;
       default: ADD_FAILURE() << "unexpected sequence " << final;

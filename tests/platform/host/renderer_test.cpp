@@ -20,7 +20,9 @@ class RendererTest : public testing::Test {
     renderer.draw(screen, size);
     return out;
   }
-  void put(int x, int y, uint8_t ch, uint8_t attr = 0x07) { screen.cells[size_t(y * 80 + x)] = uint16_t(ch | attr << 8); }
+  void put(int x, int y, uint8_t ch, uint8_t attr = 0x07) {
+    screen.cells[size_t(y * 80 + x)] = uint16_t(ch | attr << 8);
+  }
   static size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -137,8 +139,10 @@ TEST_F(RendererTest, SmallTerminalNoticeBreaksBetweenWordsAndSaysTheProgramRuns)
     EXPECT_LE(int(lines.size()), size.rows) << size.columns;
     std::string expected = words;
     expected.replace(expected.find("WxH"), 3, std::to_string(size.columns) + "x" + std::to_string(size.rows));
-    if (int(lines.size()) < size.rows) EXPECT_EQ(joined, expected) << "every word, none cut";
-    else EXPECT_TRUE(expected.starts_with(joined + " ")) << "the first words, none cut: " << joined;
+    if (int(lines.size()) < size.rows)
+      EXPECT_EQ(joined, expected) << "every word, none cut";
+    else
+      EXPECT_TRUE(expected.starts_with(joined + " ")) << "the first words, none cut: " << joined;
   }
 }
 

@@ -102,11 +102,13 @@ TEST(RunnerOptions, ErrorsNameTheProblem) {
 
 TEST(RunnerOptions, HelpDocumentsEveryOptionAndTheKeyNotation) {
   std::string help = runnerHelp("kavelo", "KAVELO.EXE");
+  // clang-format off
   for (const char* word : {"--drive", "--cd", "--env", "--as", "--dos-version", "--screen", "--mono", "--then",
                            "--keys", "--dump", "--dump-attrs", "--help", "{Enter}", "{C-Left}", "{{", "Z:\\KAVELO.EXE",
                            "--memmgr", "--sb", "--mpu-hw", "--com", "--watchdog", "--midi-out", "--midi-raw",
                            "--midi-log", "--midi-wav", "--soundfont", "default: emm386:4.49", "default: 220,5,4.05",
                            "default 330", "default: 1,2", "7 when the watchdog", "--trace FILE"})
+    // clang-format on
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
@@ -119,9 +121,9 @@ TEST(RunnerOptions, TheHardwareOfThePc) {
   EXPECT_EQ(defaults.hardware.biosComPorts(), (std::array<uint16_t, 4>{0x3F8, 0x2F8, 0, 0}));
   EXPECT_EQ(defaults.watchdog, 5 * kSecond);
 
-  auto p = parse({"--memmgr", "QEMM:7.03", "--sb", "240,10,3.02", "--mpu-hw", "300", "--com", "1,3,4", "--watchdog",
-                  "0", "--midi-out", "a.mid", "--midi-raw", "a.raw", "--midi-log", "a.log", "--midi-wav", "a.wav",
-                  "--soundfont", "f.sf2"});
+  auto p = parse({"--memmgr",   "QEMM:7.03",  "--sb",       "240,10,3.02", "--mpu-hw",    "300",        "--com",
+                  "1,3,4",      "--watchdog", "0",          "--midi-out",  "a.mid",       "--midi-raw", "a.raw",
+                  "--midi-log", "a.log",      "--midi-wav", "a.wav",       "--soundfont", "f.sf2"});
   ASSERT_TRUE(p) << p.error();
   const RunnerOptions& o = *p;
   EXPECT_EQ(o.hardware.memoryManager.kind, MemoryManagerKind::Qemm);
@@ -152,6 +154,7 @@ TEST(RunnerOptions, TheHardwareOfThePc) {
   EXPECT_EQ(noEms.value().hardware.memoryManager.minor, 49);
 
   const std::pair<std::vector<std::string_view>, const char*> bad[] = {
+      // clang-format off
       {{"--memmgr", "himem"}, "--memmgr"},   {{"--memmgr", "qemm:7"}, "--memmgr"},
       {{"--memmgr", "none:1.00"}, "--memmgr"}, {{"--sb", "220"}, "--sb"},
       {{"--sb", "225,5"}, "--sb"},           {{"--sb", "220,1"}, "--sb"},
@@ -159,6 +162,7 @@ TEST(RunnerOptions, TheHardwareOfThePc) {
       {{"--mpu-hw", "33"}, "--mpu-hw"},      {{"--mpu-hw", "1330"}, "--mpu-hw"},
       {{"--com", "5"}, "--com"},             {{"--com", "1,"}, "--com"},
       {{"--com", "12"}, "--com"},            {{"--watchdog", "-1"}, "--watchdog"},
+      // clang-format on
   };
   for (const auto& [args, what] : bad) {
     auto r = parse(args);

@@ -49,9 +49,12 @@ TEST(ConsoleFonts, Psf2GlyphsAndTheirUnicodeTableAndFilesThatAreNoFont) {
   };
   le32(0x864AB572);
   for (uint32_t v : {0u, 32u, 1u, 2u, 2u * 3u, 3u, 10u}) le32(v);  // version, header, flags, count, bytes, h, w
-  psf += std::string(6, '\0');                                       // glyph 0: empty
-  psf += std::string("\xFF\xC0\x00\x00\x80\x40", 6);                 // glyph 1: a top row of 10, two dots
-  psf += "?\xFF" "A\xC3\x84\xFE" "A\xCC\x88\xFF";                     // Ä also as a sequence
+  psf += std::string(6, '\0');                                     // glyph 0: empty
+  psf += std::string("\xFF\xC0\x00\x00\x80\x40", 6);               // glyph 1: a top row of 10, two dots
+  psf +=
+      "?\xFF"
+      "A\xC3\x84\xFE"
+      "A\xCC\x88\xFF";  // Ä also as a sequence
   std::ofstream(dir / "two.psf", std::ios::binary) << psf;
   std::ofstream(dir / "text.psf") << "not a font";
 
@@ -107,10 +110,10 @@ TEST(BoxGlyphs, LineAndBlockCharactersAreThePcFontsGlyphs) {
 
 TEST(ScreenSvg, TextRunsInTheirColoursWithBackgroundsAndLineShapes) {
   TextScreen s = blankPicture();
-  put(s, 0, 0, "\xDA\xC4\xBF", 0x1F);       // ┌─┐ white on blue
-  put(s, 3, 0, "A&<b>", 0x1E);             // yellow on blue, escaped
-  put(s, 10, 1, "\x10 \x1E", 0x4F);        // ► ▲ white on red
-  put(s, 0, 2, "\xB1", 0x07);              // ▒
+  put(s, 0, 0, "\xDA\xC4\xBF", 0x1F);  // ┌─┐ white on blue
+  put(s, 3, 0, "A&<b>", 0x1E);         // yellow on blue, escaped
+  put(s, 10, 1, "\x10 \x1E", 0x4F);    // ► ▲ white on red
+  put(s, 0, 2, "\xB1", 0x07);          // ▒
   s.cursorHidden = false;
   s.cursorShape = 0x0607;  // an underline in the last two rows of the cell
   s.cursorX = 2;
@@ -124,15 +127,18 @@ TEST(ScreenSvg, TextRunsInTheirColoursWithBackgroundsAndLineShapes) {
                      "<text x=\"67\" y=\"12\">&gt;</text>\n</g>"),
             std::string::npos)
       << svg;
-  EXPECT_NE(svg.find("<g fill=\"#FFFFFF\">\n<text x=\"94\" y=\"28\">\u25BA</text><text x=\"112\" y=\"28\">\u25B2</text>"),
-            std::string::npos);
+  EXPECT_NE(
+      svg.find("<g fill=\"#FFFFFF\">\n<text x=\"94\" y=\"28\">\u25BA</text><text x=\"112\" y=\"28\">\u25B2</text>"),
+      std::string::npos);
   // Row 0: blue under the eight cells, then black; row 1 red under its three cells.
   EXPECT_NE(svg.find("<path fill=\"#0000AA\" d=\"M0 0h72v16h-72z"), std::string::npos);
   EXPECT_NE(svg.find("M90 16h27v16h-27z"), std::string::npos);
   // ┌ is a line from the centre to the right edge and one down; ─'s two arms meet in its
   // middle; ┐ comes in from the left.
-  EXPECT_NE(svg.find("<path fill=\"#FFFFFF\" d=\"M3 7h6v1h-6zM3 7h2v9h-2zM12 7h6v1h-6zM9 7h5v1h-5zM18 7h5v1h-5zM21 7h2v9h-2z\"/>"),
-            std::string::npos)
+  EXPECT_NE(
+      svg.find(
+          "<path fill=\"#FFFFFF\" d=\"M3 7h6v1h-6zM3 7h2v9h-2zM12 7h6v1h-6zM9 7h5v1h-5zM18 7h5v1h-5zM21 7h2v9h-2z\"/>"),
+      std::string::npos)
       << svg;
   EXPECT_NE(svg.find("<path fill=\"#AAAAAA\" fill-opacity=\"0.50\" d=\"M0 32h9v16h-9z\"/>"), std::string::npos);
   EXPECT_NE(svg.find("<rect x=\"18\" y=\"62\" width=\"9\" height=\"2\" fill=\"#AAAAAA\" fill-opacity=\"1\"/>"),

@@ -25,7 +25,7 @@ TEST(Mpu401Uart, CommandsAndTheirAnswers) {
     bool uart;   // afterwards
   };
   const Step steps[] = {
-      {0xFF, 0xFE, false}, {0xAC, 0xFE, false}, {0x3F, 0xFE, true}, {0xAC, -1, true},
+      {0xFF, 0xFE, false}, {0xAC, 0xFE, false}, {0x3F, 0xFE, true},  {0xAC, -1, true},
       {0x3F, -1, true},    {0xFF, -1, false},   {0xFF, 0xFE, false}, {0x3F, 0xFE, true},
   };
   MpuUartRig rig;
@@ -53,7 +53,8 @@ TEST(Mpu401Uart, DataGoesToMidiInUartModeOnlyAndAFullFifoLosesBytes) {
   rig.m.out(0x330, 0x7F);  // lost
   ASSERT_EQ(rig.midi.got.size(), size_t(Mpu401Uart::kFifoBytes));
   EXPECT_EQ(rig.midi.got.back().value, Mpu401Uart::kFifoBytes - 1);
-  EXPECT_EQ(rig.midi.got.back().time, rig.m.clock().now() - 2 * kMicrosecond);  // taken when written: a status read and the lost write since
+  EXPECT_EQ(rig.midi.got.back().time,
+            rig.m.clock().now() - 2 * kMicrosecond);  // taken when written: a status read and the lost write since
   rig.m.clock().advanceBy(kMidiByteTime);
   EXPECT_FALSE(rig.status() & 0x40);
 }

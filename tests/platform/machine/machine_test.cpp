@@ -23,14 +23,20 @@ TEST(Memory, FarPointersAndWrap) {
 TEST(Machine, HookChainsToSavedVectorAndSurvivesCopy) {
   Machine m;
   std::vector<std::string> calls;
-  m.placeEntry(FarPtr(0xF000, 0x0100), [&](Regs& r) { calls.push_back("bios"); r.ax = 0x1111; });
+  m.placeEntry(FarPtr(0xF000, 0x0100), [&](Regs& r) {
+    calls.push_back("bios");
+    r.ax = 0x1111;
+  });
   m.setVector(0x60, FarPtr(0xF000, 0x0100));
   FarPtr saved = m.vector(0x60);
-  m.placeEntry(FarPtr(0x2000, 0x0010), [&](Regs& r) {
-    calls.push_back("hook at " + toString(FarPtr(r.cs, r.ip)));
-    m.callInterrupt(saved, r);
-    r.bx = 0x2222;
-  }, 0x1FF0);
+  m.placeEntry(
+      FarPtr(0x2000, 0x0010),
+      [&](Regs& r) {
+        calls.push_back("hook at " + toString(FarPtr(r.cs, r.ip)));
+        m.callInterrupt(saved, r);
+        r.bx = 0x2222;
+      },
+      0x1FF0);
   m.setVector(0x60, FarPtr(0x2000, 0x0010));
   Regs r;
   m.intr(0x60, r);
@@ -127,8 +133,7 @@ TEST(Machine, SlaveControllerCascadesOnIrq2) {
 TEST(Machine, IdleWithoutInputEndsTheRun) {
   Machine m;
   TickCounter t(m);
-  EXPECT_THROW(
-      for (;;) m.idle(), RunEnded);
+  EXPECT_THROW(for (;;) m.idle(), RunEnded);
   EXPECT_GT(t.ticks, 30);  // the grace period of two seconds ran first
   m.cli();
   EXPECT_THROW(m.idle(), MachineFault);

@@ -12,8 +12,8 @@ struct Rig {
   Machine m;
   Rig() {
     m.mem().fill(kTable, 0x40, 0);
-    SegmentDescriptor{kTable, 0x3F, kDescDataRw, 0}.write(m.mem(), kTable + 0x08);      // the table itself
-    SegmentDescriptor{0x30000, 0x00FF, kDescDataRw, 0}.write(m.mem(), kTable + 0x10);   // 256 bytes
+    SegmentDescriptor{kTable, 0x3F, kDescDataRw, 0}.write(m.mem(), kTable + 0x08);                 // the table itself
+    SegmentDescriptor{0x30000, 0x00FF, kDescDataRw, 0}.write(m.mem(), kTable + 0x10);              // 256 bytes
     SegmentDescriptor{0x40000, 0x0001, kDescDataRw, kDescGranular}.write(m.mem(), kTable + 0x18);  // 8 KiB
     // 20h: not present; 28h..38h free
   }
@@ -42,10 +42,12 @@ TEST(Segments, AccessesGoThroughBaseAndLimit) {
     uint32_t linear;
   };
   const Case cases[] = {
+      // clang-format off
       {0x10, 0x00, 1, false, 0x30000},   {0x10, 0xFF, 1, false, 0x300FF},  {0x10, 0xFE, 2, false, 0x300FE},
       {0x10, 0xFF, 2, true, 0},          {0x10, 0xFC, 4, false, 0x300FC},  {0x10, 0x100, 1, true, 0},
       {0x18, 0x1FFF, 1, false, 0x41FFF}, {0x18, 0x2000, 1, true, 0},       {0x13, 0x10, 1, false, 0x30010},  // RPL ignored
       {0x20, 0x00, 1, true, 0},          {0x00, 0x00, 1, true, 0},         {0x40, 0x00, 1, true, 0},        // past the table
+      // clang-format on
       {0x08, 0x3C, 4, false, kTable + 0x3C},
   };
   Rig rig;
@@ -62,7 +64,7 @@ TEST(Segments, AccessesGoThroughBaseAndLimit) {
       continue;
     }
     write();
-    uint32_t got = c.size == 1 ? rig.m.readByte(c.selector, c.offset)
+    uint32_t got = c.size == 1   ? rig.m.readByte(c.selector, c.offset)
                    : c.size == 2 ? rig.m.readWord(c.selector, c.offset)
                                  : rig.m.readDword(c.selector, c.offset);
     EXPECT_EQ(got, c.size == 1 ? 0xA5u : c.size == 2 ? 0xA5B6u : 0xA5B6C7D8u);
@@ -74,9 +76,9 @@ TEST(Segments, ADescriptorMadeThroughTheAliasIsUsableAtOnce) {
   Rig rig;
   Machine::ProtectedMode pm(rig.m, rig.gdt());
   // Fill in the free descriptor 30h through the table's alias, as a trap handler would.
-  rig.m.writeWord(0x08, 0x30, 0x000F);                    // limit
-  rig.m.writeWord(0x08, 0x32, 0x1230);                    // base 15-0
-  rig.m.writeByte(0x08, 0x34, 0x05);                      // base 23-16
+  rig.m.writeWord(0x08, 0x30, 0x000F);  // limit
+  rig.m.writeWord(0x08, 0x32, 0x1230);  // base 15-0
+  rig.m.writeByte(0x08, 0x34, 0x05);    // base 23-16
   rig.m.writeByte(0x08, 0x35, kDescDataRw);
   rig.m.writeByte(0x08, 0x36, 0);
   rig.m.writeByte(0x08, 0x37, 0);

@@ -40,7 +40,8 @@ TEST(Watchdog, LeavesAloneWaitsThatProgress) {
   changing.read = [&](uint16_t) { return uint8_t(++n / 500); };  // changes every 500 reads
   const Case cases[] = {
       {"a value that changes now and then", [](Machine& m, int) { m.in(0x310); }},
-      {"an idle now and then", [](Machine& m, int i) {
+      {"an idle now and then",
+       [](Machine& m, int i) {
          m.in(0x300);
          if (i % 900 == 899) m.idle();
        }},
@@ -115,7 +116,7 @@ TEST(Timer, AReprogrammedRateRunsFromTheMomentOfTheWrite) {
     m.out(0x20, 0x20);
   });
   m.setVector(0x08, FarPtr(0xF000, 0x10));
-  m.clock().advanceBy(20 * kMillisecond);  // the timer's own state is not brought up to date
+  m.clock().advanceBy(20 * kMillisecond);              // the timer's own state is not brought up to date
   Nanos written = m.clock().now() + 3 * kMicrosecond;  // the three OUTs below
   m.out(0x43, 0x36);
   m.out(0x40, 0xA9);  // 1193: about 1 kHz

@@ -66,8 +66,20 @@ TEST(SmfWriter, AnEmptyRunGivesAnEmptyTrack) {
 }
 
 std::vector<uint8_t> smf(uint16_t format, uint16_t division, std::vector<std::vector<uint8_t>> tracks) {
-  std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(format), 0, uint8_t(tracks.size()),
-                            uint8_t(division >> 8), uint8_t(division)};
+  std::vector<uint8_t> f = {'M',
+                            'T',
+                            'h',
+                            'd',
+                            0,
+                            0,
+                            0,
+                            6,
+                            0,
+                            uint8_t(format),
+                            0,
+                            uint8_t(tracks.size()),
+                            uint8_t(division >> 8),
+                            uint8_t(division)};
   for (auto& t : tracks) {
     const uint8_t head[] = {'M', 'T', 'r', 'k', 0, 0, uint8_t(t.size() >> 8), uint8_t(t.size())};
     f.insert(f.end(), std::begin(head), std::end(head));
@@ -78,9 +90,10 @@ std::vector<uint8_t> smf(uint16_t format, uint16_t division, std::vector<std::ve
 
 TEST(SmfReader, TempoChangesOfAnyTrackMakeTheTimeOfATick) {
   // Track 1 holds the tempo: 120 bpm, from tick 96 on 60 bpm; track 2 the notes.
-  auto file = smf(1, 96,
-                  {{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0xFF, 0x2F, 0x00},
-                   {0x00, 0x90, 0x3C, 0x64, 0x81, 0x40, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}});
+  auto file =
+      smf(1, 96,
+          {{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0xFF, 0x2F, 0x00},
+           {0x00, 0x90, 0x3C, 0x64, 0x81, 0x40, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}});
   SmfParse p = parseStandardMidiFile(file);
   ASSERT_TRUE(p.file) << p.error;
   ASSERT_EQ(p.file->tracks.size(), 2u);

@@ -48,7 +48,8 @@ TEST(WavRender, ANoteBecomesSoundOfTheRightLength) {
 TEST(WavRender, AMissingSoundFontIsAnError) {
   MidiRecording rec;
   std::string error;
-  EXPECT_FALSE(renderWav(rec, "/nonexistent/font.sf2", (ordane::test::TempDir("wav").path() / "x.wav").string(), error));
+  EXPECT_FALSE(
+      renderWav(rec, "/nonexistent/font.sf2", (ordane::test::TempDir("wav").path() / "x.wav").string(), error));
   EXPECT_NE(error.find("/nonexistent/font.sf2"), std::string::npos);
 }
 

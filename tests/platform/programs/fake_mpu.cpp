@@ -120,8 +120,8 @@ void FakeMpu::reply(uint8_t b) {
   message_.push_back(b);
   uint8_t status = message_[0];
   int need = status >= 0xF0 || (replyFor_ == kConductor && status != 0xE0) ? 1
-             : replyFor_ == kConductor ? 2
-                                       : channelLength(status);
+             : replyFor_ == kConductor                                     ? 2
+                                                                           : channelLength(status);
   if (int(message_.size()) < need) return;
   if (status < 0xF0 && replyFor_ != kConductor) t.running = status;
   t.event = message_;

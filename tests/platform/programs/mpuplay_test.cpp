@@ -24,7 +24,8 @@ class MpuplayTest : public DosFixture {
     boot();
   }
   void writeSong(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(c.path() / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(c.path() / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   int mpuplay(const std::string& tail) {
     console.clear();
@@ -41,7 +42,9 @@ StandardMidiFile parse(const std::vector<uint8_t>& bytes) {
 struct Event {
   uint64_t when;  // MPU clock, or nanoseconds
   std::vector<uint8_t> bytes;
-  friend bool operator<(const Event& a, const Event& b) { return std::tie(a.when, a.bytes) < std::tie(b.when, b.bytes); }
+  friend bool operator<(const Event& a, const Event& b) {
+    return std::tie(a.when, a.bytes) < std::tie(b.when, b.bytes);
+  }
   friend bool operator==(const Event& a, const Event& b) = default;
 };
 
@@ -115,7 +118,8 @@ TEST_F(MpuplayTest, IntelligentModeScalesTicksToTheNearestTimebase) {
 }
 
 TEST_F(MpuplayTest, UartModePlaysEveryEventOnTimeThroughTheHardwareMpu) {
-  for (auto& [name, bytes] : {std::pair{"SONG.MID", songs::bandSong()}, std::pair{"SONG0.MID", songs::singleTrackSong()}}) {
+  for (auto& [name, bytes] :
+       {std::pair{"SONG.MID", songs::bandSong()}, std::pair{"SONG0.MID", songs::singleTrackSong()}}) {
     SCOPED_TRACE(name);
     writeSong(name, bytes);
     MidiRecording recording;

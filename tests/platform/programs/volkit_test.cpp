@@ -142,7 +142,8 @@ TEST_F(VolkitTest, MissingDamagedHostileOrConflictingArchivesChangeNothing) {
     };
   };
   const BadArchive cases[] = {
-      {"missing", [](const fs::path&, const fs::path&) {}, 2, "cannot read D:\\PACKAGES\\EDIT\\EDIT.ZIP: file not found"},
+      {"missing", [](const fs::path&, const fs::path&) {}, 2,
+       "cannot read D:\\PACKAGES\\EDIT\\EDIT.ZIP: file not found"},
       {"not a zip", [](const fs::path& zip, const fs::path&) { writeHostFile(zip, "MZ not an archive"); }, 3,
        "is damaged: Not a zip archive"},
       {"truncated", damage([](std::string& b) { b.resize(b.size() - 30); }), 3, "is damaged"},
@@ -150,15 +151,13 @@ TEST_F(VolkitTest, MissingDamagedHostileOrConflictingArchivesChangeNothing) {
       {"climbs out", store({{"BIN/EDIT.EXE", "x"}, {"../AUTOEXEC.BAT", "ECHO owned"}}), 3,
        "refused: entry \"../AUTOEXEC.BAT\" leaves the DOS directory"},
       {"absolute", store({{"BIN/EDIT.EXE", "x"}, {"/tmp/EVIL", "x"}}), 3, "is an absolute path"},
-      {"other package's list", store({{"BIN/EDIT.EXE", "x"}, {"PACKAGES/OTHER.LST", "BIN\\OTHER.EXE"}}), 3,
-       "PACKAGES"},
+      {"other package's list", store({{"BIN/EDIT.EXE", "x"}, {"PACKAGES/OTHER.LST", "BIN\\OTHER.EXE"}}), 3, "PACKAGES"},
       {"symbolic link", store({{"BIN/EDIT.EXE", "/etc/passwd", true}}), 3, "is a symbolic link"},
       {"twice", store({{"bin/edit.exe", "a"}, {"BIN/EDIT.EXE", "b"}}), 3, "comes twice"},
       {"file as directory", store({{"BIN/EDIT.EXE", "a"}, {"BIN/EDIT.EXE/X.TXT", "b"}}), 3,
        "needs a file of the archive as its directory"},
       {"only directories", store({{"BIN/", ""}}), 3, "holds no files"},
-      {"another package's file", store({{"BIN/OTHER.EXE", "mine now"}}), 4,
-       "C:\\ORDANE\\BIN\\OTHER.EXE is in the way"},
+      {"another package's file", store({{"BIN/OTHER.EXE", "mine now"}}), 4, "C:\\ORDANE\\BIN\\OTHER.EXE is in the way"},
   };
   for (const BadArchive& bad : cases) {
     SCOPED_TRACE(bad.what);
@@ -176,8 +175,8 @@ TEST_F(VolkitTest, MissingDamagedHostileOrConflictingArchivesChangeNothing) {
 TEST_F(VolkitTest, WriteFailureTakesBackFilesAndDirectoriesWritten) {
   fs::remove(c.path() / "ORDANE/DOC");
   writeHostFile(c.path() / "ORDANE/DOC", "a file where the package wants a directory");
-  ASSERT_EQ(makeZip(archive(), {{"HELP/EDIT/EDIT.HLP", "help"}, {"BIN/EDIT.EXE", "program"},
-                                {"DOC/EDIT/README.TXT", "read me"}}),
+  ASSERT_EQ(makeZip(archive(),
+                    {{"HELP/EDIT/EDIT.HLP", "help"}, {"BIN/EDIT.EXE", "program"}, {"DOC/EDIT/README.TXT", "read me"}}),
             "");
   start();
   Tree before = hostTree(c.path());

@@ -58,8 +58,10 @@ inline std::map<std::string, std::string> hostTree(const std::filesystem::path& 
   std::map<std::string, std::string> tree;
   for (auto& e : std::filesystem::recursive_directory_iterator(root)) {
     std::string rel = e.path().lexically_relative(root).generic_string();
-    if (e.is_directory()) tree[rel + "/"] = "";
-    else tree[rel] = readHostFile(e.path());
+    if (e.is_directory())
+      tree[rel + "/"] = "";
+    else
+      tree[rel] = readHostFile(e.path());
   }
   return tree;
 }
