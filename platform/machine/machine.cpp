@@ -80,6 +80,20 @@ namespace {
 [[noreturn, gnu::cold, gnu::noinline]] void protectedModeInt(uint8_t n) {
   throw MachineFault("INT " + std::to_string(n) + " in the ring-0 protected-mode context");
 }
+// Faults of protected-mode accesses, out of line so that the checks on every access stay small.
+[[noreturn, gnu::cold, gnu::noinline]] void selectorFault(uint16_t selector, const char* why) {
+  char text[120];
+  std::snprintf(text, sizeof text, "general protection fault: selector %04Xh %s", selector, why);
+  throw MachineFault(text);
+}
+[[noreturn, gnu::cold, gnu::noinline]] void limitFault(uint16_t segment, uint32_t offset, uint32_t size,
+                                                       uint32_t last) {
+  char text[140];
+  std::snprintf(text, sizeof text,
+                "general protection fault: %u bytes at %04Xh:%08Xh reach past the segment's limit %08Xh", size, segment,
+                offset, last);
+  throw MachineFault(text);
+}
 }  // namespace
 
 void Machine::intr(uint8_t n, Regs& r) {
@@ -121,18 +135,10 @@ void Machine::farCall(FarPtr target, Regs& r) {
 SegmentDescriptor Machine::descriptor(uint16_t selector) const {
   const DescriptorTableRegister& t = *gdt_;
   uint16_t index = selector & 0xFFF8;
-  char text[120];
-  if (index == 0 || uint32_t(index) + kDescriptorSize - 1 > t.limit) {
-    std::snprintf(text, sizeof text, "general protection fault: selector %04Xh is outside the descriptor table",
-                  selector);
-    throw MachineFault(text);
-  }
+  if (index == 0 || uint32_t(index) + kDescriptorSize - 1 > t.limit)
+    selectorFault(selector, "is outside the descriptor table");
   SegmentDescriptor d = SegmentDescriptor::read(mem_, t.base + index);
-  if (!d.present()) {
-    std::snprintf(text, sizeof text, "general protection fault: selector %04Xh names a descriptor that is not present",
-                  selector);
-    throw MachineFault(text);
-  }
+  if (!d.present()) selectorFault(selector, "names a descriptor that is not present");
   return d;
 }
 
@@ -140,13 +146,7 @@ uint32_t Machine::linear(uint16_t segment, uint32_t offset, uint32_t size) const
   if (!gdt_) return FarPtr(segment, uint16_t(offset)).linear();
   SegmentDescriptor d = descriptor(segment);
   uint32_t last = d.lastOffset();
-  if (size == 0 || offset > last || size - 1 > last - offset) {
-    char text[140];
-    std::snprintf(text, sizeof text,
-                  "general protection fault: %u bytes at %04Xh:%08Xh reach past the segment's limit %08Xh", size,
-                  segment, offset, last);
-    throw MachineFault(text);
-  }
+  if (size == 0 || offset > last || size - 1 > last - offset) limitFault(segment, offset, size, last);
   return d.base + offset;
 }
 

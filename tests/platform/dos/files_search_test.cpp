@@ -114,7 +114,7 @@ TEST_F(FilesSearch, EveryFileOfALargeDirectoryShowsItsOwnSizeAndAttributes) {
     EXPECT_EQ(found[size_t(i)].attributes, hidden(i) ? 0x22 : 0x20);
   }
   for (int i = 59; i >= 0; --i) {  // one by one, by name
-    char name[24];
+    char name[32];
     std::snprintf(name, sizeof name, "C:\\PROBED\\F%03d.DAT", i);
     auto one = findAll(name, 0x02);
     ASSERT_EQ(one.size(), 1u) << name;
