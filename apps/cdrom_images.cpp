@@ -78,8 +78,9 @@ std::string CdromImages::prepare(pc::RunnerOptions& o) {
   }
   if (trovelle.size() > 123) return "--cdrom: too many images for one TROVELLE line";
   o.drives[imageDrive] = dir_;
+  o.readOnlyDrives.insert(imageDrive);  // the links there are the user's own image files
   o.before.push_back(trovelle);
-  o.before.push_back(std::string("CDDRIVE /D:TROV-ELL /L:") + first);
+  o.before.push_back("CDDRIVE /D:TROV-ELL /L:" + std::string(1, first));
   return "";
 }
 

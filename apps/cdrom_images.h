@@ -1,7 +1,7 @@
 // ordane-pc's --cdrom: image files of the host attached to the PC the way a user of the real
 // machine attaches them. The images are put into a directory of their own (hard links where
-// the host allows them, else copies) that DOS sees as a drive of its own (Y:, or the last free
-// letter before it), and two lines run at start-up, before the command interpreter:
+// the host allows them, else copies) that DOS sees as a read-only drive of its own (Y:, or the
+// last free letter before it), and two lines run at start-up, before the command interpreter:
 //   TROVELLE /Q /F:Y:\INSTALL.ISO ...   the images as units of TROVELLE's CD-ROM driver
 //   CDDRIVE /D:TROV-ELL /L:D            the units as drives D:, E:... (the first free letters)
 #pragma once

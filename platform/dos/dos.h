@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ struct DosConfig {
   // Drive letter (upper case) to host directory. Z: is always the read-only drive of the
   // built-in programs and cannot be mapped.
   std::map<char, std::filesystem::path> drives;
+  // Mapped drives whose files DOS reads but never changes (the directory that holds attached
+  // CD-ROM images, whose files are the user's own): opening for writing, creating, deleting,
+  // renaming, making and removing directories and setting attributes or times fail with access
+  // denied.
+  std::set<char> readOnlyDrives;
   // Start drive and directory, "C:\" by default.
   std::string startDirectory = "C:\\";
   // The root environment, "NAME=value" strings.

@@ -52,7 +52,8 @@ void makeDirectory(DosFiles::State& s, Regs& r) {
   if (deviceNamed(s, path)) return failWith(r, kAccessDenied);
   auto res = resolvePath(s, path);
   if (!res) return failWith(r, kPathNotFound);
-  if (res->exists || res->onProgramDrive || !res->parent) return failWith(r, kAccessDenied);
+  if (res->exists || res->onProgramDrive || !res->parent || readOnlyDrive(s, res->drive))
+    return failWith(r, kAccessDenied);
   if (res->dosPath.size() > kMaxDirectory) return failWith(r, kPathNotFound);  // it could never be current
   changedDirectory(s, *res);
   if (::mkdirat(res->parent->fd.get(), res->name.c_str(), 0777) != 0)
@@ -62,7 +63,7 @@ void makeDirectory(DosFiles::State& s, Regs& r) {
 void removeDirectory(DosFiles::State& s, Regs& r) {
   auto res = resolvePath(s, dosPathAt(s.m, r.ds, r.dx));
   if (!res || !res->exists || !res->isDirectory) return failWith(r, kPathNotFound);
-  if (res->onProgramDrive || !res->entry()) return failWith(r, kAccessDenied);
+  if (res->onProgramDrive || !res->entry() || readOnlyDrive(s, res->drive)) return failWith(r, kAccessDenied);
   if (isCurrentDirectorySomewhere(s, res->dosPath)) return failWith(r, kCurrentDirectory);
   changedDirectory(s, *res);
   // The entry itself: a link to a directory is no directory to remove.
@@ -76,7 +77,7 @@ void deleteFile(DosFiles::State& s, Regs& r) {
   auto res = resolvePath(s, path);
   if (!res) return failWith(r, res.error());
   if (!res->exists) return failWith(r, kFileNotFound);
-  if (res->isDirectory || res->onProgramDrive) return failWith(r, kAccessDenied);
+  if (res->isDirectory || res->onProgramDrive || readOnlyDrive(s, res->drive)) return failWith(r, kAccessDenied);
   if (infoOf(s, *res).attributes & dosattr::kReadOnly) return failWith(r, kAccessDenied);
   changedDirectory(s, *res);
   // The entry itself: deleting a link deletes the link.
@@ -101,7 +102,7 @@ void attributes(DosFiles::State& s, Regs& r) {
     r.ax = r.cx;
     return;
   }
-  if (res->onProgramDrive) return failWith(r, kAccessDenied);
+  if (res->onProgramDrive || readOnlyDrive(s, res->drive)) return failWith(r, kAccessDenied);
   if (r.cx & (dosattr::kLabel | dosattr::kDirectory | 0xFFC0)) return failWith(r, kAccessDenied);
   HostName at = hostNameOf(*res);
   if (!at) return failWith(r, kAccessDenied);  // the root has no entry
@@ -118,7 +119,8 @@ void renameFile(DosFiles::State& s, Regs& r) {
   auto b = resolvePath(s, to);
   if (!b) return failWith(r, b.error() == kFileNotFound ? kAccessDenied : b.error());
   if (a->drive != b->drive) return failWith(r, kNotSameDevice);
-  if (a->onProgramDrive || b->exists || !a->entry() || !b->parent) return failWith(r, kAccessDenied);
+  if (a->onProgramDrive || b->exists || !a->entry() || !b->parent || readOnlyDrive(s, a->drive))
+    return failWith(r, kAccessDenied);
   if (a->isDirectory && isCurrentDirectorySomewhere(s, a->dosPath)) return failWith(r, kAccessDenied);
   changedDirectory(s, *a);
   changedDirectory(s, *b);

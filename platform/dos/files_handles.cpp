@@ -83,6 +83,7 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   }
 
   bool writes = create != Create::No || access != 0;
+  if (writes && readOnlyDrive(s, rv.drive)) return failWith(r, kAccessDenied);
   int flags = O_NONBLOCK;  // a FIFO or device put in a file's place must not block the PC
   if (create != Create::No)
     flags |= O_RDWR;
@@ -313,7 +314,7 @@ void fileTime(DosFiles::State& s, Regs& r) {
   }
   if (r.al != 1) return failWith(r, kInvalidFunction);
   if (f.isDevice) return;
-  if (!f.fd.valid()) return failWith(r, kAccessDenied);
+  if (!f.fd.valid() || readOnlyDrive(s, char('A' + (f.info & dosinfo::kDrive)))) return failWith(r, kAccessDenied);
   timespec times[2];
   times[0].tv_sec = times[1].tv_sec = fshost::fromDosTime(r.cx, r.dx);
   times[0].tv_nsec = times[1].tv_nsec = 0;

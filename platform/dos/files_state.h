@@ -165,6 +165,7 @@ void noteNotShown(DosFiles::State& s, char drive, fshost::HostDir& dir, const fs
 // After DOS itself changed entries of a directory: it is read again when next wanted.
 void changedDirectory(DosFiles::State& s, const Place& p);
 // Z: contents.
+inline bool readOnlyDrive(const DosFiles::State& s, char drive) { return s.config.readOnlyDrives.count(drive) > 0; }
 const std::string* programFileContent(const DosFiles::State& s, const std::string& name83);
 std::vector<std::string> programFileNames(const DosFiles::State& s);
 inline constexpr uint16_t kProgramFileTime = (6 << 11) | (22 << 5);

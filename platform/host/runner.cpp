@@ -186,6 +186,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     DosConfig config;
     config.version = o.dosVersion;
     config.drives = o.drives;
+    config.readOnlyDrives = o.readOnlyDrives;
     config.startDirectory = o.startDirectory;
     config.environment = o.environment;
     config.programs = &registry;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ namespace pc {
 
 struct RunnerOptions {
   std::map<char, std::filesystem::path> drives;  // C: is the current directory unless given
+  std::set<char> readOnlyDrives;                 // of them, those DOS must not change
   std::string startDirectory = "C:\\";
   std::vector<std::string> environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\"};
   std::string asPath;  // empty: Z:\ and the executable's own name

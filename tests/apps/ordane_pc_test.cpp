@@ -97,6 +97,16 @@ TEST_F(OrdanePc, TheImageIsDriveDAndKaveloInstallsAPackageFromItOntoC) {
   EXPECT_FALSE(fs::exists(work.path() / "C" / "TEMP" / "VOLKIT.BAT"));
 }
 
+TEST_F(OrdanePc, TheDriveOfTheImagesIsReadOnlySoTheUsersImageStaysAsItWas) {
+  const std::string before = hostText(image);
+  HostRun run = pc("CDREAD /D:TROV-ELL COPY \\PKGINFO\\FIND.TXT Y:\\INSTALL.ISO{Enter}"
+                   "CDREAD /D:TROV-ELL COPY \\PKGINFO\\FIND.TXT Y:\\NEW.TXT{Enter}EXIT{Enter}");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(hostText(image), before);
+  EXPECT_NE(run.output.find("CDREAD: cannot create Y:\\INSTALL.ISO\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("CDREAD: cannot create Y:\\NEW.TXT\n"), std::string::npos) << run.output;
+}
+
 TEST_F(OrdanePc, DriveZHoldsEveryProgramAndASecondImageIsDriveE) {
   fs::path second = work.path() / "an image with a long name.iso";
   fs::copy_file(image, second);

@@ -229,5 +229,74 @@ TEST_F(FilesInheritance, TerminationReleasesEveryHandle) {
   EXPECT_EQ(read(h, 1), "<error 6>");
 }
 
+// A drive that DOS must not change (attached CD-ROM images are the user's own files there):
+// every call that would change it fails with access denied, and reading works as anywhere.
+class ReadOnlyDrive : public FilesFixture {
+ protected:
+  void SetUp() override {
+    DosConfig config;
+    config.readOnlyDrives = {'C'};
+    boot(std::move(config));
+  }
+};
+
+TEST_F(ReadOnlyDrive, DosReadsItsFilesButChangesNothing) {
+  writeFile("IMAGE.ISO", "image");
+  std::filesystem::create_directory(c.path() / "SUB");
+  const auto before = std::filesystem::last_write_time(c.path() / "IMAGE.ISO");
+  int h = open("C:\\IMAGE.ISO");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(read(h, 16), "image");
+  Regs time;
+  time.bx = uint16_t(h);
+  time.cx = 0;
+  time.dx = 0x0021;  // 1 January 1980
+  EXPECT_EQ(err(call(0x5701, time)), 5) << "set the file's time";
+  close(h);
+
+  m.mem().writez(FarPtr(kScratch, 0x100), "C:\\OTHER.ISO");
+  auto withCx = [](uint16_t cx) {
+    Regs r;
+    r.cx = cx;
+    return r;
+  };
+  Regs rename;
+  rename.es = kScratch;
+  rename.di = 0x100;
+  Regs extended;
+  extended.ds = kScratch;
+  extended.si = 0;
+  extended.bx = 2;
+  extended.dx = 0x12;  // truncate or create
+  const struct {
+    const char* what;
+    uint16_t ax;
+    const char* path;
+    Regs in;
+  } calls[] = {
+      {"open to write", 0x3D01, "C:\\IMAGE.ISO", {}},
+      {"open to read and write", 0x3D02, "C:\\IMAGE.ISO", {}},
+      {"create over a file", 0x3C00, "C:\\IMAGE.ISO", withCx(0)},
+      {"create a file", 0x3C00, "C:\\NEW.TXT", withCx(0)},
+      {"create a new file", 0x5B00, "C:\\NEW.TXT", withCx(0)},
+      {"create a temporary file", 0x5A00, "C:\\", withCx(0)},
+      {"delete", 0x4100, "C:\\IMAGE.ISO", {}},
+      {"rename", 0x5600, "C:\\IMAGE.ISO", rename},
+      {"make a directory", 0x3900, "C:\\NEWDIR", {}},
+      {"remove a directory", 0x3A00, "C:\\SUB", {}},
+      {"set attributes", 0x4301, "C:\\IMAGE.ISO", withCx(dosattr::kReadOnly)},
+  };
+  for (const auto& c : calls) EXPECT_EQ(err(callPath(c.ax, c.path, c.in)), 5) << c.what;
+  m.mem().writez(FarPtr(kScratch, 0), "C:\\IMAGE.ISO");
+  EXPECT_EQ(err(call(0x6C00, extended)), 5) << "extended open to truncate";
+
+  EXPECT_EQ(hostFile("IMAGE.ISO"), "image");
+  EXPECT_EQ(std::filesystem::last_write_time(c.path() / "IMAGE.ISO"), before);
+  EXPECT_TRUE(std::filesystem::is_directory(c.path() / "SUB"));
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(c.path())) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
 }  // namespace
 }  // namespace pc::test
