@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses with clang and libFuzzer in build-fuzz/ and runs each on its corpus.
+# build-fuzz/ is also the test command's sanitizer build: clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, the whole test suite and the harnesses in one tree.
 #
 #   scripts/fuzz.sh [-t SECONDS] [-j PARALLEL] [HARNESS...]   run (default: 600 s each, 2 at a time)
 #   scripts/fuzz.sh --merge [HARNESS...]                       keep what the runs found
+#   scripts/fuzz.sh --build                                    build everything in build-fuzz/
 #
 # The corpus in the repository (fuzz/corpus/<harness>) is only read; new inputs go to
 # build-fuzz/corpus/<harness>. --merge adds those of them that reach new code to the
@@ -14,12 +17,14 @@ cd "$(dirname "$0")/.."
 seconds=600
 parallel=2
 merge=0
+build_all=0
 while (($#)); do
   case $1 in
     -t) seconds=$2; shift 2 ;;
     -j) parallel=$2; shift 2 ;;
     --merge) merge=1; shift ;;
-    -*) echo "usage: $0 [-t SECONDS] [-j PARALLEL] [--merge] [HARNESS...]" >&2; exit 2 ;;
+    --build) build_all=1; shift ;;
+    -*) echo "usage: $0 [-t SECONDS] [-j PARALLEL] [--merge | --build] [HARNESS...]" >&2; exit 2 ;;
     *) break ;;
   esac
 done
@@ -30,7 +35,12 @@ if ((${#harnesses[@]} == 0)); then
 fi
 
 out=build-fuzz
-CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORDANE_FUZZ=ON -DORDANE_BENCH=OFF >/dev/null
+CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORDANE_SANITIZE=ON -DORDANE_FUZZ=ON \
+  -DORDANE_BENCH=OFF -DORDANE_WERROR=ON >/dev/null
+if ((build_all)); then
+  ninja -C "$out" -j "${ORDANE_BUILD_JOBS:-$(nproc)}"
+  exit 0
+fi
 ninja -C "$out" -j "${ORDANE_BUILD_JOBS:-$(nproc)}" $(printf "fuzz/fuzz_%s " "${harnesses[@]}") >/dev/null
 
 # Inputs larger than libFuzzer's default of 4 KiB where the format needs them.

@@ -43,7 +43,7 @@ class ResidentTest : public DosFixture {
       mm.intr(0x21, restore);  // 0000:0000, what the vector held before
       FarPtr continuation = mm.placeEntry(
           FarPtr(entry.cs, 0x40),
-          [this, me, &mm](Regs&) {
+          [this, &mm](Regs&) {
             Regs q;
             q.ah = 0x62;
             mm.intr(0x21, q);
