@@ -21,34 +21,12 @@ inline constexpr unsigned kModShift = 1;
 inline constexpr unsigned kModCtrl = 2;
 inline constexpr unsigned kModAlt = 4;
 
+// clang-format off
 enum class SpecialKey {
-  Enter,
-  Esc,
-  Tab,
-  Backspace,
-  Up,
-  Down,
-  Left,
-  Right,
-  PgUp,
-  PgDn,
-  Home,
-  End,
-  Ins,
-  Del,
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
+  Enter, Esc, Tab, Backspace, Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins, Del,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
 };
+// clang-format on
 
 // A special key with modifiers; nothing for a combination the BIOS has no key word for.
 std::optional<KeyStroke> specialKeyStroke(SpecialKey key, unsigned modifiers = 0);

@@ -47,20 +47,9 @@ std::vector<uint8_t> TrackWriter::finish(uint32_t endTick) {
 
 std::vector<uint8_t> standardMidiFile(uint16_t format, uint16_t division,
                                       const std::vector<std::vector<uint8_t>>& tracks) {
-  std::vector<uint8_t> f = {'M',
-                            'T',
-                            'h',
-                            'd',
-                            0,
-                            0,
-                            0,
-                            6,
-                            0,
-                            uint8_t(format),
-                            0,
-                            uint8_t(tracks.size()),
-                            uint8_t(division >> 8),
-                            uint8_t(division)};
+  std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(format), 0, uint8_t(tracks.size())};
+  f.push_back(uint8_t(division >> 8));
+  f.push_back(uint8_t(division));
   for (const auto& t : tracks) f.insert(f.end(), t.begin(), t.end());
   return f;
 }

@@ -66,20 +66,9 @@ TEST(SmfWriter, AnEmptyRunGivesAnEmptyTrack) {
 }
 
 std::vector<uint8_t> smf(uint16_t format, uint16_t division, std::vector<std::vector<uint8_t>> tracks) {
-  std::vector<uint8_t> f = {'M',
-                            'T',
-                            'h',
-                            'd',
-                            0,
-                            0,
-                            0,
-                            6,
-                            0,
-                            uint8_t(format),
-                            0,
-                            uint8_t(tracks.size()),
-                            uint8_t(division >> 8),
-                            uint8_t(division)};
+  std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(format), 0, uint8_t(tracks.size())};
+  f.push_back(uint8_t(division >> 8));
+  f.push_back(uint8_t(division));
   for (auto& t : tracks) {
     const uint8_t head[] = {'M', 'T', 'r', 'k', 0, 0, uint8_t(t.size() >> 8), uint8_t(t.size())};
     f.insert(f.end(), std::begin(head), std::end(head));
