@@ -99,8 +99,9 @@ TEST_F(OrdanePc, TheImageIsDriveDAndKaveloInstallsAPackageFromItOntoC) {
 
 TEST_F(OrdanePc, TheDriveOfTheImagesIsReadOnlySoTheUsersImageStaysAsItWas) {
   const std::string before = hostText(image);
-  HostRun run = pc("CDREAD /D:TROV-ELL COPY \\PKGINFO\\FIND.TXT Y:\\INSTALL.ISO{Enter}"
-                   "CDREAD /D:TROV-ELL COPY \\PKGINFO\\FIND.TXT Y:\\NEW.TXT{Enter}EXIT{Enter}");
+  HostRun run =
+      pc("CDREAD /D:TROV-ELL COPY \\PKGINFO\\FIND.TXT Y:\\INSTALL.ISO{Enter}"
+         "CDREAD /D:TROV-ELL COPY \\PKGINFO\\FIND.TXT Y:\\NEW.TXT{Enter}EXIT{Enter}");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(hostText(image), before);
   EXPECT_NE(run.output.find("CDREAD: cannot create Y:\\INSTALL.ISO\n"), std::string::npos) << run.output;
