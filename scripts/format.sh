@@ -14,16 +14,15 @@ if (($#)); then
 else
   mapfile -t files < <(git ls-files '*.cpp' '*.h')
 fi
-status=0
+if ((check)); then
+  # In parallel: a file that would change is printed; the status is 1 when any is.
+  printf '%s\0' "${files[@]}" | xargs -0 -r -P "$(nproc)" -n 16 sh -c '
+    for f; do
+      case $f in *.cpp|*.h) clang-format "$f" | cmp -s - "$f" || echo "$f" ;; esac
+    done' _ | sort | { ! grep .; }
+  exit
+fi
 for f in "${files[@]}"; do
-  [[ $f == *.cpp || $f == *.h ]] || continue
-  if ((check)); then
-    if ! clang-format "$f" | cmp -s - "$f"; then
-      echo "$f"
-      status=1
-    fi
-  else
-    clang-format -i "$f"
-  fi
+  [[ $f == *.cpp || $f == *.h ]] && clang-format -i "$f"
 done
-exit $status
+exit 0
