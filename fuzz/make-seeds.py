@@ -150,7 +150,7 @@ put("terminal_keys", "cursor-and-function", pieces(b"\x1b[A\x1b[1;5D\x1bOP\x1b[1
 put("terminal_keys", "split-sequence", pieces(b"\x1b[", b"1;3", b"C", b"\x1b"))
 put("terminal_keys", "text-and-controls", pieces("aZ\t\r\x7f\x08\x01é€".encode()))
 put("terminal_keys", "modified-codes", pieces(b"\x1b[27;5;13~\x1b[97;5u\x1bx\x1b\x7f"))
-put("key_notation", "special", "{Enter}{Esc}{S-Tab}{C-Left}{A-X}{F12}{{")
+put("key_notation", "named-keys", "{Enter}{Esc}{S-Tab}{C-Left}{A-X}{F12}{{")
 put("key_notation", "text", "dir /w\nabc\txyz é")
 put("key_notation", "version", "6.22")
 put("runner_options", "everything", "\0".join(["--drive", "d=/tmp", "--cd", "d:\\", "--env", "TEMP=C:\\TMP",

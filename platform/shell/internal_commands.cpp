@@ -60,29 +60,29 @@ char currentDrive(DosCalls& dos) { return dos.currentDirectory()[0]; }
 }  // namespace
 
 bool commandDir(DosCalls& dos, std::string_view tail) {
-  std::string spec = upperCase(trim(tail));
-  if (!spec.empty() && spec[0] == '/') {
-    dos.write("Invalid switch - " + spec + "\r\n");
+  std::string pattern = upperCase(trim(tail));
+  if (!pattern.empty() && pattern[0] == '/') {
+    dos.write("Invalid switch - " + pattern + "\r\n");
     return false;
   }
-  char drive = spec.size() >= 2 && spec[1] == ':' ? spec[0] : currentDrive(dos);
-  size_t cut = spec.find_last_of("\\:");
-  std::string last = cut == std::string::npos ? spec : spec.substr(cut + 1);
+  char drive = pattern.size() >= 2 && pattern[1] == ':' ? pattern[0] : currentDrive(dos);
+  size_t cut = pattern.find_last_of("\\:");
+  std::string last = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
   bool wild = last.find_first_of("*?") != std::string::npos;
-  if (spec.empty() || last.empty()) {
-    spec += "*.*";
-  } else if (auto attr = dos.attributes(spec); !wild && attr && (*attr & dosattr::kDirectory)) {
-    spec += "\\*.*";
+  if (pattern.empty() || last.empty()) {
+    pattern += "*.*";
+  } else if (auto attr = dos.attributes(pattern); !wild && attr && (*attr & dosattr::kDirectory)) {
+    pattern += "\\*.*";
   } else if (last.find('.') == std::string::npos) {
-    spec += ".*";
+    pattern += ".*";
   }
   if (!dos.currentDirectory(drive)) {
     dos.write("Invalid drive specification\r\n");
     return false;
   }
   // The directory for the heading: the true name of the pattern's directory part.
-  cut = spec.find_last_of("\\:");
-  std::string dirPart = cut == std::string::npos ? "." : spec.substr(0, cut + 1);
+  cut = pattern.find_last_of("\\:");
+  std::string dirPart = cut == std::string::npos ? "." : pattern.substr(0, cut + 1);
   if (dirPart.back() == ':')
     dirPart += '.';
   else if (dirPart.size() > 1 && !(dirPart.size() == 3 && dirPart[1] == ':'))
@@ -101,7 +101,7 @@ bool commandDir(DosCalls& dos, std::string_view tail) {
 
   uint64_t files = 0, bytes = 0;
   bool any = false;
-  for (auto e = dos.findFirst(spec, dosattr::kDirectory); e; e = dos.findNext()) {
+  for (auto e = dos.findFirst(pattern, dosattr::kDirectory); e; e = dos.findNext()) {
     any = true;
     if (!(e->attributes & dosattr::kDirectory)) {
       ++files;
