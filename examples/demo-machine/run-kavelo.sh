@@ -12,23 +12,11 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 kavelo=${KAVELO:-$repo/build/bin/kavelo}
-work=${DEMO_WORK:-$repo/build/demo-machine}
 if [ ! -x "$kavelo" ]; then
   echo "run-kavelo.sh: $kavelo not found; build first (./demo.sh builds it)" >&2
   exit 1
 fi
-if [ "${1:-}" = "--reset" ]; then
-  shift
-  if [ -e "$work" ] && [ ! -e "$work/.demo-machine" ]; then
-    echo "run-kavelo.sh: $work is not a copy of the demo machine; not removing it" >&2
-    exit 1
-  fi
-  rm -rf "$work"
-fi
-if [ ! -e "$work/.demo-machine" ]; then
-  mkdir -p "$work"
-  cp -R "$here/C" "$here/D" "$work/"
-  echo "a copy of examples/demo-machine; run-kavelo.sh --reset replaces it" >"$work/.demo-machine"
-fi
+script=run-kavelo.sh
+. "$here/work-copy.sh"
 exec "$kavelo" --drive "C=$work/C" --drive "D=$work/D" --cd 'D:\' \
   --env 'DOSDIR=C:\ORDANE' --env 'TEMP=C:\TEMP' --env 'COMSPEC=Z:\COMMAND.COM' "$@"

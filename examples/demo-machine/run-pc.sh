@@ -13,24 +13,12 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 pc=${ORDANE_PC:-$repo/build/bin/ordane-pc}
-work=${DEMO_WORK:-$repo/build/demo-machine}
 if [ ! -x "$pc" ]; then
   echo "run-pc.sh: $pc not found; build first (./demo.sh --pc builds it)" >&2
   exit 1
 fi
-if [ "${1:-}" = "--reset" ]; then
-  shift
-  if [ -e "$work" ] && [ ! -e "$work/.demo-machine" ]; then
-    echo "run-pc.sh: $work is not a copy of the demo machine; not removing it" >&2
-    exit 1
-  fi
-  rm -rf "$work"
-fi
-if [ ! -e "$work/.demo-machine" ]; then
-  mkdir -p "$work"
-  cp -R "$here/C" "$here/D" "$work/"
-  echo "a copy of examples/demo-machine; run-pc.sh --reset replaces it" >"$work/.demo-machine"
-fi
+script=run-pc.sh
+. "$here/work-copy.sh"
 if [ ! -e "$work/install.iso" ]; then
   genisoimage -quiet -V ORDANE_INSTALL -o "$work/install.iso" "$work/D"
 fi
