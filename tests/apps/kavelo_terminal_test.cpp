@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,32 +11,20 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/host_command.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+std::string Quote(const std::string& s) { return ordane::test::shellQuoted(s); }
 
-// Runs a shell command; its standard output, and its exit status in `status`.
+// Runs a shell command; its output, and its exit status in `status`.
 std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) {
-    if (status) *status = -1;
-    return out;
-  }
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int rc = ::pclose(p);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
+  ordane::test::HostRun run = ordane::test::runHost(command);
+  if (status) *status = run.status;
+  return run.output;
 }
 
 fs::path SourceDir() {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/host_command.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -18,26 +19,14 @@ namespace {
 namespace fs = std::filesystem;
 using ordane::test::TempDir;
 
-struct HostRun {
-  int status;
-  std::string output;  // standard output and standard error, lines ended by LF
-};
+using ordane::test::HostRun;
+using ordane::test::shellQuoted;
 
-std::string shellQuoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
+// The command's output with lines ended by LF, whichever line ends the runner writes.
 HostRun host(const std::string& command) {
-  std::string output;
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return {-1, ""};
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
-  int status = ::pclose(p);
-  std::erase(output, '\r');  // the console's line ends, whichever the runner writes
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  HostRun run = ordane::test::runHost(command);
+  std::erase(run.output, '\r');
+  return run;
 }
 
 std::string hostText(const fs::path& p) {

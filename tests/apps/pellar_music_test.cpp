@@ -16,26 +16,15 @@
 #include "tests/songs/emulated_play.h"
 #include "tests/songs/song_compare.h"
 #include "tests/songs/test_songs.h"
+#include "tests/support/host_command.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Command {
-  int status;
-  std::string output;  // standard output and standard error
-};
-
-Command run(const std::string& command) {
-  std::string output;
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return {-1, ""};
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
-  int status = ::pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using ordane::test::HostRun;
+HostRun run(const std::string& command) { return ordane::test::runHost(command); }
 
 std::vector<uint8_t> readBytes(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -44,7 +33,7 @@ std::vector<uint8_t> readBytes(const fs::path& p) {
 
 // sox's figures for a sound file: "RMS amplitude" and "Length (seconds)".
 double soxStat(const fs::path& wav, const std::string& what) {
-  Command c = run("sox '" + wav.string() + "' -n stat");
+  HostRun c = run("sox '" + wav.string() + "' -n stat");
   size_t at = c.output.find(what + ":");
   if (at == std::string::npos) return -1;
   return std::atof(c.output.c_str() + at + what.size() + 1);
@@ -66,7 +55,7 @@ class PellarMusic : public testing::Test {
 
 void expectAudible(const fs::path& dir, const std::string& mid, const std::string& wav) {
   // timidity plays the MIDI file; the music it makes is not silence, nor is FluidSynth's.
-  Command t = run("timidity -c /etc/timidity/timgm6mb.cfg -Ow -o '" + (dir / "timidity.wav").string() + "' '" +
+  HostRun t = run("timidity -c /etc/timidity/timgm6mb.cfg -Ow -o '" + (dir / "timidity.wav").string() + "' '" +
                   (dir / mid).string() + "'");
   ASSERT_EQ(t.status, 0) << t.output;
   for (const std::string& file : {std::string("timidity.wav"), wav}) {
@@ -77,7 +66,7 @@ void expectAudible(const fs::path& dir, const std::string& mid, const std::strin
 }
 
 TEST_F(PellarMusic, PellarPlaysASongInIntelligentModeToAMidiFileAndAudio) {
-  Command c = run(pellar + " --drive C=" + dir.string() + " --midi-out " + (dir / "out.mid").string() + " --midi-wav " +
+  HostRun c = run(pellar + " --drive C=" + dir.string() + " --midi-out " + (dir / "out.mid").string() + " --midi-wav " +
                   (dir / "out.wav").string() + " --then 'GAME /I:5 C:\\SONG.MID' /MPU:330 /SB:220 /IRQ:5 </dev/null");
   ASSERT_EQ(c.status, 0) << c.output;
   EXPECT_NE(c.output.find("Pellar active at port 330 IRQ 5"), std::string::npos) << c.output;
@@ -95,7 +84,7 @@ TEST_F(PellarMusic, PellarPlaysASongInIntelligentModeToAMidiFileAndAudio) {
 }
 
 TEST_F(PellarMusic, MpuplayInUartModeGivesAMidiFileAndAudioOfTheSong) {
-  Command c =
+  HostRun c =
       run(pellar + " --drive C=" + dir.string() + " --mpu-hw 330 --midi-out " + (dir / "out.mid").string() +
           " --midi-wav " + (dir / "out.wav").string() + " --then 'MPUPLAY /UART /P:330 C:\\SONG.MID' </dev/null");
   ASSERT_EQ(c.status, 0) << c.output;
