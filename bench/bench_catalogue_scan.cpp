@@ -10,6 +10,7 @@
 // When genisoimage is there, the same media is also scanned from an ISO 9660 image made of it,
 // on drive D: through TROVELLE and the CD-ROM redirector CDDRIVE, and set against the scan of
 // the host directory ("image/directory scan ratio: X"). The last line is "scan/read ratio: X".
+// With "--scans N" it only scans N times, for a profiler.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -296,10 +298,19 @@ Spread SpreadOf(std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::random_device rd;
   const fs::path root = fs::temp_directory_path() / ("kavelo-bench-" + std::to_string(rd()));
   const Media media = Generate(root);
+  if (argc == 3 && std::string(argv[1]) == "--scans") {  // for a profiler: the scans alone
+    int runs = std::max(1, std::atoi(argv[2]));
+    double total = 0;
+    for (int i = 0; i < runs; ++i) total += Scan(media).seconds;
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    std::printf("%d scans, %.2f ms each\n", runs, total * 1e3 / runs);
+    return 0;
+  }
   constexpr int kRuns = 5;
   ScanWork work;
   ScanResult last = Scan(media, {}, &work);  // learns what the scan asks of the host; not timed
