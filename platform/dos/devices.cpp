@@ -105,17 +105,21 @@ std::optional<FarPtr> DeviceChain::find(std::string_view name) const {
   for (size_t i = 0; i < 8; ++i) padded[i] = i < name.size() ? upper(uint8_t(name[i])) : ' ';
   const Memory& mem = m_.mem();
   FarPtr p = nul();
+  uint8_t copy[kHeaderSize];
   for (int hops = 0; hops < kMaxChain && p.off != 0xFFFF; ++hops) {
     if (p.linear() + kHeaderSize > kMemorySize) break;
-    uint8_t h[kHeaderSize];  // the header as the CPU sees it, wrapping at the segment's end
+    // The header as the CPU sees it, wrapping at the segment's end (then copied).
+    const uint8_t* h;
     if (p.off <= 0xFFFF - kHeaderSize) {
-      std::memcpy(h, mem.span(p.linear(), kHeaderSize).data(), kHeaderSize);
+      h = mem.span(p.linear(), kHeaderSize).data();
     } else {
-      for (uint16_t i = 0; i < kHeaderSize; ++i) h[i] = mem.rb(p + i);
+      for (uint16_t i = 0; i < kHeaderSize; ++i) copy[i] = mem.rb(p + i);
+      h = copy;
     }
-    if ((h[kHdrAttribute] | (h[kHdrAttribute + 1] << 8)) & kAttrCharacter) {
+    // Most headers differ in the first letter: that is looked at before the rest.
+    if (((h[kHdrAttribute] | (h[kHdrAttribute + 1] << 8)) & kAttrCharacter) && upper(h[kHdrName]) == padded[0]) {
       bool same = true;
-      for (size_t i = 0; i < 8 && same; ++i) same = upper(h[kHdrName + i]) == padded[i];
+      for (size_t i = 1; i < 8 && same; ++i) same = upper(h[kHdrName + i]) == padded[i];
       if (same) return p;
     }
     p = FarPtr(uint16_t(h[kHdrNext + 2] | (h[kHdrNext + 3] << 8)), uint16_t(h[kHdrNext] | (h[kHdrNext + 1] << 8)));

@@ -74,7 +74,13 @@ void tellIfOutside(DosFiles::State& s, char drive, fshost::HostDir& dir, const f
 
 void noteNotShown(DosFiles::State& s, char drive, fshost::HostDir& dir, const fshost::Listing& l,
                   const std::string& upperName) {
-  if (size_t shown = l.find(upperName); shown != fshost::Listing::npos) return tellIfOutside(s, drive, dir, l, shown);
+  noteNotShown(s, drive, dir, l, upperName, l.find(upperName));
+}
+
+void noteNotShown(DosFiles::State& s, char drive, fshost::HostDir& dir, const fshost::Listing& l,
+                  const std::string& upperName, size_t shown) {
+  if (shown != fshost::Listing::npos) return tellIfOutside(s, drive, dir, l, shown);
+  if (l.hidden.empty()) return;
   auto it = l.hidden.find(upperName);
   if (it == l.hidden.end()) return;
   for (const auto& h : it->second) note(s, hostPathOf(s, drive, dir, h.host), h.why);
@@ -130,34 +136,48 @@ size_t knownDirectoryCut(std::string_view path) {
   return cut - 1;
 }
 
-constexpr size_t kMaxKnownDirectories = 512;
-
 // A path whose directory was resolved before, while nothing changed there since: only its last
 // part is looked up.
 std::optional<Result<Place, uint16_t>> resolveInKnownDirectory(DosFiles::State& s, std::string_view path) {
   size_t cut = knownDirectoryCut(path);
   if (cut == std::string_view::npos) return std::nullopt;
-  auto it = s.knownDirectories.find(path.substr(0, cut));
-  if (it == s.knownDirectories.end()) return std::nullopt;
+  DosFiles::State::KnownDirectory* known = knownDirectory(s, path.substr(0, cut));
+  if (!known) return std::nullopt;
+  auto name = dosnames::to83(path.substr(cut + 1));
+  if (!name) return std::nullopt;  // the full walk tells what is wrong
+  Place r;
+  r.drive = known->dosPath[0];
+  r.dosPath.reserve(known->dosPath.size() + 1 + name->size());
+  r.dosPath = known->dosPath;
+  if (r.dosPath.size() > 3) r.dosPath += '\\';
+  r.dosPath += *name;
+  return lastPart(s, std::move(r), known->dir.lock(), *name);
+}
+}  // namespace
+
+namespace {
+constexpr size_t kMaxKnownDirectories = 512;
+}  // namespace
+
+DosFiles::State::KnownDirectory* knownDirectory(DosFiles::State& s, std::string_view path) {
+  auto it = s.knownDirectories.find(path);
+  if (it == s.knownDirectories.end()) return nullptr;
   s.tree.refresh(s.dos.callSerial());
   // A directory that a change dropped from the tree is walked to again.
   std::shared_ptr<fshost::HostDir> dir = it->second.dir.lock();
   if (!dir || !dir->attached) {
     s.knownDirectories.erase(it);
-    return std::nullopt;
+    return nullptr;
   }
-  auto name = dosnames::to83(path.substr(cut + 1));
-  if (!name) return std::nullopt;  // the full walk tells what is wrong
-  const DosFiles::State::KnownDirectory& known = it->second;
-  Place r;
-  r.drive = known.dosPath[0];
-  r.dosPath.reserve(known.dosPath.size() + 1 + name->size());
-  r.dosPath = known.dosPath;
-  if (r.dosPath.size() > 3) r.dosPath += '\\';
-  r.dosPath += *name;
-  return lastPart(s, std::move(r), std::move(dir), *name);
+  return &it->second;
 }
-}  // namespace
+
+void rememberDirectory(DosFiles::State& s, std::string_view path, const std::shared_ptr<fshost::HostDir>& dir,
+                       const std::shared_ptr<fshost::HostDir>& parent, std::string dosPath) {
+  if (!dir || !dir->attached) return;
+  if (s.knownDirectories.size() >= kMaxKnownDirectories) s.knownDirectories.clear();
+  s.knownDirectories.insert_or_assign(std::string(path), DosFiles::State::KnownDirectory{dir, std::move(dosPath), parent});
+}
 
 Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
   if (path.empty() || path.size() > kMaxPath) return failure(kPathNotFound);
@@ -218,7 +238,7 @@ Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
   }
 
   s.tree.refresh(s.dos.callSerial());
-  std::shared_ptr<fshost::HostDir> node = s.tree.root(drive);
+  std::shared_ptr<fshost::HostDir> node = s.tree.root(drive), above;
   size_t directories = invalid ? parts.size() : parts.empty() ? 0 : parts.size() - 1;
   for (size_t i = 0; i < directories; ++i) {
     auto l = s.tree.listing(*node);
@@ -232,6 +252,7 @@ Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
       tellIfOutside(s, drive, *node, *l, found);
       return failure(kPathNotFound);
     }
+    above = std::move(node);
     node = std::move(child);
   }
   if (invalid) {
@@ -244,12 +265,8 @@ Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
     return r;
   }
   // The directory part of an absolute path with a drive is remembered while it stays in the tree.
-  if (size_t cut = knownDirectoryCut(path); cut != std::string_view::npos && node->attached) {
-    if (s.knownDirectories.size() >= kMaxKnownDirectories) s.knownDirectories.clear();
-    std::string dosDir = r.dosPath.substr(0, directoryLength);
-    s.knownDirectories.insert_or_assign(std::string(path.substr(0, cut)),
-                                        DosFiles::State::KnownDirectory{node, std::move(dosDir)});
-  }
+  if (size_t cut = knownDirectoryCut(path); cut != std::string_view::npos)
+    rememberDirectory(s, path.substr(0, cut), node, above, r.dosPath.substr(0, directoryLength));
   std::string name = parts.back();
   return lastPart(s, std::move(r), std::move(node), name);
 }

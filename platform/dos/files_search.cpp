@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "platform/dos/files_state.h"
 #include "platform/dos/fs_host.h"
@@ -44,41 +46,70 @@ struct Found {
   uint32_t size = 0;
 };
 
-uint32_t checkOf(const Memory& mem, FarPtr dta) {
+constexpr uint16_t kSearchSize = kDtaCheck + 4;
+using SearchBytes = std::array<uint8_t, kSearchSize>;
+
+uint32_t checkOf(const SearchBytes& b) {
   uint32_t h = kCheckMagic;
-  for (uint16_t i = 0; i < kDtaCheck; ++i) h = (h ^ mem.rb(dta + i)) * 16777619u;
+  for (uint16_t i = 0; i < kDtaCheck; ++i) h = (h ^ b[i]) * 16777619u;
   return h;
 }
 
+// The search record is moved in one piece unless it wraps at its segment's end.
+void writeRecord(Memory& mem, FarPtr at, std::span<const uint8_t> bytes) {
+  if (at.off <= 0xFFFF - bytes.size()) return mem.write(at.linear(), bytes);
+  for (uint16_t i = 0; i < bytes.size(); ++i) mem.wb(at + i, bytes[i]);
+}
+
+void readRecord(const Memory& mem, FarPtr at, std::span<uint8_t> bytes) {
+  if (at.off <= 0xFFFF - bytes.size()) return mem.read(at.linear(), bytes);
+  for (uint16_t i = 0; i < bytes.size(); ++i) bytes[i] = mem.rb(at + i);
+}
+
 void storeSearch(Memory& mem, FarPtr dta, const Search& q) {
-  mem.wb(dta + kDtaDrive, uint8_t(q.drive - 'A' + 1));
-  for (uint16_t i = 0; i < 11; ++i) mem.wb(dta + uint16_t(kDtaTemplate + i), uint8_t(q.tmpl[i]));
-  mem.wb(dta + kDtaMask, q.mask);
-  mem.ww(dta + kDtaIndex, q.next);
-  mem.ww(dta + kDtaDirectory, q.directory);
-  mem.wd(dta + kDtaCheck, checkOf(mem, dta));
+  SearchBytes b;
+  b[kDtaDrive] = uint8_t(q.drive - 'A' + 1);
+  std::copy(q.tmpl.begin(), q.tmpl.end(), b.begin() + kDtaTemplate);
+  b[kDtaMask] = q.mask;
+  b[kDtaIndex] = uint8_t(q.next);
+  b[kDtaIndex + 1] = uint8_t(q.next >> 8);
+  b[kDtaDirectory] = uint8_t(q.directory);
+  b[kDtaDirectory + 1] = uint8_t(q.directory >> 8);
+  uint32_t check = checkOf(b);
+  for (uint16_t i = 0; i < 4; ++i) b[kDtaCheck + i] = uint8_t(check >> (8 * i));
+  writeRecord(mem, dta, b);
 }
 
 std::optional<Search> loadSearch(const Memory& mem, FarPtr dta) {
-  if (mem.rd(dta + kDtaCheck) != checkOf(mem, dta)) return std::nullopt;
+  SearchBytes b;
+  readRecord(mem, dta, b);
+  uint32_t check = uint32_t(b[kDtaCheck]) | uint32_t(b[kDtaCheck + 1]) << 8 | uint32_t(b[kDtaCheck + 2]) << 16 |
+                   uint32_t(b[kDtaCheck + 3]) << 24;
+  if (check != checkOf(b)) return std::nullopt;
   Search q;
-  uint8_t d = mem.rb(dta + kDtaDrive);
+  uint8_t d = b[kDtaDrive];
   if (d < 1 || d > 26) return std::nullopt;
   q.drive = char('A' + d - 1);
-  for (uint16_t i = 0; i < 11; ++i) q.tmpl[i] = char(mem.rb(dta + uint16_t(kDtaTemplate + i)));
-  q.mask = mem.rb(dta + kDtaMask);
-  q.next = mem.rw(dta + kDtaIndex);
-  q.directory = mem.rw(dta + kDtaDirectory);
+  for (uint16_t i = 0; i < 11; ++i) q.tmpl[i] = char(b[kDtaTemplate + i]);
+  q.mask = b[kDtaMask];
+  q.next = uint16_t(b[kDtaIndex] | b[kDtaIndex + 1] << 8);
+  q.directory = uint16_t(b[kDtaDirectory] | b[kDtaDirectory + 1] << 8);
   return q;
 }
 
 void storeFound(Memory& mem, FarPtr dta, const Found& f) {
-  mem.wb(dta + dta::kAttribute, f.attributes);
-  mem.ww(dta + dta::kTime, f.time);
-  mem.ww(dta + dta::kDate, f.date);
-  mem.wd(dta + dta::kSize, f.size);
-  for (uint16_t i = 0; i < 13; ++i) mem.wb(dta + uint16_t(dta::kName + i), 0);
-  mem.writez(dta + dta::kName, f.name.substr(0, 12));
+  // Attribute, time, date, size and the name with zeros after it, as one piece.
+  std::array<uint8_t, dta::kName + 13 - dta::kAttribute> b{};
+  auto at = [&](uint16_t field) { return b.begin() + (field - dta::kAttribute); };
+  *at(dta::kAttribute) = f.attributes;
+  auto put = [&](uint16_t field, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) at(field)[i] = uint8_t(v >> (8 * i));
+  };
+  put(dta::kTime, f.time, 2);
+  put(dta::kDate, f.date, 2);
+  put(dta::kSize, f.size, 4);
+  std::copy_n(f.name.begin(), std::min<size_t>(f.name.size(), 12), at(dta::kName));
+  writeRecord(mem, dta + dta::kAttribute, b);
 }
 
 // The drive's label: its host directory's name in upper case, cut to 11 characters, shown
@@ -146,10 +177,13 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::St
   bool exact = std::find(q.tmpl.begin(), q.tmpl.end(), '?') == q.tmpl.end();
   bool first = q.next == kFirstEntryIndex;
   if (first && !exact) s.tree.prefetch(*walk.dir, listing);  // the walk will want them all
+  std::string wanted;  // with no wildcard, the only name that can match
+  size_t shown = fshost::Listing::npos;
   if (exact) {
-    // No wildcard: only the entry of that very name can match; go straight to it.
-    size_t at = listing.find(dosnames::fromFcb(q.tmpl));
-    if (at == fshost::Listing::npos) at = end;
+    // Go straight to that entry.
+    wanted = dosnames::fromFcb(q.tmpl);
+    shown = listing.find(wanted);
+    size_t at = shown == fshost::Listing::npos ? end : shown;
     if (size_t(q.next - kFirstEntryIndex) <= at && at < end) {
       q.next = uint16_t(std::min<size_t>(kFirstEntryIndex + at, 0xFFFF));
       end = at + 1;
@@ -165,25 +199,38 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::St
     if (!info.exists || !attributesWanted(info.attributes, q.mask)) continue;
     return Found{e.name, info.attributes, info.time, info.date, info.size};
   }
-  if (exact && first) noteNotShown(s, q.drive, *walk.dir, listing, dosnames::fromFcb(q.tmpl));
+  if (exact && first) noteNotShown(s, q.drive, *walk.dir, listing, wanted, shown);
   return std::nullopt;
+}
+
+// The walk over a directory of a mapped drive, from the listing held now.
+DosFiles::State::Walk walkOver(DosFiles::State& s, uint16_t directory, char drive, bool root,
+                               std::shared_ptr<fshost::HostDir> dir, std::shared_ptr<fshost::HostDir> parent) {
+  DosFiles::State::Walk w;
+  w.directory = directory;
+  w.drive = drive;
+  w.root = root;
+  w.generation = s.contentGeneration;
+  w.listing = s.tree.listing(*dir);
+  w.dir = std::move(dir);
+  w.parent = std::move(parent);
+  return w;
 }
 
 // The walk over the directory a search names, from the listing held now.
 std::optional<DosFiles::State::Walk> walkOf(DosFiles::State& s, uint16_t directory, const Place& p) {
-  DosFiles::State::Walk w;
-  w.directory = directory;
-  w.drive = p.drive;
-  w.root = p.dosPath.size() <= 3;
-  w.onProgramDrive = p.onProgramDrive;
-  w.generation = s.contentGeneration;
-  if (!p.onProgramDrive) {
-    w.dir = openDirectory(s, p);
-    if (!w.dir) return std::nullopt;
-    w.parent = p.parent;
-    w.listing = s.tree.listing(*w.dir);
+  if (p.onProgramDrive) {
+    DosFiles::State::Walk w;
+    w.directory = directory;
+    w.drive = p.drive;
+    w.root = p.dosPath.size() <= 3;
+    w.onProgramDrive = true;
+    w.generation = s.contentGeneration;
+    return w;
   }
-  return w;
+  auto dir = openDirectory(s, p);
+  if (!dir) return std::nullopt;
+  return walkOver(s, directory, p.drive, p.dosPath.size() <= 3, std::move(dir), p.parent);
 }
 
 uint16_t directoryNumber(DosFiles::State& s, const std::string& dosDir) {
@@ -194,48 +241,91 @@ uint16_t directoryNumber(DosFiles::State& s, const std::string& dosDir) {
   return uint16_t(s.searchDirs.size() - 1);
 }
 
+// The directory part of an absolute search path with a drive ("C:\\DIR\\"), as the key of the
+// directories resolved before ("C:\\DIR"); empty for any other.
+std::string_view knownKeyOf(std::string_view dirPart) {
+  if (dirPart.size() < 3 || dirPart[1] != ':' || (dirPart[2] != '\\' && dirPart[2] != '/')) return {};
+  return dirPart.substr(0, dirPart.size() - 1);
+}
+
+// A search in a directory resolved before: its walk, with no path resolved again.
+std::optional<DosFiles::State::Walk> knownWalk(DosFiles::State& s, std::string_view key) {
+  if (key.empty()) return std::nullopt;
+  DosFiles::State::KnownDirectory* known = knownDirectory(s, key);
+  if (!known) return std::nullopt;
+  auto dir = known->dir.lock();
+  auto parent = known->parent.lock();
+  bool root = known->dosPath.size() <= 3;
+  if (!dir || (!root && !parent)) return std::nullopt;
+  uint16_t& number = known->searchNumber;
+  if (number >= s.searchDirs.size() || s.searchDirs[number] != known->dosPath)
+    number = directoryNumber(s, known->dosPath);
+  return walkOver(s, number, known->dosPath[0], root, std::move(dir), std::move(parent));
+}
+
+// The device a search pattern without wildcards names, found as the device itself.
+std::optional<Found> deviceFound(DosFiles::State& s, std::string_view pattern) {
+  if (pattern.find_first_of("*?") != std::string_view::npos) return std::nullopt;
+  auto dev = deviceNamed(s, pattern);
+  if (!dev) return std::nullopt;
+  std::string name;
+  for (uint16_t i = 0; i < 8; ++i) name += char(s.m.mem().rb(*dev + uint16_t(dosdev::kHdrName + i)));
+  name.erase(name.find_last_not_of(' ') + 1);
+  return Found{name, dosattr::kDevice, 0, 0, 0};
+}
+
 void findFirst(DosFiles::State& s, Regs& r) {
   std::string path = dosPathAt(s.m, r.ds, r.dx);
   if (path.size() > kMaxPath) return failWith(r, kPathNotFound);
-  size_t at = dosnames::lastPartAt(path, true);
-  std::string dirPart = path.substr(0, at);
-  std::string pattern = path.substr(at);
+  std::string_view whole = path;
+  size_t at = dosnames::lastPartAt(whole, true);
+  std::string_view dirPart = whole.substr(0, at);
+  std::string_view pattern = whole.substr(at);
   if (pattern.empty()) return failWith(r, kFileNotFound);
-  // The directory: "C:" and "" mean the current one, "C:\" and "\" the root.
-  std::string dir = dirPart;
-  if (dir.empty())
-    dir = ".";
-  else if (dir.back() == ':')
-    dir += ".";
-  else if (dir.size() > 1 && !(dir.size() == 3 && dir[1] == ':'))
-    dir.pop_back();
-  auto res = resolvePath(s, dir);
-  if (!res || !res->exists || !res->isDirectory) return failWith(r, kPathNotFound);
-  auto tmpl = dosnames::toTemplate(pattern);
-  if (!tmpl) return failWith(r, kFileNotFound);
 
   Search q;
-  q.drive = res->drive;
-  q.tmpl = *tmpl;
   q.mask = uint8_t(r.cx);
   q.next = 0;
-  q.directory = directoryNumber(s, res->dosPath);
-  FarPtr dta = dtaOf(s.m);
-  std::optional<Found> found;
-  if (pattern.find_first_of("*?") == std::string::npos) {
-    // A device name is found in every directory, as the device itself; nothing follows it.
-    if (auto dev = deviceNamed(s, pattern)) {
-      std::string name;
-      for (uint16_t i = 0; i < 8; ++i) name += char(s.m.mem().rb(*dev + uint16_t(dosdev::kHdrName + i)));
-      name.erase(name.find_last_not_of(' ') + 1);
-      found = Found{name, dosattr::kDevice, 0, 0, 0};
-      q.next = 0xFFFF;
-    }
+  std::string_view key = knownKeyOf(dirPart);
+  std::optional<DosFiles::State::Walk> known = knownWalk(s, key);
+  std::optional<Place> res;
+  if (known) {
+    q.drive = known->drive;
+    q.directory = known->directory;
+  } else {
+    // The directory: "C:" and "" mean the current one, "C:\\" and "\\" the root.
+    std::string dir(dirPart);
+    if (dir.empty())
+      dir = ".";
+    else if (dir.back() == ':')
+      dir += ".";
+    else if (dir.size() > 1 && !(dir.size() == 3 && dir[1] == ':'))
+      dir.pop_back();
+    auto resolved = resolvePath(s, dir);
+    if (!resolved || !resolved->exists || !resolved->isDirectory) return failWith(r, kPathNotFound);
+    res = std::move(*resolved);
+    q.drive = res->drive;
+    q.directory = directoryNumber(s, res->dosPath);
   }
-  if (!found) {
+  auto tmpl = dosnames::toTemplate(pattern);
+  if (!tmpl) return failWith(r, kFileNotFound);
+  q.tmpl = *tmpl;
+
+  FarPtr dta = dtaOf(s.m);
+  std::optional<Found> found = deviceFound(s, pattern);
+  if (found) {
+    q.next = 0xFFFF;  // a device name is found in every directory, as the device itself; nothing follows it
+  } else {
     // The walk goes on over the listing taken here, as long as nothing changes files.
-    s.walk = walkOf(s, q.directory, *res);
-    if (!s.walk) return failWith(r, kPathNotFound);
+    if (known) {
+      s.walk = std::move(known);
+    } else {
+      s.walk = walkOf(s, q.directory, *res);
+      if (!s.walk) return failWith(r, kPathNotFound);
+      // Its directory is remembered, as a lookup's directory is (within DOS's limit for one).
+      if (!key.empty() && !s.walk->onProgramDrive && res->dosPath.size() <= kMaxDirectory)
+        rememberDirectory(s, key, s.walk->dir, s.walk->parent, res->dosPath);
+    }
     auto walk = *s.walk;  // nextMatch may call DOS again (a device) and replace it
     found = nextMatch(s, q, walk);
   }

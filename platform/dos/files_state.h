@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -102,7 +103,9 @@ struct DosFiles::State {
   // the tree holds them (and never keeping one open that it dropped).
   struct KnownDirectory {
     std::weak_ptr<fshost::HostDir> dir;
-    std::string dosPath;  // canonical
+    std::string dosPath;                     // canonical
+    std::weak_ptr<fshost::HostDir> parent;   // null at a root
+    uint16_t searchNumber = 0xFFFF;          // in searchDirs, once searched
   };
   struct TextHash {
     using is_transparent = void;
@@ -152,6 +155,11 @@ struct HostName {
   explicit operator bool() const { return name && !name->empty(); }
 };
 HostName hostNameOf(const Place& p);
+// A directory of an absolute path with a drive ("C:\\DIR", as a path gave it) that a lookup
+// resolved before and the tree still holds; null otherwise. Takes the host's notices first.
+DosFiles::State::KnownDirectory* knownDirectory(DosFiles::State& s, std::string_view path);
+void rememberDirectory(DosFiles::State& s, std::string_view path, const std::shared_ptr<fshost::HostDir>& dir,
+                       const std::shared_ptr<fshost::HostDir>& parent, std::string dosPath);
 // The size, time and attributes of what a place names.
 fshost::Info infoOf(DosFiles::State& s, const Place& p);
 // The device that the last part of a path names ("C:\DEV\NUL.TXT" -> NUL), if any.
@@ -162,6 +170,9 @@ bool parentExists(DosFiles::State& s, std::string_view path);
 // show (once per host name and run).
 void noteNotShown(DosFiles::State& s, char drive, fshost::HostDir& dir, const fshost::Listing& l,
                   const std::string& upperName);
+// The same where `shown` is what l.find(upperName) gave.
+void noteNotShown(DosFiles::State& s, char drive, fshost::HostDir& dir, const fshost::Listing& l,
+                  const std::string& upperName, size_t shown);
 // After DOS itself changed entries of a directory: it is read again when next wanted.
 void changedDirectory(DosFiles::State& s, const Place& p);
 // Z: contents.
@@ -212,7 +223,12 @@ inline uint64_t filesGeneration(const DosFiles::State& s) { return s.contentGene
 // A path argument: ASCIIZ, at most 128 bytes with its zero as DOS takes; a longer one comes
 // back longer than kMaxPath, which every path function refuses.
 inline std::string dosPathAt(const Machine& m, uint16_t seg, uint16_t off) {
-  return m.mem().readz(FarPtr(seg, off), kMaxPath + 1);
+  constexpr size_t kMax = kMaxPath + 1;
+  FarPtr p(seg, off);
+  if (off > 0xFFFF - kMax) return m.mem().readz(p, kMax);  // it wraps at the segment's end
+  auto bytes = m.mem().span(p.linear(), kMax);
+  const auto* zero = static_cast<const uint8_t*>(std::memchr(bytes.data(), 0, kMax));
+  return std::string(reinterpret_cast<const char*>(bytes.data()), zero ? size_t(zero - bytes.data()) : kMax);
 }
 
 inline void failWith(Regs& r, uint16_t error) {

@@ -243,6 +243,25 @@ int64_t fromDosTime(uint16_t time, uint16_t date) {
   return int64_t(::mktime(&lt));
 }
 
+namespace {
+// A DOS name (at most 12 bytes) as two numbers that order as the name does.
+struct NameKey {
+  uint64_t high = 0, low = 0;
+  uint32_t index = 0;
+  explicit NameKey(std::string_view name, uint32_t i) : index(i) {
+    for (size_t k = 0; k < 12; ++k) {
+      uint64_t c = k < name.size() ? uint8_t(name[k]) : 0;
+      if (k < 8)
+        high |= c << (56 - 8 * k);
+      else
+        low |= c << (56 - 8 * (k - 8));
+    }
+  }
+  bool sameName(const NameKey& o) const { return high == o.high && low == o.low; }
+  bool operator<(const NameKey& o) const { return high != o.high ? high < o.high : low < o.low; }
+};
+}  // namespace
+
 bool readListing(int dir, Listing& out, bool rewind) {
   out = Listing{};
   if (rewind && ::lseek(dir, 0, SEEK_SET) < 0) return false;
@@ -252,10 +271,11 @@ bool readListing(int dir, Listing& out, bool rewind) {
     ssize_t n = ::getdents64(dir, buf, sizeof buf);
     if (n < 0) return false;
     if (n == 0) break;
+    all.reserve(all.size() + size_t(n) / 32);
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const dirent64*>(buf + at);
       at += e->d_reclen;
-      std::string host = e->d_name;
+      std::string_view host = e->d_name;
       if (host == "." || host == "..") continue;
       Kind kind = e->d_type == DT_REG       ? Kind::File
                   : e->d_type == DT_DIR     ? Kind::Directory
@@ -265,20 +285,28 @@ bool readListing(int dir, Listing& out, bool rewind) {
       auto name = dosnames::to83(host);
       if (kind == Kind::Special || !name) {
         std::string key = dosnames::upper(host);
-        out.hidden[key].push_back({std::move(host), kind == Kind::Special ? kSpecial : kNot83});
+        out.hidden[key].push_back({std::string(host), kind == Kind::Special ? kSpecial : kNot83});
         continue;
       }
-      all.push_back({std::move(*name), std::move(host), kind});
+      all.push_back({std::move(*name), std::string(host), kind});
     }
   }
-  std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  for (size_t i = 0; i < all.size();) {
+  // Sorted by name through keys, the entries moved once.
+  std::vector<NameKey> keys;
+  keys.reserve(all.size());
+  for (size_t i = 0; i < all.size(); ++i) keys.emplace_back(all[i].name, uint32_t(i));
+  std::sort(keys.begin(), keys.end());
+  out.visible.reserve(all.size());
+  for (size_t i = 0; i < keys.size();) {
     size_t j = i + 1;
-    while (j < all.size() && all[j].name == all[i].name) ++j;
+    while (j < keys.size() && keys[j].sameName(keys[i])) ++j;
     if (j == i + 1) {
-      out.visible.push_back(std::move(all[i]));
+      out.visible.push_back(std::move(all[keys[i].index]));
     } else {
-      for (size_t k = i; k < j; ++k) out.hidden[all[k].name].push_back({std::move(all[k].host), kCaseTwin});
+      for (size_t k = i; k < j; ++k) {
+        Entry& twin = all[keys[k].index];
+        out.hidden[twin.name].push_back({std::move(twin.host), kCaseTwin});
+      }
     }
     i = j;
   }

@@ -1,5 +1,6 @@
 #include "platform/dos/names.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -28,16 +29,24 @@ std::string upper(std::string_view s) {
 }
 
 std::optional<std::string> to83(std::string_view name) {
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return std::nullopt;
-  if (dot != std::string_view::npos && ext.empty()) return std::nullopt;  // "NAME."
-  for (char c : base)
-    if (!validNameChar(c)) return std::nullopt;
-  for (char c : ext)
-    if (!validNameChar(c)) return std::nullopt;  // also a second dot
-  return upper(name);
+  // One pass: the name part up to the dot, then at most three more characters.
+  size_t n = name.size();
+  if (n == 0 || n > 12) return std::nullopt;
+  char out[12];
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < n; ++i) {
+    char c = name[i];
+    if (c == '.' && dot == std::string_view::npos) {
+      dot = i;
+    } else if (!validNameChar(c)) {
+      return std::nullopt;  // also a second dot
+    }
+    out[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+  }
+  size_t base = dot == std::string_view::npos ? n : dot;
+  if (base == 0 || base > 8) return std::nullopt;
+  if (dot != std::string_view::npos && (n - dot - 1 == 0 || n - dot - 1 > 3)) return std::nullopt;  // "NAME."
+  return std::string(out, n);
 }
 
 std::array<char, 11> toFcb(std::string_view name83) {
@@ -52,10 +61,18 @@ std::array<char, 11> toFcb(std::string_view name83) {
 }
 
 std::string fromFcb(const std::array<char, 11>& fcb) {
-  std::string base(fcb.data(), 8), ext(fcb.data() + 8, 3);
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
-  return ext.empty() ? base : base + "." + ext;
+  size_t base = 8, ext = 3;
+  while (base > 0 && fcb[base - 1] == ' ') --base;
+  while (ext > 0 && fcb[8 + ext - 1] == ' ') --ext;
+  char out[12];
+  std::copy_n(fcb.data(), base, out);
+  size_t n = base;
+  if (ext) {
+    out[n++] = '.';
+    std::copy_n(fcb.data() + 8, ext, out + n);
+    n += ext;
+  }
+  return std::string(out, n);
 }
 
 namespace {
