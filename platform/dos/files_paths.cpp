@@ -176,7 +176,8 @@ void rememberDirectory(DosFiles::State& s, std::string_view path, const std::sha
                        const std::shared_ptr<fshost::HostDir>& parent, std::string dosPath) {
   if (!dir || !dir->attached) return;
   if (s.knownDirectories.size() >= kMaxKnownDirectories) s.knownDirectories.clear();
-  s.knownDirectories.insert_or_assign(std::string(path), DosFiles::State::KnownDirectory{dir, std::move(dosPath), parent});
+  s.knownDirectories.insert_or_assign(std::string(path),
+                                      DosFiles::State::KnownDirectory{dir, std::move(dosPath), parent});
 }
 
 Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {

@@ -177,7 +177,7 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::St
   bool exact = std::find(q.tmpl.begin(), q.tmpl.end(), '?') == q.tmpl.end();
   bool first = q.next == kFirstEntryIndex;
   if (first && !exact) s.tree.prefetch(*walk.dir, listing);  // the walk will want them all
-  std::string wanted;  // with no wildcard, the only name that can match
+  std::string wanted;                                        // with no wildcard, the only name that can match
   size_t shown = fshost::Listing::npos;
   if (exact) {
     // Go straight to that entry.

@@ -103,9 +103,9 @@ struct DosFiles::State {
   // the tree holds them (and never keeping one open that it dropped).
   struct KnownDirectory {
     std::weak_ptr<fshost::HostDir> dir;
-    std::string dosPath;                     // canonical
-    std::weak_ptr<fshost::HostDir> parent;   // null at a root
-    uint16_t searchNumber = 0xFFFF;          // in searchDirs, once searched
+    std::string dosPath;                    // canonical
+    std::weak_ptr<fshost::HostDir> parent;  // null at a root
+    uint16_t searchNumber = 0xFFFF;         // in searchDirs, once searched
   };
   struct TextHash {
     using is_transparent = void;

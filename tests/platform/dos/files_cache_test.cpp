@@ -58,6 +58,30 @@ TEST_F(FilesCacheTest, HostChangesToFilesOfAKeptListingAreSeen) {
   EXPECT_EQ(sizeFound(), -1) << "hidden on the host: a search without the hidden bit misses it";
 }
 
+TEST_F(FilesCacheTest, ADirectorySearchedBeforeAndReplacedOnTheHostIsWalkedAgain) {
+  std::filesystem::create_directories(c.path() / "dir");
+  std::ofstream(c.path() / "dir" / "old.txt") << "x";
+  age(c.path() / "dir");
+  age(c.path());
+  // Searched, probed and opened: the directory is now remembered.
+  EXPECT_TRUE(found("C:\\DIR\\*.*"));
+  EXPECT_TRUE(found("C:\\DIR\\OLD.TXT"));
+  Regs r = callPath(0x3D00, "C:\\DIR\\OLD.TXT");
+  ASSERT_FALSE(r.cf());
+  Regs h;
+  h.bx = r.ax;
+  call(0x3E00, h);
+  std::filesystem::rename(c.path() / "dir", c.path() / "was");
+  std::filesystem::create_directories(c.path() / "dir");
+  std::ofstream(c.path() / "dir" / "new.txt") << "y";
+  EXPECT_FALSE(found("C:\\DIR\\OLD.TXT"));
+  EXPECT_TRUE(found("C:\\DIR\\NEW.TXT"));
+  EXPECT_TRUE(found("C:\\WAS\\OLD.TXT"));
+  std::filesystem::remove_all(c.path() / "dir");
+  EXPECT_FALSE(found("C:\\DIR\\*.*"));
+  EXPECT_TRUE(callPath(0x3D00, "C:\\DIR\\NEW.TXT").cf());
+}
+
 TEST_F(FilesCacheTest, ChangesRightAfterAListingAreSeen) {
   // The directory's time is recent: a second change within the host clock's granularity must
   // still show.

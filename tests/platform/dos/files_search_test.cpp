@@ -2,6 +2,8 @@
 // 43-byte layout, errors, and a search continued from a copied DTA.
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "platform/dos/fs_host.h"
 #include "tests/platform/dos/files_fixture.h"
 
@@ -182,6 +184,41 @@ TEST_F(FilesSearch, ACopiedDtaContinuesTheSearch) {
   call(0x1A00, d);
   ASSERT_EQ(err(call(0x4F00)), 0);
   EXPECT_EQ(entryAt(FarPtr(kDtaSeg, 0)).name, "B.TXT");
+}
+
+TEST_F(FilesSearch, ARecordAtTheEndOfItsSegmentWrapsAsTheCpuSeesIt) {
+  for (const char* n : {"A.TXT", "B.TXT"}) writeFile(n, "12");
+  const FarPtr dta(kDtaSeg, 0xFFF0);  // the name lies at offset 0Eh
+  Regs d;
+  d.ds = dta.seg;
+  d.dx = dta.off;
+  call(0x1A00, d);
+  Regs in;
+  in.cx = 0;
+  ASSERT_EQ(err(callPath(0x4E00, "*.TXT", in)), 0);
+  EXPECT_EQ(entryAt(dta).name, "A.TXT");
+  EXPECT_EQ(entryAt(dta).size, 2u);
+  EXPECT_EQ(m.mem().rb(FarPtr(kDtaSeg, 0x000E)), 'A') << "the name wrapped to the segment's start";
+  ASSERT_EQ(err(call(0x4F00)), 0);
+  EXPECT_EQ(entryAt(dta).name, "B.TXT");
+  EXPECT_EQ(err(call(0x4F00)), 18);
+}
+
+TEST_F(FilesSearch, ASearchedDirectoryTooDeepForAPathStaysUnusable) {
+  // A directory of 74 characters can be searched as a directory, but no file may be opened
+  // through it, before the search or after it.
+  std::filesystem::path host = c.path();
+  std::string deep = "C:";
+  for (char d = 'A'; d <= 'H'; ++d) {
+    host /= std::string(8, d);
+    deep += "\\" + std::string(8, d);
+  }
+  std::filesystem::create_directories(host);
+  std::ofstream(host / "F.TXT") << "f";
+  for (int round = 0; round < 2; ++round) {
+    findAll(deep + "\\*.*", 0x3F);
+    EXPECT_EQ(open(deep + "\\F.TXT"), -3) << round;
+  }
 }
 
 TEST_F(FilesSearch, ADeviceNameFindsTheDevice) {
