@@ -110,7 +110,7 @@ Kind kindOf(mode_t mode) {
   return Kind::Special;
 }
 
-Info infoFrom(const struct stat& st, std::optional<uint8_t> stored) {
+Info infoFrom(const struct stat& st, std::optional<uint8_t> stored, LocalTimes* times) {
   Info info;
   info.kind = kindOf(st.st_mode);
   info.exists = info.kind == Kind::File || info.kind == Kind::Directory;
@@ -120,7 +120,10 @@ Info infoFrom(const struct stat& st, std::optional<uint8_t> stored) {
   if (!info.exists) return info;
   info.isDirectory = info.kind == Kind::Directory;
   info.size = info.isDirectory ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
-  toDosTime(st.st_mtime, info.time, info.date);
+  if (times)
+    times->toDos(st.st_mtime, info.time, info.date);
+  else
+    toDosTime(st.st_mtime, info.time, info.date);
   uint8_t a = stored.value_or(info.isDirectory ? 0 : dosattr::kArchive);
   if (info.isDirectory) a = uint8_t((a & ~dosattr::kArchive) | dosattr::kDirectory);
   if (!(st.st_mode & S_IWUSR) && !info.isDirectory) a |= dosattr::kReadOnly;
@@ -147,12 +150,12 @@ std::optional<uint8_t> storedAttributesAt(int dir, const std::string& name, cons
   return parseStored(buf, n);
 }
 
-Info infoAt(int dir, const std::string& name, const Capabilities& caps) {
+Info infoAt(int dir, const std::string& name, const Capabilities& caps, LocalTimes* times) {
   struct stat st;
   if (!isComponent(name) || ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
   Kind kind = kindOf(st.st_mode);
-  if (kind != Kind::File && kind != Kind::Directory) return infoFrom(st, std::nullopt);
-  return infoFrom(st, storedAttributesAt(dir, name, caps));
+  if (kind != Kind::File && kind != Kind::Directory) return infoFrom(st, std::nullopt, times);
+  return infoFrom(st, storedAttributesAt(dir, name, caps), times);
 }
 
 bool setAttributesAt(int dir, const std::string& name, uint8_t attributes, const Capabilities& caps) {
@@ -218,10 +221,9 @@ bool supportsUserXattr(const std::filesystem::path& dir) {
   return ok;
 }
 
-void toDosTime(int64_t unixSeconds, uint16_t& time, uint16_t& date) {
-  time_t t = time_t(unixSeconds);
-  tm lt{};
-  if (!::localtime_r(&t, &lt) || lt.tm_year < 80) {
+namespace {
+void packDos(const tm& lt, uint16_t& time, uint16_t& date) {
+  if (lt.tm_year < 80) {
     time = 0;
     date = (0 << 9) | (1 << 5) | 1;  // 1 January 1980
     return;
@@ -229,6 +231,62 @@ void toDosTime(int64_t unixSeconds, uint16_t& time, uint16_t& date) {
   int year = std::min(lt.tm_year - 80, 127);
   time = uint16_t((lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec / 2));
   date = uint16_t((year << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
+}
+
+// The calendar fields of seconds since 1970 on a clock without leap seconds.
+tm civil(int64_t seconds) {
+  int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+  int64_t rest = seconds - days * 86400;
+  int64_t z = days + 719468;  // days since 1 March 0000
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  tm out{};
+  out.tm_year = int(yoe + era * 400 + (month <= 2) - 1900);
+  out.tm_mon = int(month - 1);
+  out.tm_mday = int(doy - (153 * mp + 2) / 5 + 1);
+  out.tm_hour = int(rest / 3600);
+  out.tm_min = int(rest / 60 % 60);
+  out.tm_sec = int(rest % 60);
+  return out;
+}
+
+// Two host conversions this far apart at most share their offset with every second between
+// them: no zone changes its offset twice within an hour.
+constexpr int64_t kSameOffsetSpan = 3600;
+}  // namespace
+
+void toDosTime(int64_t unixSeconds, uint16_t& time, uint16_t& date) {
+  time_t t = time_t(unixSeconds);
+  tm lt{};
+  if (!::localtime_r(&t, &lt)) lt.tm_year = 0;
+  packDos(lt, time, date);
+}
+
+void LocalTimes::toDos(int64_t unixSeconds, uint16_t& time, uint16_t& date) {
+  if (from_ <= unixSeconds && unixSeconds <= to_) return packDos(civil(unixSeconds + offset_), time, date);
+  time_t t = time_t(unixSeconds);
+  tm lt{};
+  if (!::localtime_r(&t, &lt)) lt.tm_year = 0;
+  packDos(lt, time, date);
+  if (lt.tm_year == 0) return;
+  // Kept only where the arithmetic gives what the host gave (not so on a clock with leap
+  // seconds).
+  tm mine = civil(unixSeconds + lt.tm_gmtoff);
+  if (mine.tm_year != lt.tm_year || mine.tm_mon != lt.tm_mon || mine.tm_mday != lt.tm_mday ||
+      mine.tm_hour != lt.tm_hour || mine.tm_min != lt.tm_min || mine.tm_sec != lt.tm_sec)
+    return;
+  int64_t from = std::min(from_, unixSeconds), to = std::max(to_, unixSeconds);
+  if (from_ <= to_ && lt.tm_gmtoff == offset_ && to - from <= kSameOffsetSpan) {
+    from_ = from;
+    to_ = to;
+  } else {
+    from_ = to_ = unixSeconds;
+    offset_ = lt.tm_gmtoff;
+  }
 }
 
 int64_t fromDosTime(uint16_t time, uint16_t date) {

@@ -51,10 +51,23 @@ struct Info {
   dev_t dev = 0;
   ino_t ino = 0;
 };
+// Host time stamps in DOS form (local time), remembering the offset from UTC that the last ones
+// had: the files of a directory mostly lie within the hour, and the host's conversion costs far
+// more than the arithmetic. For one thread at a time.
+class LocalTimes {
+ public:
+  void toDos(int64_t unixSeconds, uint16_t& time, uint16_t& date);
+
+ private:
+  int64_t from_ = 1, to_ = 0;  // the UTC seconds known to share offset_: none yet
+  int64_t offset_ = 0;
+};
+
 // The DOS view of a stat and the attribute byte stored with it (if any).
-Info infoFrom(const struct stat& st, std::optional<uint8_t> stored);
+Info infoFrom(const struct stat& st, std::optional<uint8_t> stored, LocalTimes* times = nullptr);
 // `name` in `dir`, a link not followed (it gives kind Link and nothing else).
-Info infoAt(int dir, const std::string& name, const Capabilities& caps = Capabilities::host());
+Info infoAt(int dir, const std::string& name, const Capabilities& caps = Capabilities::host(),
+            LocalTimes* times = nullptr);
 
 // The attribute byte stored with `name` in `dir` (a link not followed), if any.
 std::optional<uint8_t> storedAttributesAt(int dir, const std::string& name,

@@ -245,7 +245,8 @@ void HostTree::prefetch(HostDir& d, const Listing& l) {
     if (l.visible[i].kind == Kind::File && !d.known[i]) todo.push_back(i);
   // Each piece fills entries of its own.
   fetch_.run(todo.size(), [&](size_t begin, size_t end) {
-    for (size_t k = begin; k < end; ++k) d.known[todo[k]] = infoAt(d.fd.get(), l.visible[todo[k]].host, caps_);
+    LocalTimes times;  // of this thread
+    for (size_t k = begin; k < end; ++k) d.known[todo[k]] = infoAt(d.fd.get(), l.visible[todo[k]].host, caps_, &times);
   });
 }
 
@@ -261,7 +262,7 @@ Info HostTree::info(char drive, HostDir& d, const Listing& l, size_t index) {
   }
   Info info;
   if (e.kind == Kind::File || e.kind == Kind::Directory) {
-    info = infoAt(d.fd.get(), e.host, caps_);
+    info = infoAt(d.fd.get(), e.host, caps_, &times_);
   } else {
     Target t = target(drive, d, l, index);
     if (t.kind == Kind::Directory && t.name.empty()) {

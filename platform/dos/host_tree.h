@@ -110,6 +110,7 @@ class HostTree {
   const Capabilities& caps_;
   ChangeNotices notices_;
   ParallelFetch fetch_;
+  LocalTimes times_;  // for the calling thread's own conversions
   std::array<Drive, 26> drives_;
   std::shared_ptr<HostDir> none_;
   std::unordered_map<int, std::vector<HostDir*>> watched_;  // watch -> directories
