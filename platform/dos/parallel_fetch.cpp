@@ -15,34 +15,29 @@ ParallelFetch::ParallelFetch() {
 }
 
 ParallelFetch::~ParallelFetch() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
+  if (threads_.empty()) return;
+  stop_.store(true, std::memory_order_relaxed);
+  round_.fetch_add(1, std::memory_order_release);
+  round_.notify_all();
   for (auto& t : threads_) t.join();
 }
 
 bool ParallelFetch::takePiece() {
-  size_t begin = next_.fetch_add(piece_);
+  size_t begin = next_.fetch_add(kPiece, std::memory_order_relaxed);
   if (begin >= size_) return false;
-  (*job_)(begin, std::min(size_, begin + piece_));
+  (*job_)(begin, std::min(size_, begin + kPiece));
   return true;
 }
 
 void ParallelFetch::work() {
-  uint64_t seen = 0;
-  std::unique_lock lock(mutex_);
+  uint32_t seen = 0;
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || round_ != seen; });
-    if (stop_) return;
-    seen = round_;
-    ++busy_;
-    lock.unlock();
+    round_.wait(seen, std::memory_order_acquire);
+    seen = round_.load(std::memory_order_acquire);
+    if (stop_.load(std::memory_order_relaxed)) return;
     while (takePiece()) {
     }
-    lock.lock();
-    if (--busy_ == 0) done_.notify_one();
+    if (active_.fetch_sub(1, std::memory_order_acq_rel) == 1) active_.notify_one();
   }
 }
 
@@ -53,19 +48,17 @@ void ParallelFetch::run(size_t n, const std::function<void(size_t, size_t)>& job
   }
   if (threads_.empty())
     for (size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
-  {
-    std::lock_guard lock(mutex_);
-    job_ = &job;
-    size_ = n;
-    piece_ = kPiece;
-    next_ = 0;
-    ++round_;
-  }
-  wake_.notify_all();
+  job_ = &job;
+  size_ = n;
+  next_.store(0, std::memory_order_relaxed);
+  active_.store(uint32_t(workers_), std::memory_order_relaxed);
+  round_.fetch_add(1, std::memory_order_release);  // publishes the job with it
+  round_.notify_all();
   while (takePiece()) {
   }
-  std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return busy_ == 0; });
+  for (uint32_t left = active_.load(std::memory_order_acquire); left != 0;
+       left = active_.load(std::memory_order_acquire))
+    active_.wait(left, std::memory_order_acquire);
   job_ = nullptr;
 }
 

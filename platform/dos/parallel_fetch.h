@@ -4,10 +4,9 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,14 +29,15 @@ class ParallelFetch {
 
   size_t workers_;
   std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  bool stop_ = false;
-  uint64_t round_ = 0;  // raised for each run
+  // The hand-off is two counters the threads wait on directly: the caller raises round_ once
+  // the job is in place, and each worker takes pieces until none is left, then counts itself
+  // out of active_. The caller starts no round before every worker left the one before.
+  std::atomic<uint32_t> round_{0};
+  std::atomic<uint32_t> active_{0};
+  std::atomic<bool> stop_{false};
   const std::function<void(size_t, size_t)>* job_ = nullptr;
-  size_t size_ = 0, piece_ = 0;
+  size_t size_ = 0;
   std::atomic<size_t> next_{0};
-  size_t busy_ = 0;  // workers inside the current run
 };
 
 }  // namespace pc::fshost

@@ -44,7 +44,7 @@ TEST(FsTimes, RememberedOffsetsGiveTheHostsLocalTime) {
   // 31 March 2024 01:00 UTC: the change of the second zone.
   constexpr int64_t kChange = 1711846800;
   std::vector<int64_t> stamps;
-  for (int64_t t = kChange - 7200; t <= kChange + 7200; t += 599) stamps.push_back(t);  // across it
+  for (int64_t t = kChange - 7200; t <= kChange + 7200; t += 599) stamps.push_back(t);   // across it
   for (int64_t t = kChange + 7200; t >= kChange - 7200; t -= 1201) stamps.push_back(t);  // and back
   for (int64_t t : {int64_t(0), int64_t(315532799), int64_t(315532800), int64_t(1000000000), int64_t(1000000001),
                     int64_t(1000003599), int64_t(4354819199), int64_t(4354819200), int64_t(-86401)})
