@@ -102,16 +102,19 @@ std::optional<FarPtr> DeviceChain::find(std::string_view name) const {
   if (name.empty() || name.size() > 8) return std::nullopt;
   auto upper = [](uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; };
   uint8_t padded[8];
-  for (size_t i = 0; i < 8; ++i) padded[i] = i < name.size() ? upper(uint8_t(name[i])) : ' ';
+  std::memset(padded, ' ', sizeof padded);
+  for (size_t i = 0; i < name.size(); ++i) padded[i] = upper(uint8_t(name[i]));
   const Memory& mem = m_.mem();
+  const uint8_t* all = mem.span(0, kMemorySize).data();
   FarPtr p = nul();
   uint8_t copy[kHeaderSize];
   for (int hops = 0; hops < kMaxChain && p.off != 0xFFFF; ++hops) {
-    if (p.linear() + kHeaderSize > kMemorySize) break;
+    uint32_t at = p.linear();
+    if (at + kHeaderSize > kMemorySize) break;
     // The header as the CPU sees it, wrapping at the segment's end (then copied).
     const uint8_t* h;
     if (p.off <= 0xFFFF - kHeaderSize) {
-      h = mem.span(p.linear(), kHeaderSize).data();
+      h = all + at;
     } else {
       for (uint16_t i = 0; i < kHeaderSize; ++i) copy[i] = mem.rb(p + i);
       h = copy;

@@ -194,7 +194,7 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::St
   while (size_t(q.next - kFirstEntryIndex) < end && q.next < 0xFFFF) {
     size_t index = size_t(q.next++ - kFirstEntryIndex);
     const fshost::Entry& e = entries[index];
-    if (!dosnames::matchesTemplate(q.tmpl, dosnames::toFcb(e.name))) continue;
+    if (!dosnames::matchesTemplate(q.tmpl, e.fcb)) continue;
     auto info = s.tree.info(q.drive, *walk.dir, listing, index);  // nothing for a link leading outside
     if (!info.exists || !attributesWanted(info.attributes, q.mask)) continue;
     return Found{e.name, info.attributes, info.time, info.date, info.size};

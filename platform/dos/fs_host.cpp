@@ -359,7 +359,8 @@ bool readListing(int dir, Listing& out, bool rewind) {
     size_t j = i + 1;
     while (j < keys.size() && keys[j].sameName(keys[i])) ++j;
     if (j == i + 1) {
-      out.visible.push_back(std::move(all[keys[i].index]));
+      Entry& e = out.visible.emplace_back(std::move(all[keys[i].index]));
+      e.fcb = dosnames::toFcb(e.name);
     } else {
       for (size_t k = i; k < j; ++k) {
         Entry& twin = all[keys[k].index];

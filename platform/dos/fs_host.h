@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -88,9 +89,10 @@ int64_t fromDosTime(uint16_t time, uint16_t date);
 
 // --- listings ---------------------------------------------------------------------------------
 struct Entry {
-  std::string name;           // upper-case 8.3, as DOS shows it
-  std::string host;           // the host name
-  Kind kind = Kind::Unknown;  // as the listing told: File, Directory, Link or Unknown
+  std::string name;            // upper-case 8.3, as DOS shows it
+  std::string host;            // the host name
+  Kind kind = Kind::Unknown;   // as the listing told: File, Directory, Link or Unknown
+  std::array<char, 11> fcb{};  // name in the 11-byte directory form, for matching templates
 };
 
 // A host entry that DOS does not show, and why, for the notes on names not visible to DOS.

@@ -14,6 +14,13 @@ constexpr std::array<bool, 128> kNameChars = [] {
   for (char c : std::string_view("\"*+,./:;<=>?[\\]|")) t[size_t(c)] = false;
   return t;
 }();
+// Each byte in upper case where DOS takes it in names, 0 where it does not.
+constexpr std::array<char, 256> kUpperNameChars = [] {
+  std::array<char, 256> t{};
+  for (int c = 0; c < 0x80; ++c)
+    if (kNameChars[size_t(c)]) t[size_t(c)] = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return t;
+}();
 }  // namespace
 
 bool validNameChar(char c) {
@@ -38,10 +45,11 @@ std::optional<std::string> to83(std::string_view name) {
     char c = name[i];
     if (c == '.' && dot == std::string_view::npos) {
       dot = i;
-    } else if (!validNameChar(c)) {
-      return std::nullopt;  // also a second dot
+      out[i] = c;
+      continue;
     }
-    out[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    out[i] = kUpperNameChars[uint8_t(c)];
+    if (!out[i]) return std::nullopt;  // also a second dot
   }
   size_t base = dot == std::string_view::npos ? n : dot;
   if (base == 0 || base > 8) return std::nullopt;
@@ -84,8 +92,9 @@ bool fillTemplate(std::string_view part, char* out, size_t n) {
       while (j < n) out[j++] = '?';
       break;
     }
-    if (c != '?' && !validNameChar(c)) return false;
-    out[j++] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    char u = c == '?' ? c : kUpperNameChars[uint8_t(c)];
+    if (!u) return false;
+    out[j++] = u;
   }
   return true;
 }
