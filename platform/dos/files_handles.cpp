@@ -72,8 +72,7 @@ void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode
   f.mode = mode;
   f.dosPath = rv.dosPath;
   f.info = uint16_t((rv.drive - 'A') | dosinfo::kNotWritten);
-  size_t slash = rv.dosPath.rfind('\\');
-  f.fcbName = dosnames::toFcb(rv.dosPath.substr(slash + 1));
+  f.fcbName = dosnames::toFcb(std::string_view(rv.dosPath).substr(rv.dosPath.rfind('\\') + 1));
 
   if (rv.onProgramDrive) {
     if (create != Create::No || access != 0) return failWith(r, kAccessDenied);
