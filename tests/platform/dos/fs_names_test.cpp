@@ -1,6 +1,8 @@
 // The 8.3 rules and search templates.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/dos/names.h"
 
 namespace pc::dosnames {
@@ -28,32 +30,23 @@ TEST(FsNames, HostNamesThatFit83) {
 }
 
 TEST(FsNames, NamesAtTheEdgesOf83) {
-  struct Case {
-    const char* host;
-    const char* shown;  // nullptr: not shown
-  };
-  const Case cases[] = {
-      {"", nullptr},
-      {".", nullptr},
-      {"..", nullptr},
-      {"a..b", nullptr},
-      {"abcdefgh.", nullptr},
+  // "" where the name is not shown.
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {".", ""},
+      {"..", ""},
+      {"a..b", ""},
+      {"abcdefgh.", ""},
+      {"abcdefghi", ""},
+      {"a.b.", ""},
+      {"x.abcd", ""},
+      {"12345678.1234", ""},
+      {"tab\t.x", ""},
       {"abcdefgh.ijk", "ABCDEFGH.IJK"},
-      {"abcdefghi", nullptr},
-      {"a.b.", nullptr},
-      {"x.abcd", nullptr},
-      {"12345678.1234", nullptr},
       {"Mixed.Ca", "MIXED.CA"},
       {"a", "A"},
-      {"tab\t.x", nullptr},
   };
-  for (const auto& k : cases) {
-    auto got = to83(k.host);
-    if (k.shown)
-      EXPECT_EQ(got.value_or("<none>"), k.shown) << k.host;
-    else
-      EXPECT_FALSE(got) << k.host;
-  }
+  for (auto [host, shown] : cases) EXPECT_EQ(to83(host).value_or(""), shown) << host;
   // The directory form and back, with every field filled or blank.
   for (const char* name : {"ABCDEFGH.IJK", "ABCDEFGH", "A.B", "A", "AB.CD"}) EXPECT_EQ(fromFcb(toFcb(name)), name);
   std::array<char, 11> blank;
