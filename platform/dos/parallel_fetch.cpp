@@ -1,12 +1,28 @@
 #include "platform/dos/parallel_fetch.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 
 namespace pc::fshost {
 
 namespace {
 constexpr size_t kPiece = 8;       // entries a thread takes at a time
 constexpr size_t kMaxWorkers = 3;  // beside the calling thread
+
+// Sleeps while `word` holds `expected` (or until woken); the kernel compares and sleeps as one
+// step, so no wake-up between the caller's test and the sleep is lost. No spinning: the pieces
+// are short, the threads' sleep is long.
+void sleepWhile(std::atomic<uint32_t>& word, uint32_t expected) {
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+void wake(std::atomic<uint32_t>& word, int threads) {
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, threads, nullptr, nullptr, 0);
+}
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
 }  // namespace
 
 ParallelFetch::ParallelFetch() {
@@ -18,7 +34,7 @@ ParallelFetch::~ParallelFetch() {
   if (threads_.empty()) return;
   stop_.store(true, std::memory_order_relaxed);
   round_.fetch_add(1, std::memory_order_release);
-  round_.notify_all();
+  wake(round_, INT_MAX);
   for (auto& t : threads_) t.join();
 }
 
@@ -32,12 +48,13 @@ bool ParallelFetch::takePiece() {
 void ParallelFetch::work() {
   uint32_t seen = 0;
   for (;;) {
-    round_.wait(seen, std::memory_order_acquire);
-    seen = round_.load(std::memory_order_acquire);
+    uint32_t now;
+    while ((now = round_.load(std::memory_order_acquire)) == seen) sleepWhile(round_, seen);
+    seen = now;
     if (stop_.load(std::memory_order_relaxed)) return;
     while (takePiece()) {
     }
-    if (active_.fetch_sub(1, std::memory_order_acq_rel) == 1) active_.notify_one();
+    if (active_.fetch_sub(1, std::memory_order_acq_rel) == 1) wake(active_, 1);
   }
 }
 
@@ -53,12 +70,10 @@ void ParallelFetch::run(size_t n, const std::function<void(size_t, size_t)>& job
   next_.store(0, std::memory_order_relaxed);
   active_.store(uint32_t(workers_), std::memory_order_relaxed);
   round_.fetch_add(1, std::memory_order_release);  // publishes the job with it
-  round_.notify_all();
+  wake(round_, INT_MAX);
   while (takePiece()) {
   }
-  for (uint32_t left = active_.load(std::memory_order_acquire); left != 0;
-       left = active_.load(std::memory_order_acquire))
-    active_.wait(left, std::memory_order_acquire);
+  for (uint32_t left; (left = active_.load(std::memory_order_acquire)) != 0;) sleepWhile(active_, left);
   job_ = nullptr;
 }
 
