@@ -60,11 +60,10 @@ std::optional<std::string> to83(std::string_view name) {
 std::array<char, 11> toFcb(std::string_view name83) {
   std::array<char, 11> fcb;
   fcb.fill(' ');
-  size_t dot = name83.find('.');
-  std::string_view base = name83.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name83.substr(dot + 1);
-  for (size_t i = 0; i < base.size() && i < 8; ++i) fcb[i] = base[i];
-  for (size_t i = 0; i < ext.size() && i < 3; ++i) fcb[8 + i] = ext[i];
+  size_t n = name83.size(), i = 0;
+  for (; i < n && name83[i] != '.'; ++i)
+    if (i < 8) fcb[i] = name83[i];
+  for (size_t j = 0, k = i + 1; j < 3 && k < n; ++j, ++k) fcb[8 + j] = name83[k];
   return fcb;
 }
 
