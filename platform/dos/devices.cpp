@@ -66,6 +66,27 @@ DeviceChain::DeviceChain(Machine& m, ConsoleHooks console) : m_(m), console_(std
   m_.mem().wfar(builtins_.back().header + kHdrNext, FarPtr(0xFFFF, 0xFFFF));
   con_ = builtins_[1].header;
   clock_ = builtins_[4].header;
+  const Memory& mem = m_.mem();
+  auto nulHeader = mem.span(nul().linear(), kHeaderSize);
+  auto slots = mem.span(FarPtr(kDeviceSeg, kHeadersOff).linear(), uint32_t(kCount * 0x20));
+  placed_.assign(nulHeader.begin(), nulHeader.end());
+  placed_.insert(placed_.end(), slots.begin(), slots.end());
+  for (const Builtin& b : builtins_) {
+    std::array<uint8_t, 8> name;
+    for (uint16_t i = 0; i < 8; ++i) {
+      uint8_t c = mem.rb(b.header + uint16_t(kHdrName + i));
+      name[i] = c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c;
+    }
+    names_.push_back(name);
+  }
+}
+
+bool DeviceChain::chainAsPlaced() const {
+  const Memory& mem = m_.mem();
+  auto nulHeader = mem.span(nul().linear(), kHeaderSize);
+  auto slots = mem.span(FarPtr(kDeviceSeg, kHeadersOff).linear(), uint32_t(placed_.size() - kHeaderSize));
+  return std::memcmp(nulHeader.data(), placed_.data(), kHeaderSize) == 0 &&
+         std::memcmp(slots.data(), placed_.data() + kHeaderSize, slots.size()) == 0;
 }
 
 FarPtr DeviceChain::nul() const { return FarPtr(kListOfListsSeg, uint16_t(kListOfListsOff + lol::kNulDevice)); }
@@ -104,6 +125,11 @@ std::optional<FarPtr> DeviceChain::find(std::string_view name) const {
   uint8_t padded[8];
   std::memset(padded, ' ', sizeof padded);
   for (size_t i = 0; i < name.size(); ++i) padded[i] = upper(uint8_t(name[i]));
+  if (chainAsPlaced()) {
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (std::memcmp(names_[i].data(), padded, 8) == 0) return builtins_[i].header;
+    return std::nullopt;
+  }
   const Memory& mem = m_.mem();
   const uint8_t* all = mem.span(0, kMemorySize).data();
   FarPtr p = nul();

@@ -3,6 +3,7 @@
 // protocol by which DOS calls any device in the chain, the ones programs link in included.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -59,9 +60,15 @@ class DeviceChain {
   void serve(const Builtin& dev);
   void serveClock(FarPtr req);  // days since 1980, minutes, hours, 1/100 s, seconds
 
+  // The chain's headers exactly as placed, and the built-ins' names in chain order: while
+  // memory still holds them so, a name is looked up without walking the chain.
+  bool chainAsPlaced() const;
+
   Machine& m_;
   ConsoleHooks console_;
   std::vector<Builtin> builtins_;
+  std::vector<uint8_t> placed_;                // NUL's header, then the built-ins' header slots
+  std::vector<std::array<uint8_t, 8>> names_;  // of the chain from NUL on
   FarPtr con_, clock_;
   uint16_t nulStrategy_ = 0, nulInterrupt_ = 0;  // as placed
   int depth_ = 0;                                // nesting of requests: each level has its own request header

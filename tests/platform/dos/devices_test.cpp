@@ -104,6 +104,48 @@ TEST_F(Devices, ChainFromNulHoldsTheBuiltInDevices) {
   EXPECT_EQ(m.mem().rw(lol + 0x22 + kHdrAttribute) & (kAttrCharacter | kAttrNul), kAttrCharacter | kAttrNul);
 }
 
+TEST_F(Devices, WhatAProgramChangesInTheBuiltInHeadersIsWhatNamesFind) {
+  // A device name opens the device and is found by a search; a file name opens nothing here.
+  auto isDevice = [&](const char* name) {
+    Regs in;
+    in.cx = 0;
+    Regs found = callPath(0x4E00, name, in);
+    int h = open(name);
+    if (h >= 0) close(h);
+    EXPECT_EQ(h >= 0, !found.cf()) << name;
+    return h >= 0;
+  };
+  EXPECT_TRUE(isDevice("AUX"));
+  EXPECT_TRUE(isDevice("com1.txt"));
+  EXPECT_FALSE(isDevice("XYZ"));
+  // AUX renamed in memory, and COM1 taken out of the chain (its predecessor skips it).
+  auto find = [&](const char* name, FarPtr* before = nullptr) {
+    FarPtr p = listOfLists() + 0x22;
+    for (; p.off != 0xFFFF && nameAt(p) != name; p = m.mem().rfar(p))
+      if (before) *before = p;
+    return p;
+  };
+  auto rename = [&](FarPtr header, const char* padded) {
+    for (uint16_t i = 0; i < 8; ++i) m.mem().wb(header + uint16_t(kHdrName + i), uint8_t(padded[i]));
+  };
+  FarPtr aux = find("AUX"), before;
+  FarPtr com1 = find("COM1", &before);
+  ASSERT_EQ(nameAt(aux), "AUX");
+  ASSERT_EQ(nameAt(com1), "COM1");
+  rename(aux, "xyz     ");
+  m.mem().wfar(before, m.mem().rfar(com1));
+  EXPECT_TRUE(isDevice("XYZ"));
+  EXPECT_FALSE(isDevice("AUX"));
+  EXPECT_FALSE(isDevice("COM1"));
+  EXPECT_TRUE(isDevice("LPT1"));
+  // Both put back as they were.
+  m.mem().wfar(before, com1);
+  rename(aux, "AUX     ");
+  EXPECT_TRUE(isDevice("COM1"));
+  EXPECT_TRUE(isDevice("AUX"));
+  EXPECT_FALSE(isDevice("XYZ"));
+}
+
 TEST_F(Devices, LinkedDeviceOpensByNameAndTakesIoctlThroughItsRoutines) {
   TestDevice dev(m);
   dev.linkBehind(listOfLists() + 0x22);
