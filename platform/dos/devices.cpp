@@ -72,12 +72,14 @@ DeviceChain::DeviceChain(Machine& m, ConsoleHooks console) : m_(m), console_(std
   placed_.assign(nulHeader.begin(), nulHeader.end());
   placed_.insert(placed_.end(), slots.begin(), slots.end());
   for (const Builtin& b : builtins_) {
-    std::array<uint8_t, 8> name;
+    uint8_t name[8];
     for (uint16_t i = 0; i < 8; ++i) {
       uint8_t c = mem.rb(b.header + uint16_t(kHdrName + i));
       name[i] = c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c;
     }
-    names_.push_back(name);
+    uint64_t word;
+    std::memcpy(&word, name, 8);
+    names_.push_back(word);
   }
 }
 
@@ -126,8 +128,10 @@ std::optional<FarPtr> DeviceChain::find(std::string_view name) const {
   std::memset(padded, ' ', sizeof padded);
   for (size_t i = 0; i < name.size(); ++i) padded[i] = upper(uint8_t(name[i]));
   if (chainAsPlaced()) {
+    uint64_t word;
+    std::memcpy(&word, padded, 8);
     for (size_t i = 0; i < names_.size(); ++i)
-      if (std::memcmp(names_[i].data(), padded, 8) == 0) return builtins_[i].header;
+      if (names_[i] == word) return builtins_[i].header;
     return std::nullopt;
   }
   const Memory& mem = m_.mem();

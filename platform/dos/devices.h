@@ -3,7 +3,6 @@
 // protocol by which DOS calls any device in the chain, the ones programs link in included.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -67,8 +66,8 @@ class DeviceChain {
   Machine& m_;
   ConsoleHooks console_;
   std::vector<Builtin> builtins_;
-  std::vector<uint8_t> placed_;                // NUL's header, then the built-ins' header slots
-  std::vector<std::array<uint8_t, 8>> names_;  // of the chain from NUL on
+  std::vector<uint8_t> placed_;  // NUL's header, then the built-ins' header slots
+  std::vector<uint64_t> names_;  // of the chain from NUL on, 8 bytes each
   FarPtr con_, clock_;
   uint16_t nulStrategy_ = 0, nulInterrupt_ = 0;  // as placed
   int depth_ = 0;                                // nesting of requests: each level has its own request header
