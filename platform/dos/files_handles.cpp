@@ -40,7 +40,7 @@ void bind(DosFiles::State& s, Regs& r, int handle, int index, OpenFile f) {
 enum class Create { No, Truncate, New };
 
 // Open (3Dh), create (3Ch) and create new (5Bh).
-void openPath(DosFiles::State& s, Regs& r, const std::string& path, uint8_t mode, Create create, uint8_t attributes) {
+void openPath(DosFiles::State& s, Regs& r, std::string_view path, uint8_t mode, Create create, uint8_t attributes) {
   uint8_t access = mode & 7;
   if (access > 2) return failWith(r, kInvalidAccess);
   int handle = freeHandle(s);
@@ -378,10 +378,18 @@ void createTemporary(DosFiles::State& s, Regs& r) {
 
 void registerHandleFunctions(DosFiles::State& s) {
   Dos& dos = s.dos;
-  dos.setFunction(0x3C,
-                  [&s](Regs& r) { openPath(s, r, dosPathAt(s.m, r.ds, r.dx), 2, Create::Truncate, uint8_t(r.cx)); });
-  dos.setFunction(0x5B, [&s](Regs& r) { openPath(s, r, dosPathAt(s.m, r.ds, r.dx), 2, Create::New, uint8_t(r.cx)); });
-  dos.setFunction(0x3D, [&s](Regs& r) { openPath(s, r, dosPathAt(s.m, r.ds, r.dx), r.al, Create::No, 0); });
+  dos.setFunction(0x3C, [&s](Regs& r) {
+    PathBuffer path;
+    openPath(s, r, dosPathAt(s.m, r.ds, r.dx, path), 2, Create::Truncate, uint8_t(r.cx));
+  });
+  dos.setFunction(0x5B, [&s](Regs& r) {
+    PathBuffer path;
+    openPath(s, r, dosPathAt(s.m, r.ds, r.dx, path), 2, Create::New, uint8_t(r.cx));
+  });
+  dos.setFunction(0x3D, [&s](Regs& r) {
+    PathBuffer path;
+    openPath(s, r, dosPathAt(s.m, r.ds, r.dx, path), r.al, Create::No, 0);
+  });
   dos.setFunction(0x6C, [&s](Regs& r) {
     if (r.al != 0) return failWith(r, kInvalidFunction);
     extendedOpen(s, r);

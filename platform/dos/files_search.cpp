@@ -275,9 +275,9 @@ std::optional<Found> deviceFound(DosFiles::State& s, std::string_view pattern) {
 }
 
 void findFirst(DosFiles::State& s, Regs& r) {
-  std::string path = dosPathAt(s.m, r.ds, r.dx);
-  if (path.size() > kMaxPath) return failWith(r, kPathNotFound);
-  std::string_view whole = path;
+  PathBuffer path;
+  std::string_view whole = dosPathAt(s.m, r.ds, r.dx, path);
+  if (whole.size() > kMaxPath) return failWith(r, kPathNotFound);
   size_t at = dosnames::lastPartAt(whole, true);
   std::string_view dirPart = whole.substr(0, at);
   std::string_view pattern = whole.substr(at);

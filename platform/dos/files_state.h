@@ -221,14 +221,24 @@ inline void forgetListing(DosFiles::State& s) {
 inline uint64_t filesGeneration(const DosFiles::State& s) { return s.contentGeneration + s.tree.changes(); }
 
 // A path argument: ASCIIZ, at most 128 bytes with its zero as DOS takes; a longer one comes
-// back longer than kMaxPath, which every path function refuses.
-inline std::string dosPathAt(const Machine& m, uint16_t seg, uint16_t off) {
-  constexpr size_t kMax = kMaxPath + 1;
+// back longer than kMaxPath, which every path function refuses. Read into `buffer`.
+using PathBuffer = std::array<char, kMaxPath + 1>;
+inline std::string_view dosPathAt(const Machine& m, uint16_t seg, uint16_t off, PathBuffer& buffer) {
   FarPtr p(seg, off);
-  if (off > 0xFFFF - kMax) return m.mem().readz(p, kMax);  // it wraps at the segment's end
-  auto bytes = m.mem().span(p.linear(), kMax);
-  const auto* zero = static_cast<const uint8_t*>(std::memchr(bytes.data(), 0, kMax));
-  return std::string(reinterpret_cast<const char*>(bytes.data()), zero ? size_t(zero - bytes.data()) : kMax);
+  size_t n = 0;
+  if (off <= 0xFFFF - buffer.size()) {
+    auto bytes = m.mem().span(p.linear(), uint32_t(buffer.size()));
+    const auto* zero = static_cast<const uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
+    n = zero ? size_t(zero - bytes.data()) : bytes.size();
+    std::memcpy(buffer.data(), bytes.data(), n);
+  } else {  // it wraps at the segment's end
+    for (uint8_t c; n < buffer.size() && (c = m.mem().rb(p + uint16_t(n))) != 0; ++n) buffer[n] = char(c);
+  }
+  return {buffer.data(), n};
+}
+inline std::string dosPathAt(const Machine& m, uint16_t seg, uint16_t off) {
+  PathBuffer buffer;
+  return std::string(dosPathAt(m, seg, off, buffer));
 }
 
 inline void failWith(Regs& r, uint16_t error) {
