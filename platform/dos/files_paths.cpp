@@ -90,10 +90,9 @@ namespace {
 using doserr::kFileNotFound;
 using doserr::kPathNotFound;
 
-// The last part of a path, `name` (8.3), in the directory `node` that holds it; `r` has the
-// drive and the canonical DOS path.
-Result<Place, uint16_t> lastPart(DosFiles::State& s, Place r, std::shared_ptr<fshost::HostDir> node,
-                                 const std::string& name) {
+// The last part of a path, `name` (8.3), in the directory `node` that holds it, into `r`, which
+// has the drive and the canonical DOS path: 0, or the DOS error.
+uint16_t lastPart(DosFiles::State& s, Place& r, std::shared_ptr<fshost::HostDir> node, const std::string& name) {
   char drive = r.drive;
   auto l = s.tree.listing(*node);
   r.name = name;
@@ -102,10 +101,10 @@ Result<Place, uint16_t> lastPart(DosFiles::State& s, Place r, std::shared_ptr<fs
     noteNotShown(s, drive, *node, *l, name);
     // Another host entry that DOS does not show (such as "a.txt" beside "A.txt") would take
     // that name: creating it would add a third one.
-    if (l->hidden.count(name)) return failure(kFileNotFound);
+    if (l->hidden.count(name)) return kFileNotFound;
     r.parent = std::move(node);
     r.listing = std::move(l);
-    return r;
+    return 0;
   }
   const fshost::Entry& e = l->visible[index];
   if (e.kind == fshost::Kind::File || e.kind == fshost::Kind::Directory) {
@@ -114,7 +113,7 @@ Result<Place, uint16_t> lastPart(DosFiles::State& s, Place r, std::shared_ptr<fs
     fshost::Target t = s.tree.target(drive, *node, *l, index);
     if (t.kind == fshost::Kind::Special) note(s, hostPathOf(s, drive, *node, e.host), fshost::kSpecial);
     if (t.outside) note(s, hostPathOf(s, drive, *node, e.host), fshost::kLeadsOutside);
-    if (t.kind != fshost::Kind::File && t.kind != fshost::Kind::Directory) return failure(kFileNotFound);
+    if (t.kind != fshost::Kind::File && t.kind != fshost::Kind::Directory) return kFileNotFound;
     r.isDirectory = t.kind == fshost::Kind::Directory;
     if (e.kind == fshost::Kind::Link) r.target = std::move(t);
   }
@@ -122,7 +121,7 @@ Result<Place, uint16_t> lastPart(DosFiles::State& s, Place r, std::shared_ptr<fs
   r.parent = std::move(node);
   r.listing = std::move(l);
   r.index = index;
-  return r;
+  return 0;
 }
 
 // An absolute path with a drive ("C:\DIR\NAME"): where its directory part ends; npos for any
@@ -137,21 +136,20 @@ size_t knownDirectoryCut(std::string_view path) {
 }
 
 // A path whose directory was resolved before, while nothing changed there since: only its last
-// part is looked up.
-std::optional<Result<Place, uint16_t>> resolveInKnownDirectory(DosFiles::State& s, std::string_view path) {
+// part is looked up, into `r`. Nothing when the directory is not known, else 0 or the DOS error.
+std::optional<uint16_t> resolveInKnownDirectory(DosFiles::State& s, std::string_view path, Place& r) {
   size_t cut = knownDirectoryCut(path);
   if (cut == std::string_view::npos) return std::nullopt;
   DosFiles::State::KnownDirectory* known = knownDirectory(s, path.substr(0, cut));
   if (!known) return std::nullopt;
   auto name = dosnames::to83(path.substr(cut + 1));
   if (!name) return std::nullopt;  // the full walk tells what is wrong
-  Place r;
   r.drive = known->dosPath[0];
   r.dosPath.reserve(known->dosPath.size() + 1 + name->size());
   r.dosPath = known->dosPath;
   if (r.dosPath.size() > 3) r.dosPath += '\\';
   r.dosPath += *name;
-  return lastPart(s, std::move(r), known->dir.lock(), *name);
+  return lastPart(s, r, known->dir.lock(), *name);
 }
 }  // namespace
 
@@ -182,7 +180,13 @@ void rememberDirectory(DosFiles::State& s, std::string_view path, const std::sha
 
 Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
   if (path.empty() || path.size() > kMaxPath) return failure(kPathNotFound);
-  if (auto known = resolveInKnownDirectory(s, path)) return std::move(*known);
+  {
+    Place r;
+    if (auto known = resolveInKnownDirectory(s, path, r)) {
+      if (*known) return failure(*known);
+      return r;
+    }
+  }
   auto split = dosnames::splitPath(path);
   if (!split) return failure(kPathNotFound);
   char drive = split->drive ? split->drive : char('A' + currentDriveOf(s.m) % 26);
@@ -268,8 +272,8 @@ Result<Place, uint16_t> resolvePath(DosFiles::State& s, std::string_view path) {
   // The directory part of an absolute path with a drive is remembered while it stays in the tree.
   if (size_t cut = knownDirectoryCut(path); cut != std::string_view::npos)
     rememberDirectory(s, path.substr(0, cut), node, above, r.dosPath.substr(0, directoryLength));
-  std::string name = parts.back();
-  return lastPart(s, std::move(r), std::move(node), name);
+  if (uint16_t error = lastPart(s, r, std::move(node), parts.back())) return failure(error);
+  return r;
 }
 
 std::shared_ptr<fshost::HostDir> openDirectory(DosFiles::State& s, const Place& p) {
