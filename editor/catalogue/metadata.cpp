@@ -15,7 +15,7 @@ namespace kavelo {
 
 namespace {
 
-bool IsEmptyRef(const StrRef& r) { return StrRefText(r).empty(); }
+bool IsEmptyRef(const StrRef& r) { return StrRefView(r).empty(); }
 
 // The number of a size or count field; an invalid number counts as 0.
 int32_t Number(const ShortStr& s) { return StrToInt(s); }
@@ -41,27 +41,6 @@ ShortStr SizeText(int32_t s) {
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-int FindIgnoringCase(const ShortStr& s, const ShortStr& what) {
-  const std::string_view t = s.view(), w = what.view();
-  if (std::none_of(w.begin(), w.end(), [](char c) { return AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z'; })) {
-    const size_t at = t.find(w);  // no letters: case plays no part
-    return at == std::string_view::npos ? 0 : int(at) + 1;
-  }
-  for (size_t at = 0; at + w.size() <= t.size(); ++at) {
-    size_t i = 0;
-    while (i < w.size() && AsciiUpper(t[at + i]) == AsciiUpper(w[i])) ++i;
-    if (i == w.size()) return int(at) + 1;
-  }
-  return 0;
-}
-
-void ReplaceAll(ShortStr& s, const ShortStr& what, const ShortStr& with) {
-  for (int at = FindIgnoringCase(s, what); at; at = FindIgnoringCase(s, what)) {
-    s.erase(at, what.length());
-    s.insert(with, at);
-  }
-}
-
 // Whether the open description line holds text that does not end in a blank.
 bool NeedsSeparator(Kavelo& k, CatalogueNode* pkg) {
   const CatalogueNode* ln = LastLine(k, pkg);
@@ -75,10 +54,6 @@ struct MetadataFields {
   ShortStr Version = "unknown";
   ShortStr Author, Copying, TotalSize, TotalFiles, SourceSize, SourceFiles;
 };
-
-// The keys that are recognised and ignored.
-constexpr std::string_view kIgnoredKeys[] = {"Maintained-by", "entered-date", "Platforms",
-                                             "keywords",      "Primary-site", "Alternate-site"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -104,18 +79,85 @@ bool UpperEquals(std::string_view a, std::string_view b) {
   return true;
 }
 
-// GetField with the line already trimmed, as the reader tests one line against many keys.
+// What follows the colon at `colon` of the trimmed line, leading blanks skipped (trailing
+// ones are kept); "-" stands for an empty value.
+std::string_view FieldValue(const ShortStr& Line, std::string_view TrimmedLine, size_t colon) {
+  const char* from = TrimmedLine.data() + colon + 1;
+  const std::string_view value = SkipBlanks(std::string_view(from, size_t(Line.data() + Line.length() - from)));
+  return value == "-" ? std::string_view() : value;
+}
+
+// GetField with the line already trimmed.
 bool MatchKey(const ShortStr& Line, std::string_view TrimmedLine, std::string_view Key, ShortStr& Value) {
   const size_t n = Key.size();
   std::string_view u = TrimmedLine;
   if (u.size() < n + 1 || u[n] != ':') return false;
   for (size_t i = 0; i < n; ++i)
     if (AsciiUpper(u[i]) != AsciiUpper(Key[i])) return false;
-  const std::string_view line = SkipBlanks(Line.view());
-  const std::string_view value = SkipBlanks(line.substr(std::min(n + 1, line.size())));
-  Value.assign(value == "-" ? std::string_view() : value);
+  Value.assign(FieldValue(Line, TrimmedLine, n));
   return true;
 }
+
+// The keys of a metadata file that the reader knows, in upper case. A line is a key line
+// when what its trimmed text has before the first colon is one of them, letter case ignored.
+enum class Field : uint8_t {
+  None,
+  Title,
+  Version,
+  Author,
+  Copying,
+  TotalSize,
+  TotalFiles,
+  SourceSize,
+  SourceFiles,
+  Description,
+  Ignored,  // recognised and ignored
+};
+
+struct FieldKey {
+  std::string_view upper;
+  Field field;
+};
+
+constexpr FieldKey kFieldKeys[] = {
+    {"TITLE", Field::Title},
+    {"VERSION", Field::Version},
+    {"AUTHOR", Field::Author},
+    {"COPYING-POLICY", Field::Copying},
+    {"TOTAL-SIZE", Field::TotalSize},
+    {"TOTAL-FILES", Field::TotalFiles},
+    {"SOURCE-SIZE", Field::SourceSize},
+    {"SOURCE-FILES", Field::SourceFiles},
+    {"DESCRIPTION", Field::Description},
+    {"MAINTAINED-BY", Field::Ignored},
+    {"ENTERED-DATE", Field::Ignored},
+    {"PLATFORMS", Field::Ignored},
+    {"KEYWORDS", Field::Ignored},
+    {"PRIMARY-SITE", Field::Ignored},
+    {"ALTERNATE-SITE", Field::Ignored},
+};
+constexpr size_t kLongestKey = [] {
+  size_t n = 0;
+  for (const FieldKey& key : kFieldKeys) n = std::max(n, key.upper.size());
+  return n;
+}();
+
+// The key a trimmed line names before its first colon, at `colon`: the line's head is
+// upper-cased once and looked up, instead of being compared with every key in turn.
+Field LineField(std::string_view TrimmedLine, size_t colon) {
+  if (colon == 0 || colon > kLongestKey) return Field::None;
+  char upper[kLongestKey];
+  for (size_t i = 0; i < colon; ++i) upper[i] = AsciiUpper(TrimmedLine[i]);
+  const std::string_view head(upper, colon);
+  for (const FieldKey& key : kFieldKeys)
+    if (key.upper == head) return key.field;
+  return Field::None;
+}
+
+// The line without its leading blanks, in place.
+void TrimLineLeft(ShortStr& line) { line.assign(SkipBlanks(line.view())); }
+
+ShortStr TrimmedText(std::string_view s) { return ShortStr(Trimmed(s)); }
 
 }  // namespace
 
@@ -124,13 +166,19 @@ bool GetField(const ShortStr& Line, const ShortStr& Key, ShortStr& Value) {
 }
 
 void CleanAuthor(ShortStr& S) {
-  ReplaceAll(S, "'", "");
-  ReplaceAll(S, "`", "");
-  ReplaceAll(S, "\"", "");
-  ReplaceAll(S, "  ", " ");
-  const ShortStr upper = UpperCase(S);
+  // No quotes and no run of blanks, in one pass: a blank that follows a blank kept is dropped.
+  char out[ShortStr::kMax];
+  size_t n = 0;
+  for (char c : S.view()) {
+    if (c == '\'' || c == '`' || c == '"' || (c == ' ' && n > 0 && out[n - 1] == ' ')) continue;
+    out[n++] = c;
+  }
+  S.assign(std::string_view(out, n));
+  char upper[ShortStr::kMax];
+  for (size_t i = 0; i < n; ++i) upper[i] = AsciiUpper(out[i]);
+  const std::string_view u(upper, n);
   for (std::string_view form : {" -AT- ", " _AT_ ", "-AT-", "_AT_", " (#) ", "(#)"}) {
-    const size_t at = upper.view().find(form);
+    const size_t at = u.find(form);
     if (at != std::string_view::npos) {
       S.erase(int(at) + 1, int(form.size()));
       S.insert("@", int(at) + 1);
@@ -194,51 +242,43 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
       const std::string_view trimmed = Trimmed(line.view());
       if (UpperEquals(trimmed, "END")) break;
       const bool begin = UpperEquals(trimmed, "BEGIN3");
-      // A key line names its key before its first colon: only keys of that length can match.
       const size_t colon = trimmed.find(':');
-      auto GetField = [&](std::string_view key, ShortStr& value) {
-        return key.size() == colon && MatchKey(line, trimmed, key, value);
-      };
-      ShortStr value;
+      const Field field = colon == std::string_view::npos ? Field::None : LineField(trimmed, colon);
+      const std::string_view value = field == Field::None ? std::string_view() : FieldValue(line, trimmed, colon);
       bool matched = true;
-      if (begin) {
-        inBlock = true;
-        matched = false;
-      } else if (GetField("TITLE", value)) {
-        m.Title = value;
-      } else if (GetField("Version", value)) {
-        m.Version = value;
-        SetNodeText(k, mediaFile ? pkg->MediaVersion : pkg->InstalledVersion, Trim(value));
-      } else if (GetField("Author", value)) {
-        m.Author = value;
-        CleanAuthor(m.Author);
-      } else if (GetField("copying-policy", value)) {
-        m.Copying = value;
-      } else if (GetField("Total-size", value)) {
-        m.TotalSize = value;
-      } else if (GetField("Total-files", value)) {
-        m.TotalFiles = value;
-      } else if (GetField("Source-size", value)) {
-        m.SourceSize = value;
-      } else if (GetField("Source-files", value)) {
-        m.SourceFiles = value;
-      } else {
-        matched = false;
-        for (std::string_view key : kIgnoredKeys)
-          if (GetField(key, value)) matched = true;
+      switch (field) {
+        case Field::Title: m.Title.assign(value); break;
+        case Field::Version:
+          m.Version.assign(value);
+          SetNodeText(k, mediaFile ? pkg->MediaVersion : pkg->InstalledVersion, TrimmedText(value));
+          break;
+        case Field::Author:
+          m.Author.assign(value);
+          CleanAuthor(m.Author);
+          break;
+        case Field::Copying: m.Copying.assign(value); break;
+        case Field::TotalSize: m.TotalSize.assign(value); break;
+        case Field::TotalFiles: m.TotalFiles.assign(value); break;
+        case Field::SourceSize: m.SourceSize.assign(value); break;
+        case Field::SourceFiles: m.SourceFiles.assign(value); break;
+        case Field::Ignored: break;
+        case Field::None:
+        case Field::Description: matched = false; break;
       }
+      if (begin) inBlock = true;
       if (matched) {
         append = false;
         inDescription = false;
       } else if (!begin && inBlock && !line.empty() && pass == 1) {
-        if (GetField("description", value)) {
-          if (IsEmptyRef(pkg->Text)) SetNodeText(k, pkg->Text, value.left(SummaryWidth(k)));
-          line = value;
+        if (field == Field::Description) {
+          if (IsEmptyRef(pkg->Text))
+            SetNodeText(k, pkg->Text, ShortStr(value.substr(0, size_t(std::max<int>(SummaryWidth(k), 0)))));
+          line.assign(value);
           append = true;
           inDescription = true;
         } else if (line.at(1) == ' ' && line.at(2) == ' ') {
           // A continuation joins the open line with one blank, so that words do not run together.
-          line = TrimLeft(line);
+          TrimLineLeft(line);
           if (NeedsSeparator(k, pkg)) line.insert(" ", 1);
         } else if (inDescription) {
           AppendText(k, pkg, "", true);
