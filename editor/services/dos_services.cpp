@@ -106,13 +106,12 @@ ShortStr dirWithBackslash(Services& svc, uint8_t drive, char letter) {
 
 // The last step of ExpandPath, on the full path: upper case, "." and ".." resolved part by part.
 ShortStr resolveParts(const ShortStr& S) {
-  const ShortStr upper = UpperCase(S);
-  std::string_view rest = upper.view();
+  std::string_view rest = S.view();
   char out[ShortStr::kMax];
   size_t n = 0;
-  auto append = [&](std::string_view t) {
+  auto append = [&](std::string_view t) {  // in upper case
     const size_t k = std::min(t.size(), sizeof out - n);
-    std::memcpy(out + n, t.data(), k);
+    for (size_t i = 0; i < k; ++i) out[n + i] = t[i] >= 'a' && t[i] <= 'z' ? char(t[i] - 'a' + 'A') : t[i];
     n += k;
   };
   while (!rest.empty()) {
@@ -155,8 +154,9 @@ uint32_t walkEnvironment(Services& svc, Visit visit) {
   const std::string_view env = environmentBytes(svc);
   uint32_t off = 0;
   while (off < env.size() && env[off] != 0) {
-    uint32_t len = 0;
-    while (off + len < env.size() && env[off + len] != 0) ++len;
+    const void* end = std::memchr(env.data() + off, 0, env.size() - off);
+    const uint32_t len =
+        end ? uint32_t(static_cast<const char*>(end) - (env.data() + off)) : uint32_t(env.size() - off);
     if (visit(base + off, env.substr(off, len))) break;
     off += len + 1;
   }

@@ -23,9 +23,9 @@ uint8_t PosFrom(const ShortStr& Sub, const ShortStr& S, uint8_t Start) {
 }
 
 uint8_t LastPos(const ShortStr& Sub, const ShortStr& S) {
-  uint8_t last = 0;
-  for (uint8_t p = PosFrom(Sub, S, 1); p != 0; p = p < S.length() ? PosFrom(Sub, S, uint8_t(p + 1)) : 0) last = p;
-  return last;
+  if (Sub.empty()) return 0;
+  size_t at = S.view().rfind(Sub.view());
+  return at == std::string_view::npos ? 0 : uint8_t(at + 1);
 }
 
 ShortStr UpperCase(const ShortStr& S) {
