@@ -3,6 +3,8 @@
 #include "editor/catalogue/metadata.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <string_view>
 
 #include "editor/catalogue/group_index.h"
@@ -119,38 +121,49 @@ struct FieldKey {
   Field field;
 };
 
+// By the length of their names, so that a line is only compared with the keys of its length.
 constexpr FieldKey kFieldKeys[] = {
     {"TITLE", Field::Title},
-    {"VERSION", Field::Version},
     {"AUTHOR", Field::Author},
-    {"COPYING-POLICY", Field::Copying},
+    {"VERSION", Field::Version},
+    {"KEYWORDS", Field::Ignored},
+    {"PLATFORMS", Field::Ignored},
     {"TOTAL-SIZE", Field::TotalSize},
     {"TOTAL-FILES", Field::TotalFiles},
     {"SOURCE-SIZE", Field::SourceSize},
-    {"SOURCE-FILES", Field::SourceFiles},
     {"DESCRIPTION", Field::Description},
-    {"MAINTAINED-BY", Field::Ignored},
+    {"SOURCE-FILES", Field::SourceFiles},
     {"ENTERED-DATE", Field::Ignored},
-    {"PLATFORMS", Field::Ignored},
-    {"KEYWORDS", Field::Ignored},
     {"PRIMARY-SITE", Field::Ignored},
+    {"MAINTAINED-BY", Field::Ignored},
+    {"COPYING-POLICY", Field::Copying},
     {"ALTERNATE-SITE", Field::Ignored},
 };
-constexpr size_t kLongestKey = [] {
-  size_t n = 0;
-  for (const FieldKey& key : kFieldKeys) n = std::max(n, key.upper.size());
-  return n;
-}();
+constexpr size_t kLongestKey = kFieldKeys[std::size(kFieldKeys) - 1].upper.size();  // they are sorted
 
-// The key a trimmed line names before its first colon, at `colon`: the line's head is
-// upper-cased once and looked up, instead of being compared with every key in turn.
+// For each length, the keys of kFieldKeys that have it: [from, to).
+struct KeyRange {
+  uint8_t from = 0, to = 0;
+};
+constexpr std::array<KeyRange, kLongestKey + 1> kKeysOfLength = [] {
+  std::array<KeyRange, kLongestKey + 1> r{};
+  for (uint8_t i = 0; i < std::size(kFieldKeys); ++i) {
+    KeyRange& range = r[kFieldKeys[i].upper.size()];
+    if (range.from == range.to) range.from = i;
+    range.to = uint8_t(i + 1);
+  }
+  return r;
+}();
+static_assert(std::is_sorted(std::begin(kFieldKeys), std::end(kFieldKeys),
+                             [](const FieldKey& a, const FieldKey& b) { return a.upper.size() < b.upper.size(); }));
+
+// The key a trimmed line names before its first colon, at `colon`.
 Field LineField(std::string_view TrimmedLine, size_t colon) {
-  if (colon == 0 || colon > kLongestKey) return Field::None;
-  char upper[kLongestKey];
-  for (size_t i = 0; i < colon; ++i) upper[i] = AsciiUpper(TrimmedLine[i]);
-  const std::string_view head(upper, colon);
-  for (const FieldKey& key : kFieldKeys)
-    if (key.upper == head) return key.field;
+  if (colon > kLongestKey) return Field::None;
+  const std::string_view head = TrimmedLine.substr(0, colon);
+  const KeyRange range = kKeysOfLength[colon];
+  for (uint8_t i = range.from; i < range.to; ++i)
+    if (UpperEquals(head, kFieldKeys[i].upper)) return kFieldKeys[i].field;
   return Field::None;
 }
 
@@ -174,9 +187,8 @@ void CleanAuthor(ShortStr& S) {
     out[n++] = c;
   }
   S.assign(std::string_view(out, n));
-  char upper[ShortStr::kMax];
-  for (size_t i = 0; i < n; ++i) upper[i] = AsciiUpper(out[i]);
-  const std::string_view u(upper, n);
+  UpperCaseInPlace(out, n);
+  const std::string_view u(out, n);
   for (std::string_view form : {" -AT- ", " _AT_ ", "-AT-", "_AT_", " (#) ", "(#)"}) {
     const size_t at = u.find(form);
     if (at != std::string_view::npos) {

@@ -109,9 +109,9 @@ ShortStr resolveParts(const ShortStr& S) {
   std::string_view rest = S.view();
   char out[ShortStr::kMax];
   size_t n = 0;
-  auto append = [&](std::string_view t) {  // in upper case
+  auto append = [&](std::string_view t) {
     const size_t k = std::min(t.size(), sizeof out - n);
-    for (size_t i = 0; i < k; ++i) out[n + i] = t[i] >= 'a' && t[i] <= 'z' ? char(t[i] - 'a' + 'A') : t[i];
+    std::memcpy(out + n, t.data(), k);
     n += k;
   };
   while (!rest.empty()) {
@@ -127,6 +127,7 @@ ShortStr resolveParts(const ShortStr& S) {
     if (n > 0 && out[n - 1] != '\\') append("\\");
     append(part);
   }
+  UpperCaseInPlace(out, n);  // "." and ".." have no letters: upper case after them is the same
   return ShortStr(std::string_view(out, n));
 }
 

@@ -1,5 +1,7 @@
 #include "editor/services/strings.h"
 
+#include <cstring>
+
 namespace kavelo {
 
 namespace {
@@ -28,11 +30,27 @@ uint8_t LastPos(const ShortStr& Sub, const ShortStr& S) {
   return at == std::string_view::npos ? 0 : uint8_t(at + 1);
 }
 
+void UpperCaseInPlace(char* s, size_t n) {
+  // Eight characters at a time: a byte's top bit is set in `lower` when the byte is a-z (it is
+  // at least 'a', less than 'z' + 1 and below 128); taking 20h from those bytes cannot borrow.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s + i, 8);
+    const uint64_t low7 = x & (0x7F * kOnes);
+    const uint64_t lower = (low7 + (0x80 - 'a') * kOnes) & ~(low7 + (0x80 - 'z' - 1) * kOnes) & ~x & (0x80 * kOnes);
+    x -= lower >> 2;
+    std::memcpy(s + i, &x, 8);
+  }
+  for (; i < n; ++i)
+    if (isLower(s[i])) s[i] = char(s[i] - 'a' + 'A');
+}
+
 ShortStr UpperCase(const ShortStr& S) {
-  char out[ShortStr::kMax];
-  const std::string_view s = S.view();
-  for (size_t i = 0; i < s.size(); ++i) out[i] = isLower(s[i]) ? char(s[i] - 'a' + 'A') : s[i];
-  return ShortStr(std::string_view(out, s.size()));
+  ShortStr r = S;
+  UpperCaseInPlace(r.data(), size_t(r.length()));
+  return r;
 }
 
 ShortStr LowerCase(const ShortStr& S) {

@@ -3,6 +3,7 @@
 // characters keep their first 255.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "editor/shortstr.h"
@@ -17,6 +18,8 @@ uint8_t LastPos(const ShortStr& Sub, const ShortStr& S);
 
 ShortStr UpperCase(const ShortStr& S);
 ShortStr LowerCase(const ShortStr& S);
+// UpperCase on n characters in place (only a-z change), for texts that are being built.
+void UpperCaseInPlace(char* s, size_t n);
 // Lower case, then every letter that starts the text or follows a non-letter in upper case.
 ShortStr ProperCase(const ShortStr& S);
 // Without leading blanks and tabs.
