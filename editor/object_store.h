@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -25,13 +26,14 @@ class ObjectStore {
   ObjectStore(const ObjectStore&) = delete;
   ObjectStore& operator=(const ObjectStore&) = delete;
 
-  // A new value-initialised object, owned by the store.
+  // A new object as T's default constructor makes it (its members' initializers), owned by
+  // the store.
   T* Make() {
     if (spare_.empty()) Grow();
     T* p = spare_.back();
     spare_.pop_back();
     Unpoison(p);
-    *p = T();
+    p = ::new (p) T;
     p->Slot = uint32_t(objects_.size());
     objects_.push_back(p);
     return p;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -157,13 +158,32 @@ constexpr std::array<KeyRange, kLongestKey + 1> kKeysOfLength = [] {
 static_assert(std::is_sorted(std::begin(kFieldKeys), std::end(kFieldKeys),
                              [](const FieldKey& a, const FieldKey& b) { return a.upper.size() < b.upper.size(); }));
 
-// The key a trimmed line names before its first colon, at `colon`.
+// The keys' names as LineField compares them: zero bytes after the name up to 16.
+using KeyBytes = std::array<char, 16>;
+static_assert(kLongestKey <= std::tuple_size_v<KeyBytes>);
+constexpr auto kKeyBytes = [] {
+  std::array<KeyBytes, std::size(kFieldKeys)> r{};
+  for (size_t i = 0; i < std::size(kFieldKeys); ++i)
+    for (size_t j = 0; j < kFieldKeys[i].upper.size(); ++j) r[i][j] = kFieldKeys[i].upper[j];
+  return r;
+}();
+
+// The key a trimmed line names before its first colon, at `colon`: the line's head is put
+// in upper case once, and compared whole with the names of its length.
 Field LineField(std::string_view TrimmedLine, size_t colon) {
-  if (colon > kLongestKey) return Field::None;
-  const std::string_view head = TrimmedLine.substr(0, colon);
-  const KeyRange range = kKeysOfLength[colon];
-  for (uint8_t i = range.from; i < range.to; ++i)
-    if (UpperEquals(head, kFieldKeys[i].upper)) return kFieldKeys[i].field;
+  const KeyRange range = colon <= kLongestKey ? kKeysOfLength[colon] : KeyRange();
+  if (range.from == range.to) return Field::None;
+  KeyBytes head{};
+  std::memcpy(head.data(), TrimmedLine.data(), colon);
+  uint64_t h[2];
+  std::memcpy(h, head.data(), sizeof h);
+  h[0] = UpperCaseEight(h[0]);
+  h[1] = UpperCaseEight(h[1]);
+  for (uint8_t i = range.from; i < range.to; ++i) {
+    uint64_t key[2];
+    std::memcpy(key, kKeyBytes[i].data(), sizeof key);
+    if (h[0] == key[0] && h[1] == key[1]) return kFieldKeys[i].field;
+  }
   return Field::None;
 }
 
@@ -180,13 +200,20 @@ bool GetField(const ShortStr& Line, const ShortStr& Key, ShortStr& Value) {
 
 void CleanAuthor(ShortStr& S) {
   // No quotes and no run of blanks, in one pass: a blank that follows a blank kept is dropped.
+  const std::string_view s = S.view();
   char out[ShortStr::kMax];
   size_t n = 0;
-  for (char c : S.view()) {
-    if (c == '\'' || c == '`' || c == '"' || (c == ' ' && n > 0 && out[n - 1] == ' ')) continue;
-    out[n++] = c;
+  constexpr auto npos = std::string_view::npos;
+  if (s.find('\'') == npos && s.find('`') == npos && s.find('"') == npos && s.find("  ") == npos) {
+    n = s.size();
+    std::memcpy(out, s.data(), n);
+  } else {
+    for (char c : s) {
+      if (c == '\'' || c == '`' || c == '"' || (c == ' ' && n > 0 && out[n - 1] == ' ')) continue;
+      out[n++] = c;
+    }
+    S.assign(std::string_view(out, n));
   }
-  S.assign(std::string_view(out, n));
   UpperCaseInPlace(out, n);
   const std::string_view u(out, n);
   for (std::string_view form : {" -AT- ", " _AT_ ", "-AT-", "_AT_", " (#) ", "(#)"}) {

@@ -31,16 +31,11 @@ uint8_t LastPos(const ShortStr& Sub, const ShortStr& S) {
 }
 
 void UpperCaseInPlace(char* s, size_t n) {
-  // Eight characters at a time: a byte's top bit is set in `lower` when the byte is a-z (it is
-  // at least 'a', less than 'z' + 1 and below 128); taking 20h from those bytes cannot borrow.
-  constexpr uint64_t kOnes = 0x0101010101010101u;
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t x;
     std::memcpy(&x, s + i, 8);
-    const uint64_t low7 = x & (0x7F * kOnes);
-    const uint64_t lower = (low7 + (0x80 - 'a') * kOnes) & ~(low7 + (0x80 - 'z' - 1) * kOnes) & ~x & (0x80 * kOnes);
-    x -= lower >> 2;
+    x = UpperCaseEight(x);
     std::memcpy(s + i, &x, 8);
   }
   for (; i < n; ++i)

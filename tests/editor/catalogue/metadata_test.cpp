@@ -198,6 +198,37 @@ TEST(ReadMetadata, LockedPackageWithoutSizeShowsNoMarker) {
   });
 }
 
+// Runs of blanks and tabs of every length around the key and before the value, and what is
+// not a key line.
+TEST(GetField, BlanksAroundTheKeyAndTheValue) {
+  for (const char* blank : {" ", "\t", " \t"}) {
+    for (int n = 0; n <= 20; ++n) {
+      std::string run;
+      while (run.size() < size_t(n)) run += blank;
+      run.resize(size_t(n));
+      ShortStr value;
+      ASSERT_TRUE(GetField(ShortStr(run + "tItLe:" + run + "x y " + run), "TITLE", value)) << n;
+      EXPECT_EQ(value.str(), "x y " + run) << n;  // trailing blanks stay
+      ASSERT_TRUE(GetField(ShortStr(run + "Title:" + run + "\xA0z"), "Title", value)) << n;
+      EXPECT_EQ(value.str(), "\xA0z") << n;
+      ASSERT_TRUE(GetField(ShortStr("Title:" + run), "Title", value)) << n;
+      EXPECT_EQ(value.str(), "") << n;
+    }
+  }
+  struct Case {
+    const char *line, *key;
+    bool matches;
+    const char* value;
+  };
+  for (const Case& c : {Case{"Version: -", "Version", true, ""}, Case{"Version: - ", "Version", true, "- "},
+                        Case{"Versions: 1", "Version", false, ""}, Case{"Version : 1", "Version", false, ""},
+                        Case{"Title: a: b", "Title", true, "a: b"}, Case{"Title", "Title", false, ""}}) {
+    ShortStr value;
+    EXPECT_EQ(GetField(c.line, c.key, value), c.matches) << c.line;
+    EXPECT_EQ(value.str(), c.value) << c.line;  // left as it was when there is no match
+  }
+}
+
 TEST(CleanAuthor, Forms) {
   struct Case {
     const char* in;
