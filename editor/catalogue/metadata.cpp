@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -26,7 +27,20 @@ int32_t Number(const ShortStr& s) { return StrToInt(s); }
 // a - b in the 16-bit program's 32-bit integers, which wrap around where they overflow.
 int32_t Minus(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
-ShortStr Count(int32_t n) { return GroupThousands(IntToStr(n)); }
+// n with a comma between every three digits: GroupThousands(IntToStr(n)), made at once.
+ShortStr Count(int32_t n) {
+  char digits[12];
+  const std::string_view d(digits, size_t(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+  char out[16];
+  size_t k = 0;
+  const size_t sign = d[0] == '-' ? 1 : 0, count = d.size() - sign;
+  if (sign) out[k++] = '-';
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && (count - i) % 3 == 0) out[k++] = ',';
+    out[k++] = d[sign + i];
+  }
+  return ShortStr(std::string_view(out, k));
+}
 
 // A size with its unit: bytes, KBytes above 10239 bytes, MBytes above 5119 KBytes.
 ShortStr SizeText(int32_t s) {
@@ -219,8 +233,11 @@ void CleanAuthor(ShortStr& S) {
   for (std::string_view form : {" -AT- ", " _AT_ ", "-AT-", "_AT_", " (#) ", "(#)"}) {
     const size_t at = u.find(form);
     if (at != std::string_view::npos) {
-      S.erase(int(at) + 1, int(form.size()));
-      S.insert("@", int(at) + 1);
+      const std::string_view t = S.view();
+      ShortStr r(t.substr(0, at));
+      r += '@';
+      r += t.substr(at + form.size());
+      S = r;
       return;
     }
   }

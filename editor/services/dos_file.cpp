@@ -146,10 +146,7 @@ int BlockWrite(Services& svc, DosFile& F, const void* Buf, int Count) {
   return total;
 }
 
-int32_t FilePos(Services& svc, DosFile& F) {
-  if (F.IsOpen && F.KnownPos >= 0) return F.KnownPos;
-  return seekTo(svc, F, 1, 0);
-}
+int32_t AskFilePos(Services& svc, DosFile& F) { return seekTo(svc, F, 1, 0); }
 
 int32_t FileSize(Services& svc, DosFile& F) {
   int32_t here = FilePos(svc, F);

@@ -45,7 +45,10 @@ std::string_view BlockReadInPlace(Services& svc, DosFile& F, int Count);
 // The number of bytes written, 0 on an error.
 int BlockWrite(Services& svc, DosFile& F, const void* Buf, int Count);
 // The position from the start of the file; -1 when the file is not open.
-int32_t FilePos(Services& svc, DosFile& F);
+int32_t AskFilePos(Services& svc, DosFile& F);  // asks DOS (AX=4201h)
+inline int32_t FilePos(Services& svc, DosFile& F) {
+  return F.IsOpen && F.KnownPos >= 0 ? F.KnownPos : AskFilePos(svc, F);
+}
 int32_t FileSize(Services& svc, DosFile& F);
 void Seek(Services& svc, DosFile& F, int32_t Pos);
 void CloseFile(Services& svc, DosFile& F);

@@ -1,5 +1,6 @@
 #include "editor/services/strings.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace kavelo {
@@ -93,7 +94,10 @@ ShortStr Centered(const ShortStr& S, uint8_t Width) {
   return PadRight(Spaces(uint8_t(lead > 0 ? lead : 0)) + t, Width);
 }
 
-ShortStr IntToStr(int32_t L) { return ShortStr(std::to_string(L)); }
+ShortStr IntToStr(int32_t L) {
+  char digits[12];
+  return ShortStr(std::string_view(digits, size_t(std::to_chars(digits, digits + sizeof digits, L).ptr - digits)));
+}
 
 ShortStr GroupThousands(const ShortStr& S) {
   ShortStr t = Trim(S);

@@ -187,6 +187,18 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"size_wraps", "-2147483648", "", "1", "", false, RunMode::Manager, "", "2,047 MBytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Counts and sizes below zero (more source files than files) keep their sign before the
+// grouped digits.
+TEST(SizeLine, NegativeFiguresAreGroupedToo) {
+  DosRig rig;
+  rig.Run([&](Kavelo& k) {
+    EXPECT_EQ(SizeLine(k, "100", "3", "", "5", false).str(), "-2 files (100 bytes); 5 source files (0 bytes)");
+    EXPECT_EQ(SizeLine(k, "-1234567", "", "", "", false).str(), "-1,234,567 bytes");
+    EXPECT_EQ(SizeLine(k, "999", "1000", "", "2001", false).str(),
+              "-1,001 files (999 bytes); 2,001 source files (0 bytes)");
+  });
+}
+
 TEST(ReadMetadata, LockedPackageWithoutSizeShowsNoMarker) {
   DosRig rig;
   rig.tree.put("C/EDIT.TXT", "Begin3\r\nTitle: T\r\nEnd\r\n");
