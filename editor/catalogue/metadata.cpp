@@ -300,26 +300,30 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
       const bool begin = UpperEquals(trimmed, "BEGIN3");
       const size_t colon = trimmed.find(':');
       const Field field = colon == std::string_view::npos ? Field::None : LineField(trimmed, colon);
-      const std::string_view value = field == Field::None ? std::string_view() : FieldValue(line, trimmed, colon);
-      bool matched = true;
-      switch (field) {
-        case Field::Title: m.Title.assign(value); break;
-        case Field::Version:
-          m.Version.assign(value);
-          SetNodeText(k, mediaFile ? pkg->MediaVersion : pkg->InstalledVersion, TrimmedText(value));
-          break;
-        case Field::Author:
-          m.Author.assign(value);
-          CleanAuthor(m.Author);
-          break;
-        case Field::Copying: m.Copying.assign(value); break;
-        case Field::TotalSize: m.TotalSize.assign(value); break;
-        case Field::TotalFiles: m.TotalFiles.assign(value); break;
-        case Field::SourceSize: m.SourceSize.assign(value); break;
-        case Field::SourceFiles: m.SourceFiles.assign(value); break;
-        case Field::Ignored: break;
-        case Field::None:
-        case Field::Description: matched = false; break;
+      // Both passes read the same lines: the head fields are taken in the first, the
+      // description in the second, and the version, whose text the heap holds, in both.
+      const bool head = pass == 0;
+      const bool matched = field != Field::None && field != Field::Description;  // a key of the head
+      const bool valueUsed =
+          field == Field::Version || (head ? matched && field != Field::Ignored : field == Field::Description);
+      const std::string_view value = valueUsed ? FieldValue(line, trimmed, colon) : std::string_view();
+      if (field == Field::Version) {
+        m.Version.assign(value);
+        SetNodeText(k, mediaFile ? pkg->MediaVersion : pkg->InstalledVersion, TrimmedText(value));
+      } else if (head) {
+        switch (field) {
+          case Field::Title: m.Title.assign(value); break;
+          case Field::Author:
+            m.Author.assign(value);
+            CleanAuthor(m.Author);
+            break;
+          case Field::Copying: m.Copying.assign(value); break;
+          case Field::TotalSize: m.TotalSize.assign(value); break;
+          case Field::TotalFiles: m.TotalFiles.assign(value); break;
+          case Field::SourceSize: m.SourceSize.assign(value); break;
+          case Field::SourceFiles: m.SourceFiles.assign(value); break;
+          default: break;
+        }
       }
       if (begin) inBlock = true;
       if (matched) {
