@@ -58,6 +58,9 @@ class ProcessKernel {
   void setReturnCode(uint8_t code, uint8_t type) { m.mem().ww(sda(sda::kReturnCode), uint16_t(code | (type << 8))); }
 
   void dispatch(Regs& r);
+  void dispatchTraced(Regs& r);
+  void run(Regs& r);  // the function of AH
+  void leave();       // the end of a call, however it ends
   void registerProcessFunctions();
   void installVectorStubs();
   void createRootProcess();
