@@ -65,9 +65,9 @@ Dos::Dos(Machine& m, DosConfig config) : m_(m), config_(std::move(config)) {
 Dos::~Dos() = default;
 
 void Dos::setFunction(uint8_t ah, Function f) {
-  // A function replaced while calls are in progress may be the one running: it lives on until
-  // they end.
-  if (impl_->dispatching) impl_->replaced.push_back(std::move(impl_->functions[ah]));
+  // A function replaced while code runs on the PC may be the one running: it lives on until
+  // the outermost run ends.
+  if (m_.callDepth() > 0) impl_->replaced.push_back(std::move(impl_->functions[ah]));
   impl_->functions[ah] = std::move(f);
 }
 Dos::Function Dos::function(uint8_t ah) const { return impl_->functions[ah]; }
@@ -87,7 +87,10 @@ Result<int, uint16_t> Dos::run(std::string_view dosPath, std::string_view tail, 
   setCurrentPsp(impl_->rootPsp);
   bool outermost = impl_->running.empty();
   auto res = execute(*impl_, dosPath, tail, 0, FarPtr(), FarPtr(), program);
-  if (outermost) impl_->retired.clear();
+  if (outermost) {
+    impl_->retired.clear();
+    impl_->replaced.clear();
+  }
   if (!res) return failure(res.error());
   return int(res->code);
 }
@@ -96,7 +99,6 @@ void ProcessKernel::dispatch(Regs& r) {
   if (trace) return dispatchTraced(r);
   ++callSerial;
   ++*inDosFlag;
-  ++dispatching;
   struct Leave {
     ProcessKernel& k;
     ~Leave() { k.leave(); }
@@ -109,7 +111,6 @@ void ProcessKernel::dispatchTraced(Regs& r) {
   ++callSerial;
   ++*inDosFlag;
   trace->enter(r, m.mem());
-  ++dispatching;
   struct Leave {
     ProcessKernel& k;
     Regs& r;
@@ -137,7 +138,6 @@ inline void ProcessKernel::run(Regs& r) {
 
 inline void ProcessKernel::leave() {
   if (*inDosFlag) --*inDosFlag;
-  if (--dispatching == 0 && !replaced.empty()) replaced.clear();
 }
 
 void ProcessKernel::createRootProcess() {

@@ -28,8 +28,7 @@ class ProcessKernel {
   Machine& m;
   const DosConfig& config;
   std::array<Dos::Function, 256> functions{};
-  int dispatching = 0;                  // INT 21h calls in progress
-  std::vector<Dos::Function> replaced;  // functions replaced during them, kept until they end
+  std::vector<Dos::Function> replaced;  // functions replaced while code ran, kept until the run ends
   uint16_t rootPsp = 0;
   uint64_t callSerial = 0;           // INT 21h calls so far
   FarPtr defaultTerminate;           // the kernel's INT 22h stub
