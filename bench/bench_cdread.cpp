@@ -1,6 +1,6 @@
 // Measures reading a CD image through TROVELLE: CDREAD READ of the whole volume to NUL, in
 // the driver's 31-sector pieces, against a plain host read of the same file in blocks of the
-// same size, in the same run. Each side runs several times (5, or the number given as the
+// same size, in the same run. Each side runs several times (9, or the number given as the
 // argument) and its best time counts. The last line is "driver/plain throughput ratio: X %".
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,7 +28,7 @@ namespace {
 
 constexpr uint32_t kSectors = 32768;  // a 64 MiB volume
 constexpr size_t kBlock = 31 * 2048;  // what one READ LONG request carries
-constexpr int kDefaultRounds = 5;
+constexpr int kDefaultRounds = 9;     // the best of more rounds stands firmer on a busy host
 
 void writeImage(const fs::path& p) {
   std::vector<uint8_t> sector(2048);

@@ -2,10 +2,12 @@
 // to nothing (AH=19h, get the current drive), through the vector table, the kernel's entry,
 // its dispatch and back, and the handle calls a line reader makes most (AH=3Fh reads of a few
 // bytes from a file's read-ahead, AH=42h seeks). Each on a fresh PC and DOS; min/median/max of
-// five runs. The last line is "fixed INT 21h path: X ns".
+// five runs (or the number given as the argument: 1 for a profiler). The last line is "fixed
+// INT 21h path: X ns".
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -96,13 +98,14 @@ void Show(const char* what, std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::random_device rd;
   const fs::path dir = fs::temp_directory_path() / ("dos-call-bench-" + std::to_string(rd()));
   fs::create_directories(dir);
   std::ofstream(dir / "DATA.TXT") << std::string(4096, 'x');
   std::vector<double> drive, read, seek;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < runs; ++i) {
     Timings t = Run(dir);
     drive.push_back(t.getDrive);
     read.push_back(t.read);

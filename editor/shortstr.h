@@ -33,6 +33,7 @@ class ShortStr {
   int length() const { return len_; }
   bool empty() const { return len_ == 0; }
   const char* data() const { return data_.data(); }
+  char* data() { return data_.data(); }  // the first length() characters may be changed in place
   std::string_view view() const { return {data_.data(), len_}; }
   std::string str() const { return std::string(view()); }
 

@@ -19,8 +19,9 @@ bool OpenCatalogueFile(Kavelo& k, DosFile& F, const ShortStr& Path) {
 int16_t ReadFileLine(Kavelo& k, DosFile& F, ShortStr& Line) {
   StepStandby(k);
   const int32_t start = FilePos(k.svc, F);
-  char buf[kLinePiece];
-  int got = BlockRead(k.svc, F, buf, kLinePiece);
+  const std::string_view piece = BlockReadInPlace(k.svc, F, kLinePiece);
+  const char* buf = piece.data();
+  const int got = int(piece.size());
   if (got <= 0 || start < 0) {
     Line = ShortStr();
     return -1;
@@ -29,7 +30,7 @@ int16_t ReadFileLine(Kavelo& k, DosFile& F, ShortStr& Line) {
   const int beforeLf = lf ? int(static_cast<const char*>(lf) - buf) : got;
   const void* cr = std::memchr(buf, '\r', size_t(beforeLf));
   const int i = cr ? int(static_cast<const char*>(cr) - buf) : beforeLf;
-  Line.assign(std::string_view(buf, size_t(i)));
+  Line.assign(piece.substr(0, size_t(i)));
   int16_t result = 0;
   int terminator = 0;
   if (i < got) {

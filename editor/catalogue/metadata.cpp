@@ -3,6 +3,10 @@
 #include "editor/catalogue/metadata.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "editor/catalogue/group_index.h"
@@ -15,7 +19,7 @@ namespace kavelo {
 
 namespace {
 
-bool IsEmptyRef(const StrRef& r) { return StrRefText(r).empty(); }
+bool IsEmptyRef(const StrRef& r) { return StrRefView(r).empty(); }
 
 // The number of a size or count field; an invalid number counts as 0.
 int32_t Number(const ShortStr& s) { return StrToInt(s); }
@@ -23,7 +27,20 @@ int32_t Number(const ShortStr& s) { return StrToInt(s); }
 // a - b in the 16-bit program's 32-bit integers, which wrap around where they overflow.
 int32_t Minus(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
-ShortStr Count(int32_t n) { return GroupThousands(IntToStr(n)); }
+// n with a comma between every three digits: GroupThousands(IntToStr(n)), made at once.
+ShortStr Count(int32_t n) {
+  char digits[12];
+  const std::string_view d(digits, size_t(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+  char out[16];
+  size_t k = 0;
+  const size_t sign = d[0] == '-' ? 1 : 0, count = d.size() - sign;
+  if (sign) out[k++] = '-';
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && (count - i) % 3 == 0) out[k++] = ',';
+    out[k++] = d[sign + i];
+  }
+  return ShortStr(std::string_view(out, k));
+}
 
 // A size with its unit: bytes, KBytes above 10239 bytes, MBytes above 5119 KBytes.
 ShortStr SizeText(int32_t s) {
@@ -41,27 +58,6 @@ ShortStr SizeText(int32_t s) {
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-int FindIgnoringCase(const ShortStr& s, const ShortStr& what) {
-  const std::string_view t = s.view(), w = what.view();
-  if (std::none_of(w.begin(), w.end(), [](char c) { return AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z'; })) {
-    const size_t at = t.find(w);  // no letters: case plays no part
-    return at == std::string_view::npos ? 0 : int(at) + 1;
-  }
-  for (size_t at = 0; at + w.size() <= t.size(); ++at) {
-    size_t i = 0;
-    while (i < w.size() && AsciiUpper(t[at + i]) == AsciiUpper(w[i])) ++i;
-    if (i == w.size()) return int(at) + 1;
-  }
-  return 0;
-}
-
-void ReplaceAll(ShortStr& s, const ShortStr& what, const ShortStr& with) {
-  for (int at = FindIgnoringCase(s, what); at; at = FindIgnoringCase(s, what)) {
-    s.erase(at, what.length());
-    s.insert(with, at);
-  }
-}
-
 // Whether the open description line holds text that does not end in a blank.
 bool NeedsSeparator(Kavelo& k, CatalogueNode* pkg) {
   const CatalogueNode* ln = LastLine(k, pkg);
@@ -75,10 +71,6 @@ struct MetadataFields {
   ShortStr Version = "unknown";
   ShortStr Author, Copying, TotalSize, TotalFiles, SourceSize, SourceFiles;
 };
-
-// The keys that are recognised and ignored.
-constexpr std::string_view kIgnoredKeys[] = {"Maintained-by", "entered-date", "Platforms",
-                                             "keywords",      "Primary-site", "Alternate-site"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -104,18 +96,115 @@ bool UpperEquals(std::string_view a, std::string_view b) {
   return true;
 }
 
-// GetField with the line already trimmed, as the reader tests one line against many keys.
+// What follows the colon at `colon` of the trimmed line, leading blanks skipped (trailing
+// ones are kept); "-" stands for an empty value.
+std::string_view FieldValue(const ShortStr& Line, std::string_view TrimmedLine, size_t colon) {
+  const char* from = TrimmedLine.data() + colon + 1;
+  const std::string_view value = SkipBlanks(std::string_view(from, size_t(Line.data() + Line.length() - from)));
+  return value == "-" ? std::string_view() : value;
+}
+
+// GetField with the line already trimmed.
 bool MatchKey(const ShortStr& Line, std::string_view TrimmedLine, std::string_view Key, ShortStr& Value) {
   const size_t n = Key.size();
   std::string_view u = TrimmedLine;
   if (u.size() < n + 1 || u[n] != ':') return false;
   for (size_t i = 0; i < n; ++i)
     if (AsciiUpper(u[i]) != AsciiUpper(Key[i])) return false;
-  const std::string_view line = SkipBlanks(Line.view());
-  const std::string_view value = SkipBlanks(line.substr(std::min(n + 1, line.size())));
-  Value.assign(value == "-" ? std::string_view() : value);
+  Value.assign(FieldValue(Line, TrimmedLine, n));
   return true;
 }
+
+// The keys of a metadata file that the reader knows, in upper case. A line is a key line
+// when what its trimmed text has before the first colon is one of them, letter case ignored.
+enum class Field : uint8_t {
+  None,
+  Title,
+  Version,
+  Author,
+  Copying,
+  TotalSize,
+  TotalFiles,
+  SourceSize,
+  SourceFiles,
+  Description,
+  Ignored,  // recognised and ignored
+};
+
+struct FieldKey {
+  std::string_view upper;
+  Field field;
+};
+
+// By the length of their names, so that a line is only compared with the keys of its length.
+constexpr FieldKey kFieldKeys[] = {
+    {"TITLE", Field::Title},
+    {"AUTHOR", Field::Author},
+    {"VERSION", Field::Version},
+    {"KEYWORDS", Field::Ignored},
+    {"PLATFORMS", Field::Ignored},
+    {"TOTAL-SIZE", Field::TotalSize},
+    {"TOTAL-FILES", Field::TotalFiles},
+    {"SOURCE-SIZE", Field::SourceSize},
+    {"DESCRIPTION", Field::Description},
+    {"SOURCE-FILES", Field::SourceFiles},
+    {"ENTERED-DATE", Field::Ignored},
+    {"PRIMARY-SITE", Field::Ignored},
+    {"MAINTAINED-BY", Field::Ignored},
+    {"COPYING-POLICY", Field::Copying},
+    {"ALTERNATE-SITE", Field::Ignored},
+};
+constexpr size_t kLongestKey = kFieldKeys[std::size(kFieldKeys) - 1].upper.size();  // they are sorted
+
+// For each length, the keys of kFieldKeys that have it: [from, to).
+struct KeyRange {
+  uint8_t from = 0, to = 0;
+};
+constexpr std::array<KeyRange, kLongestKey + 1> kKeysOfLength = [] {
+  std::array<KeyRange, kLongestKey + 1> r{};
+  for (uint8_t i = 0; i < std::size(kFieldKeys); ++i) {
+    KeyRange& range = r[kFieldKeys[i].upper.size()];
+    if (range.from == range.to) range.from = i;
+    range.to = uint8_t(i + 1);
+  }
+  return r;
+}();
+static_assert(std::is_sorted(std::begin(kFieldKeys), std::end(kFieldKeys),
+                             [](const FieldKey& a, const FieldKey& b) { return a.upper.size() < b.upper.size(); }));
+
+// The keys' names as LineField compares them: zero bytes after the name up to 16.
+using KeyBytes = std::array<char, 16>;
+static_assert(kLongestKey <= std::tuple_size_v<KeyBytes>);
+constexpr auto kKeyBytes = [] {
+  std::array<KeyBytes, std::size(kFieldKeys)> r{};
+  for (size_t i = 0; i < std::size(kFieldKeys); ++i)
+    for (size_t j = 0; j < kFieldKeys[i].upper.size(); ++j) r[i][j] = kFieldKeys[i].upper[j];
+  return r;
+}();
+
+// The key a trimmed line names before its first colon, at `colon`: the line's head is put
+// in upper case once, and compared whole with the names of its length.
+Field LineField(std::string_view TrimmedLine, size_t colon) {
+  const KeyRange range = colon <= kLongestKey ? kKeysOfLength[colon] : KeyRange();
+  if (range.from == range.to) return Field::None;
+  KeyBytes head{};
+  std::memcpy(head.data(), TrimmedLine.data(), colon);
+  uint64_t h[2];
+  std::memcpy(h, head.data(), sizeof h);
+  h[0] = UpperCaseEight(h[0]);
+  h[1] = UpperCaseEight(h[1]);
+  for (uint8_t i = range.from; i < range.to; ++i) {
+    uint64_t key[2];
+    std::memcpy(key, kKeyBytes[i].data(), sizeof key);
+    if (h[0] == key[0] && h[1] == key[1]) return kFieldKeys[i].field;
+  }
+  return Field::None;
+}
+
+// The line without its leading blanks, in place.
+void TrimLineLeft(ShortStr& line) { line.assign(SkipBlanks(line.view())); }
+
+ShortStr TrimmedText(std::string_view s) { return ShortStr(Trimmed(s)); }
 
 }  // namespace
 
@@ -124,16 +213,31 @@ bool GetField(const ShortStr& Line, const ShortStr& Key, ShortStr& Value) {
 }
 
 void CleanAuthor(ShortStr& S) {
-  ReplaceAll(S, "'", "");
-  ReplaceAll(S, "`", "");
-  ReplaceAll(S, "\"", "");
-  ReplaceAll(S, "  ", " ");
-  const ShortStr upper = UpperCase(S);
+  // No quotes and no run of blanks, in one pass: a blank that follows a blank kept is dropped.
+  const std::string_view s = S.view();
+  char out[ShortStr::kMax];
+  size_t n = 0;
+  constexpr auto npos = std::string_view::npos;
+  if (s.find('\'') == npos && s.find('`') == npos && s.find('"') == npos && s.find("  ") == npos) {
+    n = s.size();
+    std::memcpy(out, s.data(), n);
+  } else {
+    for (char c : s) {
+      if (c == '\'' || c == '`' || c == '"' || (c == ' ' && n > 0 && out[n - 1] == ' ')) continue;
+      out[n++] = c;
+    }
+    S.assign(std::string_view(out, n));
+  }
+  UpperCaseInPlace(out, n);
+  const std::string_view u(out, n);
   for (std::string_view form : {" -AT- ", " _AT_ ", "-AT-", "_AT_", " (#) ", "(#)"}) {
-    const size_t at = upper.view().find(form);
+    const size_t at = u.find(form);
     if (at != std::string_view::npos) {
-      S.erase(int(at) + 1, int(form.size()));
-      S.insert("@", int(at) + 1);
+      const std::string_view t = S.view();
+      ShortStr r(t.substr(0, at));
+      r += '@';
+      r += t.substr(at + form.size());
+      S = r;
       return;
     }
   }
@@ -194,51 +298,47 @@ void ReadMetadata(Kavelo& k, const ShortStr& Path) {
       const std::string_view trimmed = Trimmed(line.view());
       if (UpperEquals(trimmed, "END")) break;
       const bool begin = UpperEquals(trimmed, "BEGIN3");
-      // A key line names its key before its first colon: only keys of that length can match.
       const size_t colon = trimmed.find(':');
-      auto GetField = [&](std::string_view key, ShortStr& value) {
-        return key.size() == colon && MatchKey(line, trimmed, key, value);
-      };
-      ShortStr value;
-      bool matched = true;
-      if (begin) {
-        inBlock = true;
-        matched = false;
-      } else if (GetField("TITLE", value)) {
-        m.Title = value;
-      } else if (GetField("Version", value)) {
-        m.Version = value;
-        SetNodeText(k, mediaFile ? pkg->MediaVersion : pkg->InstalledVersion, Trim(value));
-      } else if (GetField("Author", value)) {
-        m.Author = value;
-        CleanAuthor(m.Author);
-      } else if (GetField("copying-policy", value)) {
-        m.Copying = value;
-      } else if (GetField("Total-size", value)) {
-        m.TotalSize = value;
-      } else if (GetField("Total-files", value)) {
-        m.TotalFiles = value;
-      } else if (GetField("Source-size", value)) {
-        m.SourceSize = value;
-      } else if (GetField("Source-files", value)) {
-        m.SourceFiles = value;
-      } else {
-        matched = false;
-        for (std::string_view key : kIgnoredKeys)
-          if (GetField(key, value)) matched = true;
+      const Field field = colon == std::string_view::npos ? Field::None : LineField(trimmed, colon);
+      // Both passes read the same lines: the head fields are taken in the first, the
+      // description in the second, and the version, whose text the heap holds, in both.
+      const bool head = pass == 0;
+      const bool matched = field != Field::None && field != Field::Description;  // a key of the head
+      const bool valueUsed =
+          field == Field::Version || (head ? matched && field != Field::Ignored : field == Field::Description);
+      const std::string_view value = valueUsed ? FieldValue(line, trimmed, colon) : std::string_view();
+      if (field == Field::Version) {
+        m.Version.assign(value);
+        SetNodeText(k, mediaFile ? pkg->MediaVersion : pkg->InstalledVersion, TrimmedText(value));
+      } else if (head) {
+        switch (field) {
+          case Field::Title: m.Title.assign(value); break;
+          case Field::Author:
+            m.Author.assign(value);
+            CleanAuthor(m.Author);
+            break;
+          case Field::Copying: m.Copying.assign(value); break;
+          case Field::TotalSize: m.TotalSize.assign(value); break;
+          case Field::TotalFiles: m.TotalFiles.assign(value); break;
+          case Field::SourceSize: m.SourceSize.assign(value); break;
+          case Field::SourceFiles: m.SourceFiles.assign(value); break;
+          default: break;
+        }
       }
+      if (begin) inBlock = true;
       if (matched) {
         append = false;
         inDescription = false;
       } else if (!begin && inBlock && !line.empty() && pass == 1) {
-        if (GetField("description", value)) {
-          if (IsEmptyRef(pkg->Text)) SetNodeText(k, pkg->Text, value.left(SummaryWidth(k)));
-          line = value;
+        if (field == Field::Description) {
+          if (IsEmptyRef(pkg->Text))
+            SetNodeText(k, pkg->Text, ShortStr(value.substr(0, size_t(std::max<int>(SummaryWidth(k), 0)))));
+          line.assign(value);
           append = true;
           inDescription = true;
         } else if (line.at(1) == ' ' && line.at(2) == ' ') {
           // A continuation joins the open line with one blank, so that words do not run together.
-          line = TrimLeft(line);
+          TrimLineLeft(line);
           if (NeedsSeparator(k, pkg)) line.insert(" ", 1);
         } else if (inDescription) {
           AppendText(k, pkg, "", true);

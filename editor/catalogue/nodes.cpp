@@ -29,7 +29,7 @@ CatalogueNode* NewNode(Kavelo& k, const ShortStr& Name, uint8_t State) {
   std::optional<uint32_t> block = k.svc.heap.Reserve(kNodeRecordSize);
   if (!block) Halt(k.m, 203);
   CatalogueNode* n = k.cat.Nodes.Make();
-  n->Name = Name.left(kNodeNameMax);
+  n->Name.assign(Name.view().substr(0, kNodeNameMax));
   n->State = State;
   n->HeapAddress = *block;
   return n;

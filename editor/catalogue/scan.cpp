@@ -180,6 +180,7 @@ void AddInstalledOnlyPackages(Kavelo& k, CatalogueNode* IG) {
   IG->State = StateOn;
   // The names of every group's packages, and of those added here as they come.
   std::unordered_set<std::string_view> held;
+  held.reserve(k.cat.Nodes.Size());
   for (CatalogueNode* g = k.cat.GroupList; g; g = g->Next)
     for (CatalogueNode* p = g->Children; p; p = p->Next) held.insert(p->Name.view());
   for (ReferenceEntry* e = k.cat.ReferenceList; e; e = e->Next) {

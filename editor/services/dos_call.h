@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <stdexcept>
 
 #include "editor/services/services.h"
@@ -21,7 +23,14 @@ inline pc::FarPtr Xfer(const Services& svc, uint16_t offset) {
 // S and a zero byte at the offset (at most 256 bytes).
 inline pc::FarPtr PutName(Services& svc, uint16_t offset, const ShortStr& S) {
   pc::FarPtr at = Xfer(svc, offset);
-  svc.m.mem().writez(at, S.view());
+  const uint32_t n = uint32_t(S.length());
+  if (at.off + n + 1 > 0x10000u) {  // wraps around in its segment
+    svc.m.mem().writez(at, S.view());
+    return at;
+  }
+  const std::span<uint8_t> to = svc.m.mem().span(at.linear(), n + 1);
+  std::memcpy(to.data(), S.data(), n);
+  to[n] = 0;
   return at;
 }
 

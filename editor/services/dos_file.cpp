@@ -1,6 +1,7 @@
 #include "editor/services/dos_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "editor/services/dos_call.h"
 #include "platform/dos/dos_interface.h"
@@ -90,26 +91,33 @@ bool AppendFile(Services& svc, DosFile& F, const ShortStr& Path) {
   return true;
 }
 
+std::string_view BlockReadInPlace(Services& svc, DosFile& F, int Count) {
+  if (!F.IsOpen || Count <= 0) return {};
+  F.KnownPos = -1;
+  pc::FarPtr buf = Xfer(svc, kXferBuffer);
+  pc::Regs r;
+  r.ah = 0x3F;
+  r.bx = F.Handle;
+  r.cx = uint16_t(std::min(Count, int(kXferBufferBytes)));
+  r.ds = buf.seg;
+  r.dx = buf.off;
+  const uint16_t asked = r.cx;
+  r = pc::dosCall(svc.m, r);
+  if (r.cf()) return {};
+  const std::span<const uint8_t> got = svc.m.mem().span(buf.linear(), std::min(r.ax, asked));
+  return {reinterpret_cast<const char*>(got.data()), got.size()};
+}
+
 int BlockRead(Services& svc, DosFile& F, void* Buf, int Count) {
   if (!F.IsOpen || Count <= 0) return 0;
-  F.KnownPos = -1;
-  auto* out = static_cast<uint8_t*>(Buf);
-  pc::FarPtr buf = Xfer(svc, kXferBuffer);
+  auto* out = static_cast<char*>(Buf);
   int total = 0;
   while (total < Count) {
-    pc::Regs r;
-    r.ah = 0x3F;
-    r.bx = F.Handle;
-    r.cx = uint16_t(std::min(Count - total, int(kXferBufferBytes)));
-    r.ds = buf.seg;
-    r.dx = buf.off;
-    uint16_t asked = r.cx;
-    r = pc::dosCall(svc.m, r);
-    if (r.cf()) break;
-    uint16_t got = std::min(r.ax, asked);
-    svc.m.mem().read(buf.linear(), std::span<uint8_t>(out + total, got));
-    total += got;
-    if (got < asked) break;
+    const int asked = std::min(Count - total, int(kXferBufferBytes));
+    const std::string_view got = BlockReadInPlace(svc, F, asked);
+    if (!got.empty()) std::memcpy(out + total, got.data(), got.size());
+    total += int(got.size());
+    if (int(got.size()) < asked) break;
   }
   return total;
 }
@@ -138,10 +146,7 @@ int BlockWrite(Services& svc, DosFile& F, const void* Buf, int Count) {
   return total;
 }
 
-int32_t FilePos(Services& svc, DosFile& F) {
-  if (F.IsOpen && F.KnownPos >= 0) return F.KnownPos;
-  return seekTo(svc, F, 1, 0);
-}
+int32_t AskFilePos(Services& svc, DosFile& F) { return seekTo(svc, F, 1, 0); }
 
 int32_t FileSize(Services& svc, DosFile& F) {
   int32_t here = FilePos(svc, F);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "editor/services/services.h"
 #include "editor/shortstr.h"
@@ -37,10 +38,17 @@ bool CreateFile(Services& svc, DosFile& F, const ShortStr& Path);
 bool AppendFile(Services& svc, DosFile& F, const ShortStr& Path);
 // Up to Count bytes into Buf; the number read, 0 at the end of the file or on an error.
 int BlockRead(Services& svc, DosFile& F, void* Buf, int Count);
+// One read of up to Count bytes (at most kXferBufferBytes) left where DOS put them, in the
+// transfer buffer: a view of them that holds until the next call of the services; empty at
+// the end of the file or on an error.
+std::string_view BlockReadInPlace(Services& svc, DosFile& F, int Count);
 // The number of bytes written, 0 on an error.
 int BlockWrite(Services& svc, DosFile& F, const void* Buf, int Count);
 // The position from the start of the file; -1 when the file is not open.
-int32_t FilePos(Services& svc, DosFile& F);
+int32_t AskFilePos(Services& svc, DosFile& F);  // asks DOS (AX=4201h)
+inline int32_t FilePos(Services& svc, DosFile& F) {
+  return F.IsOpen && F.KnownPos >= 0 ? F.KnownPos : AskFilePos(svc, F);
+}
 int32_t FileSize(Services& svc, DosFile& F);
 void Seek(Services& svc, DosFile& F, int32_t Pos);
 void CloseFile(Services& svc, DosFile& F);

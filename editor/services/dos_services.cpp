@@ -106,8 +106,7 @@ ShortStr dirWithBackslash(Services& svc, uint8_t drive, char letter) {
 
 // The last step of ExpandPath, on the full path: upper case, "." and ".." resolved part by part.
 ShortStr resolveParts(const ShortStr& S) {
-  const ShortStr upper = UpperCase(S);
-  std::string_view rest = upper.view();
+  std::string_view rest = S.view();
   char out[ShortStr::kMax];
   size_t n = 0;
   auto append = [&](std::string_view t) {
@@ -128,6 +127,7 @@ ShortStr resolveParts(const ShortStr& S) {
     if (n > 0 && out[n - 1] != '\\') append("\\");
     append(part);
   }
+  UpperCaseInPlace(out, n);  // "." and ".." have no letters: upper case after them is the same
   return ShortStr(std::string_view(out, n));
 }
 
@@ -155,8 +155,9 @@ uint32_t walkEnvironment(Services& svc, Visit visit) {
   const std::string_view env = environmentBytes(svc);
   uint32_t off = 0;
   while (off < env.size() && env[off] != 0) {
-    uint32_t len = 0;
-    while (off + len < env.size() && env[off + len] != 0) ++len;
+    const void* end = std::memchr(env.data() + off, 0, env.size() - off);
+    const uint32_t len =
+        end ? uint32_t(static_cast<const char*>(end) - (env.data() + off)) : uint32_t(env.size() - off);
     if (visit(base + off, env.substr(off, len))) break;
     off += len + 1;
   }

@@ -1,5 +1,8 @@
 #include "editor/services/strings.h"
 
+#include <charconv>
+#include <cstring>
+
 namespace kavelo {
 
 namespace {
@@ -23,16 +26,27 @@ uint8_t PosFrom(const ShortStr& Sub, const ShortStr& S, uint8_t Start) {
 }
 
 uint8_t LastPos(const ShortStr& Sub, const ShortStr& S) {
-  uint8_t last = 0;
-  for (uint8_t p = PosFrom(Sub, S, 1); p != 0; p = p < S.length() ? PosFrom(Sub, S, uint8_t(p + 1)) : 0) last = p;
-  return last;
+  if (Sub.empty()) return 0;
+  size_t at = S.view().rfind(Sub.view());
+  return at == std::string_view::npos ? 0 : uint8_t(at + 1);
+}
+
+void UpperCaseInPlace(char* s, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s + i, 8);
+    x = UpperCaseEight(x);
+    std::memcpy(s + i, &x, 8);
+  }
+  for (; i < n; ++i)
+    if (isLower(s[i])) s[i] = char(s[i] - 'a' + 'A');
 }
 
 ShortStr UpperCase(const ShortStr& S) {
-  char out[ShortStr::kMax];
-  const std::string_view s = S.view();
-  for (size_t i = 0; i < s.size(); ++i) out[i] = isLower(s[i]) ? char(s[i] - 'a' + 'A') : s[i];
-  return ShortStr(std::string_view(out, s.size()));
+  ShortStr r = S;
+  UpperCaseInPlace(r.data(), size_t(r.length()));
+  return r;
 }
 
 ShortStr LowerCase(const ShortStr& S) {
@@ -80,7 +94,10 @@ ShortStr Centered(const ShortStr& S, uint8_t Width) {
   return PadRight(Spaces(uint8_t(lead > 0 ? lead : 0)) + t, Width);
 }
 
-ShortStr IntToStr(int32_t L) { return ShortStr(std::to_string(L)); }
+ShortStr IntToStr(int32_t L) {
+  char digits[12];
+  return ShortStr(std::string_view(digits, size_t(std::to_chars(digits, digits + sizeof digits, L).ptr - digits)));
+}
 
 ShortStr GroupThousands(const ShortStr& S) {
   ShortStr t = Trim(S);

@@ -3,6 +3,7 @@
 // characters keep their first 255.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "editor/shortstr.h"
@@ -17,6 +18,17 @@ uint8_t LastPos(const ShortStr& Sub, const ShortStr& S);
 
 ShortStr UpperCase(const ShortStr& S);
 ShortStr LowerCase(const ShortStr& S);
+// UpperCase on n characters in place (only a-z change), for texts that are being built.
+void UpperCaseInPlace(char* s, size_t n);
+// The eight characters held in x (as memcpy puts them there) with a-z in upper case: the top
+// bit of a byte of `lower` is set when the byte is at least 'a', below 'z' + 1 and below 128;
+// taking 20h from those bytes cannot borrow.
+constexpr uint64_t UpperCaseEight(uint64_t x) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  const uint64_t low7 = x & (0x7F * kOnes);
+  const uint64_t lower = (low7 + (0x80 - 'a') * kOnes) & ~(low7 + (0x80 - 'z' - 1) * kOnes) & ~x & (0x80 * kOnes);
+  return x - (lower >> 2);
+}
 // Lower case, then every letter that starts the text or follows a non-letter in upper case.
 ShortStr ProperCase(const ShortStr& S);
 // Without leading blanks and tabs.

@@ -21,10 +21,9 @@ std::string_view StrRefView(const StrRef& P) { return P.block ? P.block->text.vi
 
 ShortStr StrRefText(const StrRef& P) { return P.block ? P.block->text : ShortStr(); }
 
-void FreeStrRef(Services& svc, StrRef& P) {
+void ReleaseStrBlock(Services& svc, StrRef& P) {
   StrBlock* b = P.block;
   P.block = nullptr;
-  if (!b) return;
   svc.heap.Release(b->address, uint32_t(b->text.length()) + 1);
   svc.strings.Free(b);
 }

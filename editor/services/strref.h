@@ -26,7 +26,11 @@ StrRef NewStrRef(Services& svc, const ShortStr& S);
 ShortStr StrRefText(const StrRef& P);
 // The same text without a copy, valid while P holds it (for searches over many references).
 std::string_view StrRefView(const StrRef& P);
+// FreeStrRef for a P that is not null.
+void ReleaseStrBlock(Services& svc, StrRef& P);
 // Releases P's block when P is not null; P is null afterwards.
-void FreeStrRef(Services& svc, StrRef& P);
+inline void FreeStrRef(Services& svc, StrRef& P) {
+  if (P.block) ReleaseStrBlock(svc, P);
+}
 
 }  // namespace kavelo

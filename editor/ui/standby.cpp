@@ -15,13 +15,10 @@ ShortStr SpinnerChar(int32_t step) {
   return ShortStr(kSpinner[(step / 2) % n]);
 }
 
-}  // namespace
-
-void ShowStandby(Kavelo& k) {
-  if (k.opt.RunMode == RunMode::Installer) return;
+// A step in a new tick: the spinner moves. Kept out of ShowStandby, which the loops call on
+// every pass, so that a pass with nothing to draw stays a short test.
+[[gnu::noinline]] void StepTick(Kavelo& k, uint32_t t) {
   Standby& s = k.standby;
-  uint32_t t = BiosTicks(k);
-  if (t == s.StandbyLastTick) return;
   s.StandbyLastTick = t;
   ++s.StandbyTicks;
   Toolkit& tk = k.tk;
@@ -47,6 +44,14 @@ void ShowStandby(Kavelo& k) {
   SetWindow(tk, uint8_t(winMin.x + 1), uint8_t(winMin.y + 1), uint8_t(winMax.x + 1), uint8_t(winMax.y + 1));
   GotoXY(tk, x, y);
   tk.TextAttr = attr;
+}
+
+}  // namespace
+
+void ShowStandby(Kavelo& k) {
+  if (k.opt.RunMode == RunMode::Installer) return;
+  const uint32_t t = BiosTicks(k);
+  if (t != k.standby.StandbyLastTick) StepTick(k, t);
 }
 
 void ResetStandby(Kavelo& k) {

@@ -27,6 +27,7 @@ class Dos::Impl : public ProcessKernel {
 
 Dos::Dos(Machine& m, DosConfig config) : m_(m), config_(std::move(config)) {
   impl_ = std::make_unique<Impl>(*this, m_, config_);
+  callSerial_ = &impl_->callSerial;
   if (config_.trace) impl_->trace = std::make_unique<CallTrace>(config_.trace);
   Memory& mem = m_.mem();
   mem.fill(uint32_t(kSdaSeg) << 4, kSdaInDosSize, 0);
@@ -64,9 +65,9 @@ Dos::Dos(Machine& m, DosConfig config) : m_(m), config_(std::move(config)) {
 Dos::~Dos() = default;
 
 void Dos::setFunction(uint8_t ah, Function f) {
-  // A function replaced while calls are in progress may be the one running: it lives on until
-  // they end.
-  if (impl_->dispatching) impl_->replaced.push_back(std::move(impl_->functions[ah]));
+  // A function replaced while code runs on the PC may be the one running: it lives on until
+  // the outermost run ends.
+  if (m_.callDepth() > 0) impl_->replaced.push_back(std::move(impl_->functions[ah]));
   impl_->functions[ah] = std::move(f);
 }
 Dos::Function Dos::function(uint8_t ah) const { return impl_->functions[ah]; }
@@ -81,32 +82,48 @@ uint16_t Dos::extendedError() const { return m_.mem().rw(impl_->sda(sda::kExtend
 void Dos::setExtendedError(uint16_t code) { m_.mem().ww(impl_->sda(sda::kExtendedError), code); }
 uint8_t Dos::inDos() const { return impl_->inDos(); }
 uint16_t Dos::rootPsp() const { return impl_->rootPsp; }
-uint64_t Dos::callSerial() const { return impl_->callSerial; }
 
 Result<int, uint16_t> Dos::run(std::string_view dosPath, std::string_view tail, const ProgramInfo* program) {
   setCurrentPsp(impl_->rootPsp);
   bool outermost = impl_->running.empty();
   auto res = execute(*impl_, dosPath, tail, 0, FarPtr(), FarPtr(), program);
-  if (outermost) impl_->retired.clear();
+  if (outermost) {
+    impl_->retired.clear();
+    impl_->replaced.clear();
+  }
   if (!res) return failure(res.error());
   return int(res->code);
 }
 
 void ProcessKernel::dispatch(Regs& r) {
+  if (trace) return dispatchTraced(r);
   ++callSerial;
-  setInDos(uint8_t(inDos() + 1));
-  if (trace) trace->enter(r, m.mem());
-  ++dispatching;
+  ++*inDosFlag;
+  struct Leave {
+    ProcessKernel& k;
+    ~Leave() { k.leave(); }
+  } leave{*this};
+  run(r);
+}
+
+// The same with a line of the trace around the call.
+void ProcessKernel::dispatchTraced(Regs& r) {
+  ++callSerial;
+  ++*inDosFlag;
+  trace->enter(r, m.mem());
   struct Leave {
     ProcessKernel& k;
     Regs& r;
-    int exceptions = k.trace ? std::uncaught_exceptions() : 0;
+    int exceptions = std::uncaught_exceptions();
     ~Leave() {
-      if (k.inDos()) k.setInDos(uint8_t(k.inDos() - 1));
-      if (--k.dispatching == 0 && !k.replaced.empty()) k.replaced.clear();
-      if (k.trace) k.trace->leave(r, k.m.mem(), k.dos.dta(), std::uncaught_exceptions() > exceptions);
+      k.leave();
+      k.trace->leave(r, k.m.mem(), k.dos.dta(), std::uncaught_exceptions() > exceptions);
     }
   } leave{*this, r};
+  run(r);
+}
+
+inline void ProcessKernel::run(Regs& r) {
   m.sti();  // DOS runs its functions with interrupts enabled
   r.setCf(false);
   const Dos::Function& fn = functions[r.ah];
@@ -117,6 +134,10 @@ void ProcessKernel::dispatch(Regs& r) {
     fn(r);
   }
   if (r.cf()) dos.setExtendedError(r.ax);
+}
+
+inline void ProcessKernel::leave() {
+  if (*inDosFlag) --*inDosFlag;
 }
 
 void ProcessKernel::createRootProcess() {

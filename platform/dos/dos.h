@@ -86,7 +86,7 @@ class Dos {
   // The PSP of the root process (the resident command interpreter's).
   uint16_t rootPsp() const;
   // Counts INT 21h calls: what DOS learnt of the host within one call holds for the whole call.
-  uint64_t callSerial() const;
+  uint64_t callSerial() const { return *callSerial_; }
 
  private:
   class Impl;
@@ -94,6 +94,7 @@ class Dos {
   DosConfig config_;
   std::unique_ptr<DosFiles> files_;
   std::unique_ptr<Impl> impl_;
+  const uint64_t* callSerial_ = nullptr;  // the kernel's count
 };
 
 }  // namespace pc

@@ -25,19 +25,10 @@ FarPtr listOfLists(uint16_t off) { return FarPtr(kListOfListsSeg, uint16_t(kList
 
 // --- swappable data area and PSP ------------------------------------------------------------
 
-uint16_t currentPspOf(const Machine& m) { return m.mem().rw(FarPtr(kSdaSeg, sda::kCurrentPsp)); }
 uint8_t currentDriveOf(const Machine& m) { return m.mem().rb(FarPtr(kSdaSeg, sda::kCurrentDrive)); }
 void setCurrentDriveOf(Machine& m, uint8_t drive) { m.mem().wb(FarPtr(kSdaSeg, sda::kCurrentDrive), drive); }
 FarPtr dtaOf(const Machine& m) { return m.mem().rfar(FarPtr(kSdaSeg, sda::kDta)); }
 void setDtaOf(Machine& m, FarPtr p) { m.mem().wfar(FarPtr(kSdaSeg, sda::kDta), p); }
-
-HandleTable handleTableOf(const Machine& m, uint16_t psp) {
-  FarPtr base(psp, 0);
-  uint16_t count = m.mem().rw(base + psp::kHandleCount);
-  FarPtr at = m.mem().rfar(base + psp::kHandlePointer);
-  if (count == 0 || at.isNull()) return {base + psp::kHandles, psp::kHandleTableSize};
-  return {at, count};
-}
 
 // --- state ----------------------------------------------------------------------------------
 
@@ -152,14 +143,6 @@ void DosFiles::forgetHostState() { forgetListing(*s_); }
 
 // --- handles --------------------------------------------------------------------------------
 
-int sftIndexOf(const DosFiles::State& s, uint16_t handle) {
-  HandleTable t = handleTableOf(s.m, currentPspOf(s.m));
-  if (handle >= t.count) return -1;
-  uint8_t v = s.m.mem().rb(t.at + handle);
-  if (v >= kSftEntries || s.sft[v].refs <= 0) return -1;
-  return v;
-}
-
 int freeHandle(const DosFiles::State& s) {
   HandleTable t = handleTableOf(s.m, currentPspOf(s.m));
   for (uint16_t i = 0; i < t.count; ++i)
@@ -189,15 +172,6 @@ void syncSftEntry(DosFiles::State& s, size_t index) {
   mem.wd(e + 0x15, f.pos);
   for (size_t i = 0; i < 11; ++i) mem.wb(e + uint16_t(0x20 + i), uint8_t(f.fcbName[i]));
 }
-
-void syncSftPosition(DosFiles::State& s, size_t index) {
-  s.m.mem().wd(FarPtr(kFileTableSeg, uint16_t(6 + index * kSftEntrySize + 0x15)), s.sft[index].pos);
-}
-
-// The bytes a transfer at p may take: a segment:offset buffer ends at offset FFFFh, so a
-// longer transfer is cut there instead of running on into the memory after the segment
-// (another program's, or the memory control block behind it).
-uint16_t fitCount(FarPtr p, uint16_t count) { return uint16_t(std::min<uint32_t>(count, 0x10000u - p.off)); }
 
 uint32_t openFileSize(const OpenFile& f) {
   if (!f.fd.valid()) return f.isDevice ? 0 : uint32_t(f.programFile.size());

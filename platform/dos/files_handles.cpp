@@ -12,6 +12,7 @@
 #include "platform/dos/files_state.h"
 #include "platform/dos/fs_host.h"
 #include "platform/dos/names.h"
+#include "platform/dos/redirector.h"
 
 namespace pc {
 
@@ -173,6 +174,7 @@ static ssize_t readThroughAhead(DosFiles::State& s, OpenFile& f, std::span<uint8
 void readHandle(DosFiles::State& s, Regs& r) {
   int i = sftIndexOf(s, r.bx);
   if (i < 0) return failWith(r, kInvalidHandle);
+  if (s.sft[size_t(i)].remote) return transferRemote(s, r, size_t(i), false);
   if ((s.sft[size_t(i)].mode & 7) == 1) return failWith(r, kAccessDenied);
   FarPtr buffer(r.ds, r.dx);
   uint16_t count = fitCount(buffer, r.cx);
@@ -208,6 +210,7 @@ void readHandle(DosFiles::State& s, Regs& r) {
 void writeHandle(DosFiles::State& s, Regs& r) {
   int i = sftIndexOf(s, r.bx);
   if (i < 0) return failWith(r, kInvalidHandle);
+  if (s.sft[size_t(i)].remote) return transferRemote(s, r, size_t(i), true);
   if ((s.sft[size_t(i)].mode & 7) == 0) return failWith(r, kAccessDenied);
   FarPtr buffer(r.ds, r.dx);
   uint16_t count = fitCount(buffer, r.cx);
@@ -251,6 +254,7 @@ void writeHandle(DosFiles::State& s, Regs& r) {
 void seekHandle(DosFiles::State& s, Regs& r) {
   int i = sftIndexOf(s, r.bx);
   if (i < 0) return failWith(r, kInvalidHandle);
+  if (s.sft[size_t(i)].remote) return seekRemote(s, r, size_t(i));
   if (r.al > 2) return failWith(r, kInvalidFunction);
   OpenFile& f = s.sft[size_t(i)];
   uint32_t offset = (uint32_t(r.cx) << 16) | r.dx;

@@ -2,6 +2,7 @@
 // platform/dos/files*.cpp.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -18,9 +19,11 @@
 
 #include "platform/dos/devices.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_interface.h"
 #include "platform/dos/files.h"
 #include "platform/dos/fs_host.h"
 #include "platform/dos/host_tree.h"
+#include "platform/dos/layout.h"
 #include "platform/dos/unique_fd.h"
 
 namespace pc {
@@ -122,7 +125,7 @@ struct DosFiles::State {
 };
 
 // --- machine state kept in the swappable data area and PSPs ---------------------------------
-uint16_t currentPspOf(const Machine& m);
+inline uint16_t currentPspOf(const Machine& m) { return m.mem().rw(FarPtr(doslayout::kSdaSeg, sda::kCurrentPsp)); }
 uint8_t currentDriveOf(const Machine& m);  // 0 = A:
 void setCurrentDriveOf(Machine& m, uint8_t drive);
 FarPtr dtaOf(const Machine& m);
@@ -134,7 +137,13 @@ struct HandleTable {
   FarPtr at;
   uint16_t count = 0;
 };
-HandleTable handleTableOf(const Machine& m, uint16_t psp);
+inline HandleTable handleTableOf(const Machine& m, uint16_t psp) {
+  FarPtr base(psp, 0);
+  uint16_t count = m.mem().rw(base + psp::kHandleCount);
+  FarPtr at = m.mem().rfar(base + psp::kHandlePointer);
+  if (count == 0 || at.isNull()) return {base + psp::kHandles, psp::kHandleTableSize};
+  return {at, count};
+}
 
 // --- paths ------------------------------------------------------------------------------------
 // The longest path argument DOS takes (128 bytes with its terminating zero), and the longest
@@ -183,18 +192,30 @@ inline constexpr uint16_t kProgramFileTime = (6 << 11) | (22 << 5);
 inline constexpr uint16_t kProgramFileDate = ((1994 - 1980) << 9) | (5 << 5) | 31;
 
 // --- handles ----------------------------------------------------------------------------------
-int sftIndexOf(const DosFiles::State& s, uint16_t handle);  // -1 when the handle is not open
-int freeHandle(const DosFiles::State& s);                   // a free slot of the current process's table, or -1
-int freeSftEntry(const DosFiles::State& s);                 // a free file table entry, or -1
-void syncSftEntry(DosFiles::State& s, size_t index);        // mirror of an entry in memory
-void syncSftPosition(DosFiles::State& s, size_t index);     // only its position (reads, seeks)
-void releaseSftEntry(DosFiles::State& s, size_t index);     // one reference less
+// The file table index of a handle of the current process; -1 when the handle is not open.
+inline int sftIndexOf(const DosFiles::State& s, uint16_t handle) {
+  HandleTable t = handleTableOf(s.m, currentPspOf(s.m));
+  if (handle >= t.count) return -1;
+  uint8_t v = s.m.mem().rb(t.at + handle);
+  if (v >= kSftEntries || s.sft[v].refs <= 0) return -1;
+  return v;
+}
+int freeHandle(const DosFiles::State& s);             // a free slot of the current process's table, or -1
+int freeSftEntry(const DosFiles::State& s);           // a free file table entry, or -1
+void syncSftEntry(DosFiles::State& s, size_t index);  // mirror of an entry in memory
+// Only its position (reads, seeks).
+inline void syncSftPosition(DosFiles::State& s, size_t index) {
+  s.m.mem().wd(FarPtr(doslayout::kFileTableSeg, uint16_t(6 + index * kSftEntrySize + 0x15)), s.sft[index].pos);
+}
+void releaseSftEntry(DosFiles::State& s, size_t index);  // one reference less
 uint32_t openFileSize(const OpenFile& f);
 // A file table entry for a device opened with `mode`: its information word and name from its
 // header.
 OpenFile deviceEntry(const Memory& mem, FarPtr device, uint8_t mode);
-// The bytes of a transfer at `p` that fit in its segment (up to offset FFFFh).
-uint16_t fitCount(FarPtr p, uint16_t count);
+// The bytes a transfer at p may take: a segment:offset buffer ends at offset FFFFh, so a
+// longer transfer is cut there instead of running on into the memory after the segment
+// (another program's, or the memory control block behind it).
+inline uint16_t fitCount(FarPtr p, uint16_t count) { return uint16_t(std::min<uint32_t>(count, 0x10000u - p.off)); }
 
 // --- the console ------------------------------------------------------------------------------
 void consoleOut(DosFiles::State& s, std::string_view bytes);

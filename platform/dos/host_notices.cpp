@@ -47,7 +47,7 @@ bool sigioBlocked() {
 }
 }  // namespace
 
-ChangeNotices::ChangeNotices(const Capabilities& caps) : caps_(caps) {
+ChangeNotices::ChangeNotices(const Capabilities& caps) : caps_(caps), raised_(&raised) {
   if (!caps_.procFd) return;  // watches are added by the name of the descriptor
   fd_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (!fd_.valid() || !installHandler()) return;
@@ -70,12 +70,6 @@ int ChangeNotices::watch(int dir) {
 
 void ChangeNotices::unwatch(int watch) {
   if (fd_.valid() && watch >= 0) ::inotify_rm_watch(fd_.get(), watch);
-}
-
-bool ChangeNotices::pending() const {
-  if (!fd_.valid()) return false;
-  if (!signalled_) return true;
-  return raised.load(std::memory_order_acquire) != seen_ || !::pthread_equal(owner_, ::pthread_self());
 }
 
 std::vector<ChangeNotices::Notice> ChangeNotices::take() {

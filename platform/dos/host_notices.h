@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -34,7 +35,11 @@ class ChangeNotices {
   void unwatch(int watch);
 
   // Whether notices may have come since the last take().
-  bool pending() const;
+  bool pending() const {
+    if (!fd_.valid()) return false;
+    if (!signalled_) return true;
+    return raised_->load(std::memory_order_acquire) != seen_ || !::pthread_equal(owner_, ::pthread_self());
+  }
   // The notices that came since the last take(); one with watch -1 when notices were lost
   // (everything watched may have changed).
   struct Notice {
@@ -51,6 +56,7 @@ class ChangeNotices {
   bool signalled_ = false;  // SIGIO is set up and reaches owner_
   pthread_t owner_{};
   uint64_t seen_ = 0;
+  const std::atomic<uint64_t>* raised_;  // the SIGIOs of the process
 };
 
 }  // namespace pc::fshost

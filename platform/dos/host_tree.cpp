@@ -13,7 +13,6 @@
 namespace pc::fshost {
 
 namespace {
-constexpr size_t kMaxHeld = 256;             // directories held open below the roots
 constexpr int kMaxLinks = 40;                // links followed for one name, as the host's own limit
 constexpr int64_t kSettledNs = 200'000'000;  // far beyond the host's file clock granularity
 constexpr int kFetchedBeforePrefetch = 8;    // entries asked for one by one before the rest
@@ -80,8 +79,7 @@ const std::shared_ptr<HostDir>& HostTree::root(char letter) const {
 
 const std::string& HostTree::rootPath(char letter) const { return drives_[size_t(letter - 'A')].canonical; }
 
-void HostTree::refresh(uint64_t call) {
-  call_ = call;
+void HostTree::takeNotices() {
   if (held_ > kMaxHeld) clear();
   if (!notices_.pending()) return;
   std::vector<ChangeNotices::Notice> notices = notices_.take();

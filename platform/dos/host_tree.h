@@ -71,7 +71,10 @@ class HostTree {
 
   // At the start of a DOS call: takes the host's change notices (without them, marks the call
   // so that each directory's time is checked once in it).
-  void refresh(uint64_t call);
+  void refresh(uint64_t call) {
+    call_ = call;
+    if (held_ > kMaxHeld || notices_.pending()) takeNotices();
+  }
   const Capabilities& caps() const { return caps_; }
 
   // The listing of `d`, read again when it may have changed.
@@ -101,6 +104,8 @@ class HostTree {
     std::shared_ptr<HostDir> root;
     std::string canonical, configured;
   };
+  static constexpr size_t kMaxHeld = 256;  // directories held open below the roots
+  void takeNotices();
   Target follow(const Drive& drive, const std::string& rel);
   std::shared_ptr<HostDir> adopt(UniqueFd fd, std::string rel);
   void stale(HostDir& d);

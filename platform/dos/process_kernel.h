@@ -28,8 +28,7 @@ class ProcessKernel {
   Machine& m;
   const DosConfig& config;
   std::array<Dos::Function, 256> functions{};
-  int dispatching = 0;                  // INT 21h calls in progress
-  std::vector<Dos::Function> replaced;  // functions replaced during them, kept until they end
+  std::vector<Dos::Function> replaced;  // functions replaced while code ran, kept until the run ends
   uint16_t rootPsp = 0;
   uint64_t callSerial = 0;           // INT 21h calls so far
   FarPtr defaultTerminate;           // the kernel's INT 22h stub
@@ -58,6 +57,9 @@ class ProcessKernel {
   void setReturnCode(uint8_t code, uint8_t type) { m.mem().ww(sda(sda::kReturnCode), uint16_t(code | (type << 8))); }
 
   void dispatch(Regs& r);
+  void dispatchTraced(Regs& r);
+  void run(Regs& r);  // the function of AH
+  void leave();       // the end of a call, however it ends
   void registerProcessFunctions();
   void installVectorStubs();
   void createRootProcess();

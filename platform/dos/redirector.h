@@ -6,7 +6,9 @@
 //
 // The INT 21h functions of the file part are wrapped at the dispatch: each wrapper sends a call
 // for a remote drive (or an open remote file, or a remote search) here and every other call on
-// to the function as the file part registered it. Internal to platform/dos.
+// to the function as the file part registered it. Reads, writes and seeks, the calls made most,
+// are not wrapped: their handle functions see the remote file in its entry and hand the call
+// on. Internal to platform/dos.
 #pragma once
 
 #include <array>
@@ -68,6 +70,10 @@ Result<uint8_t, uint16_t> remoteAttributes(DosFiles::State& s, const RemoteName&
 void syncRemoteSftEntry(DosFiles::State& s, size_t index);
 // One handle less: the redirector's close (1106h), which counts it down.
 void releaseRemoteSftEntry(DosFiles::State& s, size_t index);
+// Read (1108h) or write (1109h) of handle calls 3Fh and 40h, and seek (42h; 1121h from the end),
+// on the remote file at file table index `index`: the handle functions hand them on.
+void transferRemote(DosFiles::State& s, Regs& r, size_t index, bool write);
+void seekRemote(DosFiles::State& s, Regs& r, size_t index);
 void registerRemoteFileFunctions(DosFiles::State& s);
 
 // --- paths, searches and drives (redirector_paths.cpp) --------------------------------------

@@ -104,46 +104,6 @@ std::optional<RemoteName> remoteName(const DosFiles::State& s, Regs& r, uint16_t
   return *name;
 }
 
-// Read (1108h) and write (1109h): the SDA's DTA is the caller's buffer for the call.
-void transferRemote(DosFiles::State& s, Regs& r, size_t i, bool write) {
-  uint8_t access = s.sft[i].mode & 7;
-  if (write ? access == 0 : access == 1) return failWith(r, kAccessDenied);
-  FarPtr buffer(r.ds, r.dx);
-  uint16_t count = fitCount(buffer, r.cx);
-  FarPtr savedDta = dtaOf(s.m);
-  setDtaOf(s.m, buffer);
-  noteCurrentSft(s, i);
-  Regs call;
-  call.cx = count;
-  call = callRedirector(s, write ? redir::kWrite : redir::kRead, withEntry(i, call));
-  setDtaOf(s.m, savedDta);
-  if (call.cf()) return failWith(r, call.ax);
-  s.sft[i].pos = s.m.mem().rd(sftEntryAt(i) + sft::kPosition);
-  if (write) s.sft[i].info &= uint16_t(~dosinfo::kNotWritten);
-  syncSftEntry(s, i);
-  r.ax = std::min(call.cx, count);
-}
-
-void seekRemote(DosFiles::State& s, Regs& r, size_t i) {
-  if (r.al > 2) return failWith(r, kInvalidFunction);
-  OpenFile& f = s.sft[i];
-  uint32_t offset = (uint32_t(r.cx) << 16) | r.dx;
-  if (r.al == 2) {  // only the redirector knows where the file ends now
-    noteCurrentSft(s, i);
-    Regs call;
-    call.cx = r.cx;
-    call.dx = r.dx;
-    call = callRedirector(s, redir::kSeekFromEnd, withEntry(i, call));
-    if (call.cf()) return failWith(r, call.ax);
-    s.sft[i].pos = (uint32_t(call.dx) << 16) | call.ax;
-  } else {
-    f.pos = r.al == 0 ? offset : f.pos + offset;
-  }
-  syncSftEntry(s, i);
-  r.ax = uint16_t(s.sft[i].pos);
-  r.dx = uint16_t(s.sft[i].pos >> 16);
-}
-
 // 57h: DOS keeps the time stamp in the SFT entry; the redirector takes it from there at the close.
 void fileTimeRemote(DosFiles::State& s, Regs& r, size_t i) {
   FarPtr e = sftEntryAt(i);
@@ -207,6 +167,46 @@ void createTemporaryRemote(DosFiles::State& s, Regs& r, const RemoteName& dir) {
   failWith(r, kAccessDenied);
 }
 }  // namespace
+
+// Read (1108h) and write (1109h): the SDA's DTA is the caller's buffer for the call.
+void transferRemote(DosFiles::State& s, Regs& r, size_t i, bool write) {
+  uint8_t access = s.sft[i].mode & 7;
+  if (write ? access == 0 : access == 1) return failWith(r, kAccessDenied);
+  FarPtr buffer(r.ds, r.dx);
+  uint16_t count = fitCount(buffer, r.cx);
+  FarPtr savedDta = dtaOf(s.m);
+  setDtaOf(s.m, buffer);
+  noteCurrentSft(s, i);
+  Regs call;
+  call.cx = count;
+  call = callRedirector(s, write ? redir::kWrite : redir::kRead, withEntry(i, call));
+  setDtaOf(s.m, savedDta);
+  if (call.cf()) return failWith(r, call.ax);
+  s.sft[i].pos = s.m.mem().rd(sftEntryAt(i) + sft::kPosition);
+  if (write) s.sft[i].info &= uint16_t(~dosinfo::kNotWritten);
+  syncSftEntry(s, i);
+  r.ax = std::min(call.cx, count);
+}
+
+void seekRemote(DosFiles::State& s, Regs& r, size_t i) {
+  if (r.al > 2) return failWith(r, kInvalidFunction);
+  OpenFile& f = s.sft[i];
+  uint32_t offset = (uint32_t(r.cx) << 16) | r.dx;
+  if (r.al == 2) {  // only the redirector knows where the file ends now
+    noteCurrentSft(s, i);
+    Regs call;
+    call.cx = r.cx;
+    call.dx = r.dx;
+    call = callRedirector(s, redir::kSeekFromEnd, withEntry(i, call));
+    if (call.cf()) return failWith(r, call.ax);
+    s.sft[i].pos = (uint32_t(call.dx) << 16) | call.ax;
+  } else {
+    f.pos = r.al == 0 ? offset : f.pos + offset;
+  }
+  syncSftEntry(s, i);
+  r.ax = uint16_t(s.sft[i].pos);
+  r.dx = uint16_t(s.sft[i].pos >> 16);
+}
 
 void syncRemoteSftEntry(DosFiles::State& s, size_t index) {
   Memory& mem = s.m.mem();
@@ -281,22 +281,7 @@ void registerRemoteFileFunctions(DosFiles::State& s) {
     return true;
   });
 
-  // Open files.
-  wrapFunction(s, 0x3F, [&s](Regs& r) {
-    int i = remoteIndex(s, r.bx);
-    if (i >= 0) transferRemote(s, r, size_t(i), false);
-    return i >= 0;
-  });
-  wrapFunction(s, 0x40, [&s](Regs& r) {
-    int i = remoteIndex(s, r.bx);
-    if (i >= 0) transferRemote(s, r, size_t(i), true);
-    return i >= 0;
-  });
-  wrapFunction(s, 0x42, [&s](Regs& r) {
-    int i = remoteIndex(s, r.bx);
-    if (i >= 0) seekRemote(s, r, size_t(i));
-    return i >= 0;
-  });
+  // Open files (reads, writes and seeks come from the handle functions themselves).
   wrapFunction(s, 0x57, [&s](Regs& r) {
     int i = remoteIndex(s, r.bx);
     if (i >= 0) fileTimeRemote(s, r, size_t(i));

@@ -25,7 +25,7 @@ void Machine::updateDevices() {
     if (d->nextEvent() <= now) d->advance(now);
     due = std::min(due, d->nextEvent());
   }
-  due_ = due;
+  due_ = clock_.mode() == ClockMode::Stepped ? due : kRecheck;
 }
 
 bool Machine::deliverPending() {
@@ -96,23 +96,8 @@ namespace {
 }
 }  // namespace
 
-void Machine::intr(uint8_t n, Regs& r) {
-  if (protectedMode()) protectedModeInt(n);
-  boundary();
-  callInterrupt(vector(n), r);
-}
-
-void Machine::callInterrupt(FarPtr handler, Regs& r) {
-  bool callerIf = if_;
-  if_ = false;
-  r.setFlag(kFlagIF, false);
-  farCall(handler, r);
-  if_ = callerIf;
-  r.setFlag(kFlagIF, callerIf);
-}
-
-void Machine::farCall(FarPtr target, Regs& r) {
-  auto id = readStub(mem_, protectedMode() ? linear(target.seg, target.off, kStubSize) : target.linear());
+[[gnu::always_inline]] inline void Machine::run(FarPtr target, uint32_t at, Regs& r) {
+  auto id = readStub(mem_, at);
   if (!id) callFault(target, "no code at that address");
   const HostFn* fn = host_.find(*id);
   if (!fn) callFault(target, "the code there belongs to a program that has ended");
@@ -130,6 +115,31 @@ void Machine::farCall(FarPtr target, Regs& r) {
   (*fn)(r);
   r.cs = cs;
   r.ip = ip;
+}
+
+void Machine::intr(uint8_t n, Regs& r) {
+  if (gdt_) protectedModeInt(n);
+  boundary();
+  FarPtr handler = vector(n);
+  bool callerIf = if_;
+  if_ = false;
+  r.setFlag(kFlagIF, false);
+  run(handler, handler.linear(), r);
+  if_ = callerIf;
+  r.setFlag(kFlagIF, callerIf);
+}
+
+void Machine::callInterrupt(FarPtr handler, Regs& r) {
+  bool callerIf = if_;
+  if_ = false;
+  r.setFlag(kFlagIF, false);
+  farCall(handler, r);
+  if_ = callerIf;
+  r.setFlag(kFlagIF, callerIf);
+}
+
+void Machine::farCall(FarPtr target, Regs& r) {
+  run(target, gdt_ ? linear(target.seg, target.off, kStubSize) : target.linear(), r);
 }
 
 SegmentDescriptor Machine::descriptor(uint16_t selector) const {

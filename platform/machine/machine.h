@@ -166,11 +166,14 @@ class Machine {
  private:
   // Stepped time moves only at port accesses and idles, and a device changes its next event
   // only when it is accessed or advanced: until the earliest one, nothing can fall due.
+  // due_ stays kRecheck in real time, so that one comparison is the whole test.
   void update() {
-    if (clock_.mode() == ClockMode::Stepped && clock_.now() < due_) return;
+    if (clock_.now() < due_) return;
     updateDevices();
   }
   void updateDevices();
+  // The call of the code whose stub is at linear address `at`.
+  void run(FarPtr target, uint32_t at, Regs& r);
   bool deliverPending();
   Nanos nextEvent() const;
   void watch(uint16_t port, uint8_t value);
@@ -194,7 +197,8 @@ class Machine {
   Timer timer_;
   HostCalls host_;
   std::vector<TimedDevice*> timed_;
-  // The earliest next event of the timed devices as last seen (stepped time), or kRecheck.
+  // The earliest next event of the timed devices as last seen (stepped time), or kRecheck
+  // (always in real time).
   static constexpr Nanos kRecheck = std::numeric_limits<Nanos>::min();
   Nanos due_ = kRecheck;
   IdleInput* input_ = nullptr;

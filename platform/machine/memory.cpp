@@ -40,18 +40,31 @@ void Memory::copy(uint32_t dst, uint32_t src, uint32_t len) {
 }
 
 std::string Memory::readz(FarPtr p, size_t max) const {
+  // The text runs to the end of the segment, then on from its offset 0.
   std::string s;
-  for (size_t i = 0; i < max; ++i) {
-    uint8_t c = rb(p + uint16_t(i));
-    if (c == 0) break;
-    s.push_back(char(c));
+  uint16_t off = p.off;
+  while (s.size() < max) {
+    size_t n = std::min<size_t>(max - s.size(), 0x10000u - off);
+    const uint8_t* from = bytes_.data() + FarPtr(p.seg, off).linear();
+    if (const void* zero = std::memchr(from, 0, n)) {
+      s.append(reinterpret_cast<const char*>(from), size_t(static_cast<const uint8_t*>(zero) - from));
+      break;
+    }
+    s.append(reinterpret_cast<const char*>(from), n);
+    off = uint16_t(off + n);
   }
   return s;
 }
 
 void Memory::writez(FarPtr p, std::string_view s) {
-  for (size_t i = 0; i < s.size(); ++i) wb(p + uint16_t(i), uint8_t(s[i]));
-  wb(p + uint16_t(s.size()), 0);
+  uint16_t off = p.off;
+  while (!s.empty()) {
+    size_t n = std::min<size_t>(s.size(), 0x10000u - off);
+    std::memcpy(bytes_.data() + FarPtr(p.seg, off).linear(), s.data(), n);
+    s.remove_prefix(n);
+    off = uint16_t(off + n);
+  }
+  wb(FarPtr(p.seg, off), 0);
 }
 
 }  // namespace pc

@@ -31,6 +31,7 @@ struct FarPtr {
 std::string toString(FarPtr p);  // "SSSS:OOOO"
 
 inline constexpr uint32_t kMemorySize = 0x10FFF0;  // FFFF:FFFF + 1
+static_assert(FarPtr(0xFFFF, 0xFFFF).linear() + 1 == kMemorySize);
 
 class Memory {
  public:
@@ -45,23 +46,25 @@ class Memory {
   void wd(uint32_t lin, uint32_t v) { store(check(lin, 4), v); }
 
   // Segment:offset. Word and dword accesses wrap at the end of the segment as on the 8086.
-  uint8_t rb(FarPtr p) const { return rb(p.linear()); }
-  void wb(FarPtr p, uint8_t v) { wb(p.linear(), v); }
+  // Every byte that a segment:offset reaches lies inside memory (FFFF:FFFF is its last byte),
+  // so these need no range check.
+  uint8_t rb(FarPtr p) const { return bytes_[p.linear()]; }
+  void wb(FarPtr p, uint8_t v) { bytes_[p.linear()] = v; }
   uint16_t rw(FarPtr p) const {
-    if (p.off != 0xFFFF) return rw(p.linear());
+    if (p.off != 0xFFFF) return load<uint16_t>(p.linear());
     return uint16_t(rb(p) | (rb(p + 1) << 8));
   }
   void ww(FarPtr p, uint16_t v) {
-    if (p.off != 0xFFFF) return ww(p.linear(), v);
+    if (p.off != 0xFFFF) return store(p.linear(), v);
     wb(p, uint8_t(v));
     wb(p + 1, uint8_t(v >> 8));
   }
   uint32_t rd(FarPtr p) const {
-    if (p.off <= 0xFFFC) return rd(p.linear());
+    if (p.off <= 0xFFFC) return load<uint32_t>(p.linear());
     return rw(p) | (uint32_t(rw(p + 2)) << 16);
   }
   void wd(FarPtr p, uint32_t v) {
-    if (p.off <= 0xFFFC) return wd(p.linear(), v);
+    if (p.off <= 0xFFFC) return store(p.linear(), v);
     ww(p, uint16_t(v));
     ww(p + 2, uint16_t(v >> 16));
   }

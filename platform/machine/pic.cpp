@@ -16,6 +16,7 @@ void Pic8259::acknowledge(int line) {
   uint8_t bit = uint8_t(1u << line);
   irr_ &= uint8_t(~bit);
   isr_ |= bit;
+  requests();
 }
 
 uint8_t Pic8259::in(bool dataPort) {
@@ -32,6 +33,7 @@ void Pic8259::out(bool dataPort, uint8_t v) {
       isr_ = 0;
       irr_ = 0;
       readIsr_ = false;
+      requests();
       return;
     }
     if ((v & 0x18) == 0x08) {  // OCW3
@@ -65,6 +67,7 @@ void Pic8259::out(bool dataPort, uint8_t v) {
     return;
   }
   imr_ = v;  // OCW1
+  requests();
 }
 
 void InterruptControllers::raiseIrq(int irq) {

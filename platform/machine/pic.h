@@ -18,7 +18,10 @@ class Pic8259 {
   uint8_t in(bool dataPort);
   void out(bool dataPort, uint8_t v);
 
-  void raise(int line) { irr_ |= uint8_t(1u << line); }
+  void raise(int line) {
+    irr_ |= uint8_t(1u << line);
+    requests();
+  }
   // Highest-priority request not masked and not blocked by an in-service line, or none.
   std::optional<int> pending() const;
   void acknowledge(int line);  // IRR -> ISR
@@ -26,10 +29,15 @@ class Pic8259 {
   uint8_t isr() const { return isr_; }
   uint8_t imr() const { return imr_; }
   uint8_t vectorBase() const { return base_; }
+  // The requests not masked (IRR and not IMR), kept up to date for the test at every boundary.
+  uint8_t unmasked() const { return unmasked_; }
 
  private:
+  void requests() { unmasked_ = uint8_t(irr_ & ~imr_); }
+
   uint8_t base_;
   uint8_t irr_ = 0, isr_ = 0, imr_ = 0;
+  uint8_t unmasked_ = 0;
   bool readIsr_ = false;
   int icwStep_ = 0;  // ICW2..ICW4 still expected after an ICW1
   bool expectIcw4_ = false;
@@ -46,7 +54,7 @@ class InterruptControllers : public PortDevice {
   // Whether acknowledgeNext would deliver something.
   bool hasPending() const;
   // Any request not masked: the cheap test before hasPending or acknowledgeNext.
-  bool anyRequest() const { return (master_.irr() & ~master_.imr()) || (slave_.irr() & ~slave_.imr()); }
+  bool anyRequest() const { return (master_.unmasked() | slave_.unmasked()) != 0; }
 
   Pic8259& master() { return master_; }
   Pic8259& slave() { return slave_; }

@@ -187,6 +187,18 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"size_wraps", "-2147483648", "", "1", "", false, RunMode::Manager, "", "2,047 MBytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Counts and sizes below zero (more source files than files) keep their sign before the
+// grouped digits.
+TEST(SizeLine, NegativeFiguresAreGroupedToo) {
+  DosRig rig;
+  rig.Run([&](Kavelo& k) {
+    EXPECT_EQ(SizeLine(k, "100", "3", "", "5", false).str(), "-2 files (100 bytes); 5 source files (0 bytes)");
+    EXPECT_EQ(SizeLine(k, "-1234567", "", "", "", false).str(), "-1,234,567 bytes");
+    EXPECT_EQ(SizeLine(k, "999", "1000", "", "2001", false).str(),
+              "-1,001 files (999 bytes); 2,001 source files (0 bytes)");
+  });
+}
+
 TEST(ReadMetadata, LockedPackageWithoutSizeShowsNoMarker) {
   DosRig rig;
   rig.tree.put("C/EDIT.TXT", "Begin3\r\nTitle: T\r\nEnd\r\n");
@@ -196,6 +208,37 @@ TEST(ReadMetadata, LockedPackageWithoutSizeShowsNoMarker) {
     ReadMetadata(k, "C:\\EDIT.TXT");
     for (const std::string& l : Lines(p)) EXPECT_EQ(l.find("LOCKED"), std::string::npos);
   });
+}
+
+// Runs of blanks and tabs of every length around the key and before the value, and what is
+// not a key line.
+TEST(GetField, BlanksAroundTheKeyAndTheValue) {
+  for (const char* blank : {" ", "\t", " \t"}) {
+    for (int n = 0; n <= 20; ++n) {
+      std::string run;
+      while (run.size() < size_t(n)) run += blank;
+      run.resize(size_t(n));
+      ShortStr value;
+      ASSERT_TRUE(GetField(ShortStr(run + "tItLe:" + run + "x y " + run), "TITLE", value)) << n;
+      EXPECT_EQ(value.str(), "x y " + run) << n;  // trailing blanks stay
+      ASSERT_TRUE(GetField(ShortStr(run + "Title:" + run + "\xA0z"), "Title", value)) << n;
+      EXPECT_EQ(value.str(), "\xA0z") << n;
+      ASSERT_TRUE(GetField(ShortStr("Title:" + run), "Title", value)) << n;
+      EXPECT_EQ(value.str(), "") << n;
+    }
+  }
+  struct Case {
+    const char *line, *key;
+    bool matches;
+    const char* value;
+  };
+  for (const Case& c : {Case{"Version: -", "Version", true, ""}, Case{"Version: - ", "Version", true, "- "},
+                        Case{"Versions: 1", "Version", false, ""}, Case{"Version : 1", "Version", false, ""},
+                        Case{"Title: a: b", "Title", true, "a: b"}, Case{"Title", "Title", false, ""}}) {
+    ShortStr value;
+    EXPECT_EQ(GetField(c.line, c.key, value), c.matches) << c.line;
+    EXPECT_EQ(value.str(), c.value) << c.line;  // left as it was when there is no match
+  }
 }
 
 TEST(CleanAuthor, Forms) {

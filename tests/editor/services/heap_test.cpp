@@ -126,5 +126,48 @@ TEST(HeapTest, BookkeepingMatchesTheBlocksInUse) {
   }
 }
 
+// The same against the model on heaps of every size, with requests small enough that hundreds
+// of holes lie far apart and large enough that they merge across long runs: a free block's
+// neighbours are found and first fit goes down to the right word wherever they are.
+TEST(HeapTest, BookkeepingMatchesTheModelOnFragmentedHeaps) {
+  struct Case {
+    uint32_t budget, largestRequest;
+    int reservesPerRelease;  // out of reservesPerRelease + 1 steps one is a release
+    unsigned seed;
+  };
+  for (const Case& c :
+       {Case{204800, 64, 2, 1}, Case{204800, 3000, 3, 2}, Case{51200, 24, 1, 3}, Case{81928, 500, 2, 4}}) {
+    Heap h(c.budget);
+    std::map<uint32_t, uint32_t> live;
+    std::mt19937 rng(c.seed);
+    for (int step = 0; step < 12000; ++step) {
+      if (live.empty() || int(rng() % uint32_t(c.reservesPerRelease + 1)) != 0) {
+        const uint32_t bytes = rng() % (c.largestRequest + 1);
+        std::optional<uint32_t> a = h.Reserve(bytes);
+        ASSERT_EQ(a, FirstFit(live, h.Budget(), Heap::BlockSize(bytes))) << c.budget << " step " << step;
+        if (a) live[*a] = Heap::BlockSize(bytes);
+      } else {
+        auto it = std::next(live.begin(), long(rng() % live.size()));
+        h.Release(it->first, it->second);
+        live.erase(it);
+      }
+      if (step % 64 != 0) continue;
+      uint32_t end = 0, largest = 0, used = 0;
+      for (auto [address, size] : live) {
+        largest = std::max(largest, address - end);
+        end = address + size;
+        used += size;
+      }
+      largest = std::max(largest, h.Budget() - end);
+      ASSERT_EQ(h.MemAvail(), h.Budget() - used) << c.budget << " step " << step;
+      ASSERT_EQ(h.MaxAvail(), largest) << c.budget << " step " << step;
+    }
+    // Given back in address order, everything merges into one block again.
+    for (auto [address, size] : live) h.Release(address, size);
+    EXPECT_EQ(h.MaxAvail(), h.Budget());
+    EXPECT_EQ(h.MemAvail(), h.Budget());
+  }
+}
+
 }  // namespace
 }  // namespace kavelo

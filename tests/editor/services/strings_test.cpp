@@ -48,6 +48,22 @@ TEST(CaseTest, OnlyAsciiLettersChange) {
   EXPECT_EQ(S(LowerCase("ABC-xyz \x8E")), "abc-xyz \x8E");
 }
 
+// UpperCase works on eight characters at a time and the rest one by one: every byte value, at
+// every place of a word and of the tail, changes only when it is a-z.
+TEST(CaseTest, UpperCaseOfEveryByteAtEveryPlace) {
+  for (size_t length : {1u, 7u, 8u, 9u, 16u, 23u, 255u}) {
+    for (int b = 0; b < 256; ++b) {
+      for (size_t at = 0; at<length; at += length> 16 ? 5 : 1) {
+        std::string text(length, 'q');
+        text[at] = char(b);
+        std::string want(length, 'Q');
+        want[at] = b >= 'a' && b <= 'z' ? char(b - 32) : char(b);
+        ASSERT_EQ(S(UpperCase(ShortStr(text))), want) << "byte " << b << " at " << at << " of " << length;
+      }
+    }
+  }
+}
+
 TEST(CaseTest, ProperCase) {
   struct Case {
     const char* in;

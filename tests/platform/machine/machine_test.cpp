@@ -20,6 +20,25 @@ TEST(Memory, FarPointersAndWrap) {
   EXPECT_THROW(m.rw(kMemorySize - 1), MachineFault);
 }
 
+TEST(Memory, TextsGoOnAtTheStartOfTheirSegment) {
+  Memory m;
+  for (uint16_t seg : {uint16_t(0x2000), uint16_t(0xFFFF)}) {  // 0xFFFF: the top of the address space
+    SCOPED_TRACE(seg);
+    m.writez(FarPtr(seg, 0xFFFD), "ABCDE");
+    EXPECT_EQ(m.rb(FarPtr(seg, 0xFFFF)), 'C');
+    EXPECT_EQ(m.rb(FarPtr(seg, 0x0000)), 'D');
+    EXPECT_EQ(m.rb(FarPtr(seg, 0x0002)), 0);
+    EXPECT_EQ(m.readz(FarPtr(seg, 0xFFFD)), "ABCDE");
+    EXPECT_EQ(m.readz(FarPtr(seg, 0xFFFD), 4), "ABCD");
+    EXPECT_EQ(m.readz(FarPtr(seg, 0xFFFD), 0), "");
+  }
+  // A segment without a zero: the text is as long as allowed, round the segment and on.
+  m.fill(FarPtr(0x3000, 0).linear(), 0x10000, 'x');
+  std::string s = m.readz(FarPtr(0x3000, 0x8000), 0x10000 + 5);
+  EXPECT_EQ(s.size(), 0x10005u);
+  EXPECT_EQ(s.find_first_not_of('x'), std::string::npos);
+}
+
 TEST(Machine, HookChainsToSavedVectorAndSurvivesCopy) {
   Machine m;
   std::vector<std::string> calls;
