@@ -107,7 +107,18 @@ void openPath(DosFiles::State& s, Regs& r, std::string_view path, uint8_t mode, 
     HostName at = hostNameOf(rv);
     if (!at) return failWith(r, kAccessDenied);
     if (create != Create::No) changedDirectory(s, rv);
-    fd.reset(fshost::openIn(at.dir, *at.name, flags, 0, s.tree.caps()));
+    if (!writes && !rv.target && rv.parent && rv.index) {
+      // The flags are the same; the file may have been opened ahead, its start read with it.
+      fshost::HostTree::Opened opened = s.tree.openForReading(*rv.parent, *rv.listing, *rv.index, filesGeneration(s));
+      fd = std::move(opened.fd);
+      if (opened.start) {
+        f.ahead = std::move(opened.start);
+        f.aheadSize = opened.startSize;
+        f.aheadGeneration = filesGeneration(s);
+      }
+    } else {
+      fd.reset(fshost::openIn(at.dir, *at.name, flags, 0, s.tree.caps()));
+    }
     if (!fd.valid()) return failWith(r, errno == ELOOP ? kFileNotFound : hostError(errno));
   }
   if (!writes) {

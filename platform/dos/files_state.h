@@ -32,7 +32,7 @@ inline constexpr size_t kSftEntries = 60;
 inline constexpr uint16_t kSftEntrySize = 0x3B;
 inline constexpr uint8_t kHandleFree = 0xFF;
 inline constexpr uint8_t kOpenNoInherit = 0x80;
-inline constexpr uint32_t kAheadWindow = 8192;
+inline constexpr uint32_t kAheadWindow = fshost::HostTree::kReadAheadBytes;
 
 struct OpenFile {
   int refs = 0;

@@ -16,6 +16,10 @@ namespace {
 constexpr int kMaxLinks = 40;                // links followed for one name, as the host's own limit
 constexpr int64_t kSettledNs = 200'000'000;  // far beyond the host's file clock granularity
 constexpr int kFetchedBeforePrefetch = 8;    // entries asked for one by one before the rest
+constexpr int kInOrderBeforeAhead = 2;       // forward opens in a row before files are opened ahead
+constexpr size_t kAheadGap = 8;              // entries an open may skip and still count as in order
+constexpr size_t kAheadFiles = 32;           // files opened ahead at a time in a directory
+constexpr size_t kAheadDirs = 4;             // directories with files opened ahead (32 descriptors each)
 
 std::deque<std::string> split(const std::string& path) {
   std::deque<std::string> out;
@@ -111,6 +115,7 @@ void HostTree::takeNotices() {
 }
 
 void HostTree::stale(HostDir& d) {
+  std::erase_if(ahead_, [&](const AheadRun& a) { return a.dir == &d; });
   for (auto& c : d.children)
     if (c) drop(*c);
   d.children.clear();
@@ -272,6 +277,79 @@ Info HostTree::info(char drive, HostDir& d, const Listing& l, size_t index) {
   }
   if (keep) d.known[index] = info;
   return info;
+}
+
+HostTree::Opened HostTree::openForReading(HostDir& d, const Listing& l, size_t index, uint64_t generation) {
+  const Entry& e = l.visible[index];
+  auto plain = [&] {
+    UniqueFd fd(openIn(d.fd.get(), e.host, O_RDONLY | O_NONBLOCK, 0, caps_));
+    if (!fd.valid() && errno == EMFILE && !ahead_.empty()) {  // what is held ahead goes first
+      ahead_.clear();
+      fd.reset(openIn(d.fd.get(), e.host, O_RDONLY | O_NONBLOCK, 0, caps_));
+    }
+    return Opened{std::move(fd), nullptr, 0};
+  };
+  // Only where notices tell of every change: what was opened ahead is let go with the listing.
+  if (d.listing.get() != &l || d.watch < 0 || e.kind != Kind::File || !fetch_.parallel()) return plain();
+  auto it = std::find_if(ahead_.begin(), ahead_.end(), [&](const AheadRun& a) { return a.dir == &d; });
+  if (it != ahead_.end() && it->listing.get() != &l) ahead_.erase(it);  // stale() let it go already
+  it = std::find_if(ahead_.begin(), ahead_.end(), [&](const AheadRun& a) { return a.dir == &d; });
+  if (it == ahead_.end()) {
+    if (ahead_.size() == kAheadDirs) ahead_.erase(ahead_.begin());
+    ahead_.push_back(AheadRun{});
+    ahead_.back().dir = &d;
+    it = ahead_.end() - 1;
+  } else if (it != ahead_.end() - 1) {
+    std::rotate(it, it + 1, ahead_.end());
+    it = ahead_.end() - 1;
+  }
+  AheadRun& a = *it;
+  a.listing = d.listing;
+  bool forward = a.lastOpened != SIZE_MAX && index > a.lastOpened && index - a.lastOpened <= kAheadGap;
+  a.inOrder = forward ? a.inOrder + 1 : 0;
+  a.lastOpened = index;
+  if (a.generation != generation) {  // DOS changed files since: what was read of them may be old
+    for (Opened& o : a.files) o.start.reset();
+    a.generation = generation;
+  }
+  auto take = [&](size_t i) {
+    Opened out;
+    if (i >= a.first && i - a.first < a.files.size()) out = std::move(a.files[i - a.first]);
+    return out;
+  };
+  Opened out = take(index);
+  if (a.inOrder >= kInOrderBeforeAhead && index + 1 >= a.first + a.files.size()) {
+    openAhead(a, d, l, out.fd.valid() ? index + 1 : index, generation);
+    if (!out.fd.valid()) out = take(index);
+  }
+  return out.fd.valid() ? std::move(out) : plain();
+}
+
+void HostTree::openAhead(AheadRun& a, HostDir& d, const Listing& l, size_t from, uint64_t generation) {
+  std::vector<size_t> todo;
+  for (size_t i = from; i < l.visible.size() && todo.size() < kAheadFiles; ++i)
+    if (l.visible[i].kind == Kind::File) todo.push_back(i);
+  std::vector<Opened> files(todo.empty() ? 0 : todo.back() - from + 1);
+  // Each piece fills entries of its own.
+  fetch_.run(
+      todo.size(),
+      [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+          Opened& o = files[todo[k] - from];
+          o.fd.reset(openIn(d.fd.get(), l.visible[todo[k]].host, O_RDONLY | O_NONBLOCK, 0, caps_));
+          if (!o.fd.valid()) continue;
+          o.start.reset(new uint8_t[kReadAheadBytes]);
+          ssize_t n = ::pread(o.fd.get(), o.start.get(), kReadAheadBytes, 0);
+          if (n < 0)
+            o.start.reset();
+          else
+            o.startSize = uint32_t(n);
+        }
+      },
+      1);                      // an open and a read each: worth handing out one by one
+  a.files = std::move(files);  // those of before that the program did not open go
+  a.first = from;
+  a.generation = generation;
 }
 
 // Resolves `rel` (host names below the root, links anywhere in it) one name at a time from the

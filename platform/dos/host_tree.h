@@ -91,6 +91,19 @@ class HostTree {
   // one by one. Only for a watched directory, where what is fetched stays true.
   void prefetch(HostDir& d, const Listing& l);
 
+  // The file of entry `index` of `l` (a listing of `d`) opened for reading (O_RDONLY |
+  // O_NONBLOCK, no link followed), and its first kReadAheadBytes when they were read with it
+  // while DOS's files stood at `generation`. A program that opens the files of a watched
+  // directory one after another in the order of its listing gets the next ones opened ahead,
+  // side by side; they are let go when the directory changes.
+  struct Opened {
+    UniqueFd fd;
+    std::unique_ptr<uint8_t[]> start;  // null when not read ahead
+    uint32_t startSize = 0;
+  };
+  static constexpr uint32_t kReadAheadBytes = 8192;
+  Opened openForReading(HostDir& d, const Listing& l, size_t index, uint64_t generation);
+
   // DOS changed `d`: it is read again when next wanted.
   void changed(HostDir& d);
   // Drops every listing and every directory held below the roots.
@@ -112,10 +125,23 @@ class HostTree {
   void drop(HostDir& d);
   bool fresh(HostDir& d);
 
+  // The files of one directory opened ahead of a program reading them in order.
+  struct AheadRun {
+    const HostDir* dir = nullptr;
+    std::shared_ptr<const Listing> listing;  // the listing of `dir` they come from, kept
+    uint64_t generation = 0;                 // of DOS's files when their starts were read
+    size_t first = 0;                        // entry of files[0]
+    std::vector<Opened> files;               // by entry from `first`; no fd: not opened ahead
+    size_t lastOpened = SIZE_MAX;            // the entry the program opened last in `dir`
+    int inOrder = 0;                         // opens in a row that went forward
+  };
+  void openAhead(AheadRun& a, HostDir& d, const Listing& l, size_t from, uint64_t generation);
+
   const Capabilities& caps_;
   ChangeNotices notices_;
   ParallelFetch fetch_;
-  LocalTimes times_;  // for the calling thread's own conversions
+  LocalTimes times_;             // for the calling thread's own conversions
+  std::vector<AheadRun> ahead_;  // a few directories, the one opened in last at the back
   std::array<Drive, 26> drives_;
   std::shared_ptr<HostDir> none_;
   std::unordered_map<int, std::vector<HostDir*>> watched_;  // watch -> directories

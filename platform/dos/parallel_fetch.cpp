@@ -10,7 +10,6 @@
 namespace pc::fshost {
 
 namespace {
-constexpr size_t kPiece = 8;       // entries a thread takes at a time
 constexpr size_t kMaxWorkers = 3;  // beside the calling thread
 
 // Sleeps while `word` holds `expected` (or until woken); the kernel compares and sleeps as one
@@ -39,9 +38,9 @@ ParallelFetch::~ParallelFetch() {
 }
 
 bool ParallelFetch::takePiece() {
-  size_t begin = next_.fetch_add(kPiece, std::memory_order_relaxed);
+  size_t begin = next_.fetch_add(piece_, std::memory_order_relaxed);
   if (begin >= size_) return false;
-  (*job_)(begin, std::min(size_, begin + kPiece));
+  (*job_)(begin, std::min(size_, begin + piece_));
   return true;
 }
 
@@ -58,8 +57,9 @@ void ParallelFetch::work() {
   }
 }
 
-void ParallelFetch::run(size_t n, const std::function<void(size_t, size_t)>& job) {
-  if (workers_ == 0 || n <= kPiece) {
+void ParallelFetch::run(size_t n, const std::function<void(size_t, size_t)>& job, size_t piece) {
+  piece = std::max<size_t>(piece, 1);
+  if (workers_ == 0 || n <= piece) {
     if (n) job(0, n);
     return;
   }
@@ -67,6 +67,7 @@ void ParallelFetch::run(size_t n, const std::function<void(size_t, size_t)>& job
     for (size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
   job_ = &job;
   size_ = n;
+  piece_ = piece;
   next_.store(0, std::memory_order_relaxed);
   active_.store(uint32_t(workers_), std::memory_order_relaxed);
   round_.fetch_add(1, std::memory_order_release);  // publishes the job with it

@@ -19,9 +19,12 @@ class ParallelFetch {
   ParallelFetch(const ParallelFetch&) = delete;
   ParallelFetch& operator=(const ParallelFetch&) = delete;
 
-  // Calls job(begin, end) over [0, n) in pieces, on the workers and on the calling thread, and
-  // returns once every piece is done. The job must be safe to run on several threads at once.
-  void run(size_t n, const std::function<void(size_t, size_t)>& job);
+  // Calls job(begin, end) over [0, n) in pieces of `piece`, on the workers and on the calling
+  // thread, and returns once every piece is done. The job must be safe to run on several
+  // threads at once.
+  static constexpr size_t kPiece = 8;
+  void run(size_t n, const std::function<void(size_t, size_t)>& job, size_t piece = kPiece);
+  bool parallel() const { return workers_ > 0; }  // there are threads beside the caller's
 
  private:
   void work();
@@ -36,7 +39,7 @@ class ParallelFetch {
   std::atomic<uint32_t> active_{0};
   std::atomic<bool> stop_{false};
   const std::function<void(size_t, size_t)>* job_ = nullptr;
-  size_t size_ = 0;
+  size_t size_ = 0, piece_ = kPiece;
   std::atomic<size_t> next_{0};
 };
 

@@ -111,5 +111,42 @@ TEST_F(FilesCacheTest, ReadAheadSeesWritesThroughAnotherHandle) {
   close(reader);
 }
 
+// A program reading the files of a directory one after another gets the next ones opened
+// ahead; a change made meanwhile, on the host or through DOS, must show in what it reads.
+TEST_F(FilesCacheTest, FilesOpenedAheadShowChangesMadeMeanwhile) {
+  constexpr int kFiles = 60;
+  auto name = [](int i) { return "F" + std::to_string(100 + i) + ".TXT"; };
+  for (int i = 0; i < kFiles; ++i) std::ofstream(c.path() / name(i)) << "old " << i;
+  auto readAll = [&](int i) {
+    int h = open("C:\\" + name(i));
+    if (h < 0) return "<error " + std::to_string(-h) + ">";
+    std::string text = read(h, 100);
+    close(h);
+    return text;
+  };
+  auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto before = descriptors();
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(readAll(i), "old " + std::to_string(i));
+  std::ofstream(c.path() / name(8)) << "host wrote";        // in place
+  std::ofstream(c.path() / "other.tmp") << "host renamed";  // replaced
+  std::filesystem::rename(c.path() / "other.tmp", c.path() / name(9));
+  std::filesystem::remove(c.path() / name(10));  // gone
+  int h = open("C:\\" + name(11), 2);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(err(write(h, "DOS")), 0);  // through DOS
+  close(h);
+  for (int i = 6; i < kFiles; ++i) {
+    std::string want = i == 8    ? "host wrote"
+                       : i == 9  ? "host renamed"
+                       : i == 10 ? "<error 2>"
+                       : i == 11 ? "DOS 11"
+                                 : "old " + std::to_string(i);
+    EXPECT_EQ(readAll(i), want) << name(i);
+  }
+  EXPECT_LE(descriptors(), before + 4 * 32) << "descriptors held ahead stay few";
+}
+
 }  // namespace
 }  // namespace pc::test
