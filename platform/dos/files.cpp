@@ -187,6 +187,7 @@ void releaseSftEntry(DosFiles::State& s, size_t index) {
   if (--f.refs == 0) {
     bool tellDevice = f.isDevice && (s.m.mem().rw(f.device + dosdev::kHdrAttribute) & dosdev::kAttrOpenClose);
     FarPtr device = f.device;
+    if ((f.mode & 7) == 0) s.tree.retire(std::move(f.fd));  // nothing written: closed by the way
     f = OpenFile{};
     syncSftEntry(s, index);
     if (tellDevice) s.devices.request(device, dosdev::kCmdClose, FarPtr(), 0);
@@ -256,6 +257,7 @@ void DosFiles::closeAllHandles(uint16_t psp) {
     s.m.mem().wb(t.at + i, kHandleFree);
     if (v < kSftEntries) releaseSftEntry(s, v);
   }
+  s.tree.settle();
 }
 
 }  // namespace pc

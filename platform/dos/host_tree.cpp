@@ -57,6 +57,7 @@ std::optional<std::string> below(const std::string& target, const std::string& p
 HostTree::HostTree(const Capabilities& caps) : caps_(caps), notices_(caps) {}
 
 HostTree::~HostTree() {
+  waitForAhead();
   closing_ = true;  // the notice descriptor goes with its watches
   for (Drive& d : drives_)
     if (d.root) drop(*d.root);
@@ -283,8 +284,10 @@ HostTree::Opened HostTree::openForReading(HostDir& d, const Listing& l, size_t i
   const Entry& e = l.visible[index];
   auto plain = [&] {
     UniqueFd fd(openIn(d.fd.get(), e.host, O_RDONLY | O_NONBLOCK, 0, caps_));
-    if (!fd.valid() && errno == EMFILE && !ahead_.empty()) {  // what is held ahead goes first
+    if (!fd.valid() && errno == EMFILE && (!ahead_.empty() || !retired_.empty())) {  // what is held goes first
+      waitForAhead();
       ahead_.clear();
+      retired_.clear();
       fd.reset(openIn(d.fd.get(), e.host, O_RDONLY | O_NONBLOCK, 0, caps_));
     }
     return Opened{std::move(fd), nullptr, 0};
@@ -308,48 +311,91 @@ HostTree::Opened HostTree::openForReading(HostDir& d, const Listing& l, size_t i
   bool forward = a.lastOpened != SIZE_MAX && index > a.lastOpened && index - a.lastOpened <= kAheadGap;
   a.inOrder = forward ? a.inOrder + 1 : 0;
   a.lastOpened = index;
-  if (a.generation != generation) {  // DOS changed files since: what was read of them may be old
-    for (Opened& o : a.files) o.start.reset();
-    a.generation = generation;
-  }
   auto take = [&](size_t i) {
     Opened out;
-    if (i >= a.first && i - a.first < a.files.size()) out = std::move(a.files[i - a.first]);
+    for (auto& b : a.batches) {
+      if (i < b->first || i - b->first >= b->files.size()) continue;
+      if (!b->done()) waitForAhead();
+      out = std::move(b->files[i - b->first]);
+      if (b->generation != generation) out.start.reset();  // DOS changed files since: perhaps old
+      break;
+    }
     return out;
   };
   Opened out = take(index);
-  if (a.inOrder >= kInOrderBeforeAhead && index + 1 >= a.first + a.files.size()) {
-    openAhead(a, d, l, out.fd.valid() ? index + 1 : index, generation);
+  size_t end = a.batches.empty() ? 0 : a.batches.back()->first + a.batches.back()->files.size();
+  // Past the middle of the last batch the next one is begun, for the threads to open while
+  // the program reads.
+  if (a.inOrder >= kInOrderBeforeAhead && index + kAheadFiles / 2 >= end) {
+    openAhead(a, d, l, std::max(out.fd.valid() ? index + 1 : index, end), generation);
     if (!out.fd.valid()) out = take(index);
   }
   return out.fd.valid() ? std::move(out) : plain();
 }
 
+void HostTree::waitForAhead() {
+  if (!aheadAtWork_) return;
+  fetch_.wait();
+  aheadAtWork_ = false;
+}
+
 void HostTree::openAhead(AheadRun& a, HostDir& d, const Listing& l, size_t from, uint64_t generation) {
-  std::vector<size_t> todo;
-  for (size_t i = from; i < l.visible.size() && todo.size() < kAheadFiles; ++i)
-    if (l.visible[i].kind == Kind::File) todo.push_back(i);
-  std::vector<Opened> files(todo.empty() ? 0 : todo.back() - from + 1);
-  // Each piece fills entries of its own.
-  fetch_.run(
-      todo.size(),
-      [&](size_t begin, size_t end) {
+  auto b = std::make_shared<AheadBatch>();
+  for (size_t i = from; i < l.visible.size() && b->todo.size() < kAheadFiles; ++i)
+    if (l.visible[i].kind == Kind::File) b->todo.push_back(i);
+  if (b->todo.empty()) return;
+  b->dir.reset(::fcntl(d.fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (!b->dir.valid()) return;
+  b->listing = a.listing;
+  b->first = from;
+  b->generation = generation;
+  b->files.resize(b->todo.back() - from + 1);
+  b->retiring = std::move(retired_);
+  retired_.clear();
+  waitForAhead();
+  // Each piece fills entries of its own; the batch is the job's own while it runs.
+  const Capabilities& caps = caps_;
+  fetch_.start(
+      b->todo.size(),
+      [b, &caps](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
-          Opened& o = files[todo[k] - from];
-          o.fd.reset(openIn(d.fd.get(), l.visible[todo[k]].host, O_RDONLY | O_NONBLOCK, 0, caps_));
-          if (!o.fd.valid()) continue;
-          o.start.reset(new uint8_t[kReadAheadBytes]);
-          ssize_t n = ::pread(o.fd.get(), o.start.get(), kReadAheadBytes, 0);
-          if (n < 0)
-            o.start.reset();
-          else
-            o.startSize = uint32_t(n);
+          Opened& o = b->files[b->todo[k] - b->first];
+          o.fd.reset(openIn(b->dir.get(), b->listing->visible[b->todo[k]].host, O_RDONLY | O_NONBLOCK, 0, caps));
+          if (o.fd.valid()) {
+            o.start.reset(new uint8_t[kReadAheadBytes]);
+            ssize_t n = ::pread(o.fd.get(), o.start.get(), kReadAheadBytes, 0);
+            if (n < 0)
+              o.start.reset();
+            else
+              o.startSize = uint32_t(n);
+          }
+          b->opened.fetch_add(1, std::memory_order_release);
         }
+        if (begin == 0) b->retiring.clear();
       },
-      1);                      // an open and a read each: worth handing out one by one
-  a.files = std::move(files);  // those of before that the program did not open go
-  a.first = from;
-  a.generation = generation;
+      1);  // an open and a read each: worth handing out one by one
+  aheadAtWork_ = true;
+  // The batches before that the program is past go, with the files of them it did not open.
+  if (a.batches.size() == 2) a.batches.erase(a.batches.begin());
+  a.batches.push_back(std::move(b));
+}
+
+void HostTree::settle() {
+  waitForAhead();
+  ahead_.clear();
+  retired_.clear();
+}
+
+void HostTree::retire(UniqueFd fd) {
+  if (!fd.valid()) return;
+  if (!fetch_.parallel()) return;  // closed here and now
+  retired_.push_back(std::move(fd));
+  if (retired_.size() < kAheadFiles || aheadAtWork_) return;
+  auto b = std::make_shared<AheadBatch>();
+  b->retiring = std::move(retired_);
+  retired_.clear();
+  fetch_.start(1, [b](size_t, size_t) { b->retiring.clear(); });
+  aheadAtWork_ = true;
 }
 
 // Resolves `rel` (host names below the root, links anywhere in it) one name at a time from the

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -103,6 +104,11 @@ class HostTree {
   };
   static constexpr uint32_t kReadAheadBytes = 8192;
   Opened openForReading(HostDir& d, const Listing& l, size_t index, uint64_t generation);
+  // A descriptor of a file DOS opened for reading only and has closed: closed on a fetch
+  // thread with others (nothing a program sees depends on when).
+  void retire(UniqueFd fd);
+  // A program ended: the files opened ahead and those retired are closed now.
+  void settle();
 
   // DOS changed `d`: it is read again when next wanted.
   void changed(HostDir& d);
@@ -125,23 +131,37 @@ class HostTree {
   void drop(HostDir& d);
   bool fresh(HostDir& d);
 
+  // Files of a directory being opened ahead by the fetch threads, with a descriptor of its own
+  // of the directory, so that the batch may outlive what DOS keeps of it.
+  struct AheadBatch {
+    UniqueFd dir;
+    std::shared_ptr<const Listing> listing;
+    size_t first = 0;                // entry of files[0]
+    uint64_t generation = 0;         // of DOS's files when it was begun
+    std::vector<size_t> todo;        // the entries to open
+    std::vector<Opened> files;       // by entry from `first`; no fd: not opened ahead
+    std::vector<UniqueFd> retiring;  // descriptors DOS is done with, closed with the batch
+    std::atomic<size_t> opened{0};   // of todo, by the threads
+    bool done() const { return opened.load(std::memory_order_acquire) == todo.size(); }
+  };
   // The files of one directory opened ahead of a program reading them in order.
   struct AheadRun {
     const HostDir* dir = nullptr;
-    std::shared_ptr<const Listing> listing;  // the listing of `dir` they come from, kept
-    uint64_t generation = 0;                 // of DOS's files when their starts were read
-    size_t first = 0;                        // entry of files[0]
-    std::vector<Opened> files;               // by entry from `first`; no fd: not opened ahead
-    size_t lastOpened = SIZE_MAX;            // the entry the program opened last in `dir`
-    int inOrder = 0;                         // opens in a row that went forward
+    std::shared_ptr<const Listing> listing;            // the listing of `dir` they come from, kept
+    std::vector<std::shared_ptr<AheadBatch>> batches;  // the last two; the newer may be at work
+    size_t lastOpened = SIZE_MAX;                      // the entry the program opened last in `dir`
+    int inOrder = 0;                                   // opens in a row that went forward
   };
   void openAhead(AheadRun& a, HostDir& d, const Listing& l, size_t from, uint64_t generation);
+  void waitForAhead();
 
   const Capabilities& caps_;
   ChangeNotices notices_;
   ParallelFetch fetch_;
   LocalTimes times_;             // for the calling thread's own conversions
   std::vector<AheadRun> ahead_;  // a few directories, the one opened in last at the back
+  bool aheadAtWork_ = false;     // the fetch threads may be opening a batch
+  std::vector<UniqueFd> retired_;
   std::array<Drive, 26> drives_;
   std::shared_ptr<HostDir> none_;
   std::unordered_map<int, std::vector<HostDir*>> watched_;  // watch -> directories

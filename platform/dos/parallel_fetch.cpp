@@ -30,6 +30,7 @@ ParallelFetch::ParallelFetch() {
 }
 
 ParallelFetch::~ParallelFetch() {
+  wait();
   if (threads_.empty()) return;
   stop_.store(true, std::memory_order_relaxed);
   round_.fetch_add(1, std::memory_order_release);
@@ -58,11 +59,28 @@ void ParallelFetch::work() {
 }
 
 void ParallelFetch::run(size_t n, const std::function<void(size_t, size_t)>& job, size_t piece) {
+  wait();
   piece = std::max<size_t>(piece, 1);
   if (workers_ == 0 || n <= piece) {
     if (n) job(0, n);
     return;
   }
+  begin(n, job, piece);
+  wait();
+}
+
+void ParallelFetch::start(size_t n, std::function<void(size_t, size_t)> job, size_t piece) {
+  wait();
+  if (workers_ == 0) {
+    if (n) job(0, n);
+    return;
+  }
+  if (n == 0) return;
+  started_ = std::move(job);
+  begin(n, started_, std::max<size_t>(piece, 1));
+}
+
+void ParallelFetch::begin(size_t n, const std::function<void(size_t, size_t)>& job, size_t piece) {
   if (threads_.empty())
     for (size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
   job_ = &job;
@@ -72,10 +90,17 @@ void ParallelFetch::run(size_t n, const std::function<void(size_t, size_t)>& job
   active_.store(uint32_t(workers_), std::memory_order_relaxed);
   round_.fetch_add(1, std::memory_order_release);  // publishes the job with it
   wake(round_, INT_MAX);
+  pending_ = true;
+}
+
+void ParallelFetch::wait() {
+  if (!pending_) return;
   while (takePiece()) {
   }
   for (uint32_t left; (left = active_.load(std::memory_order_acquire)) != 0;) sleepWhile(active_, left);
   job_ = nullptr;
+  started_ = nullptr;
+  pending_ = false;
 }
 
 }  // namespace pc::fshost

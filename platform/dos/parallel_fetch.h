@@ -24,11 +24,17 @@ class ParallelFetch {
   // threads at once.
   static constexpr size_t kPiece = 8;
   void run(size_t n, const std::function<void(size_t, size_t)>& job, size_t piece = kPiece);
+  // The same on the workers alone, returning at once: the job is kept until it is done, and
+  // wait() (or the next run or start) waits for that, taking pieces left meanwhile. Without
+  // workers the job is done before start returns.
+  void start(size_t n, std::function<void(size_t, size_t)> job, size_t piece = kPiece);
+  void wait();
   bool parallel() const { return workers_ > 0; }  // there are threads beside the caller's
 
  private:
   void work();
   bool takePiece();
+  void begin(size_t n, const std::function<void(size_t, size_t)>& job, size_t piece);
 
   size_t workers_;
   std::vector<std::thread> threads_;
@@ -39,6 +45,8 @@ class ParallelFetch {
   std::atomic<uint32_t> active_{0};
   std::atomic<bool> stop_{false};
   const std::function<void(size_t, size_t)>* job_ = nullptr;
+  std::function<void(size_t, size_t)> started_;  // the job of a round begun by start()
+  bool pending_ = false;                         // a round runs that no one waits for yet
   size_t size_ = 0, piece_ = kPiece;
   std::atomic<size_t> next_{0};
 };

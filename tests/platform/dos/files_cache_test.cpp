@@ -145,7 +145,7 @@ TEST_F(FilesCacheTest, FilesOpenedAheadShowChangesMadeMeanwhile) {
                                  : "old " + std::to_string(i);
     EXPECT_EQ(readAll(i), want) << name(i);
   }
-  EXPECT_LE(descriptors(), before + 4 * 32) << "descriptors held ahead stay few";
+  EXPECT_LE(descriptors(), before + 2 * 32 + 32) << "descriptors held ahead, or not yet closed, stay few";
 }
 
 }  // namespace
