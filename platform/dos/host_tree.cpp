@@ -19,7 +19,7 @@ constexpr int kFetchedBeforePrefetch = 8;    // entries asked for one by one bef
 constexpr int kInOrderBeforeAhead = 2;       // forward opens in a row before files are opened ahead
 constexpr size_t kAheadGap = 8;              // entries an open may skip and still count as in order
 constexpr size_t kAheadFiles = 32;           // files opened ahead at a time in a directory
-constexpr size_t kAheadDirs = 4;             // directories with files opened ahead (32 descriptors each)
+constexpr size_t kAheadDirs = 4;             // directories with files opened ahead (two batches each)
 
 std::deque<std::string> split(const std::string& path) {
   std::deque<std::string> out;
