@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <deque>
+#include <thread>
 
 namespace pc::fshost {
 
@@ -57,7 +58,7 @@ std::optional<std::string> below(const std::string& target, const std::string& p
 HostTree::HostTree(const Capabilities& caps) : caps_(caps), notices_(caps) {}
 
 HostTree::~HostTree() {
-  waitForAhead();
+  waitForThreads();
   closing_ = true;  // the notice descriptor goes with its watches
   for (Drive& d : drives_)
     if (d.root) drop(*d.root);
@@ -123,6 +124,7 @@ void HostTree::stale(HostDir& d) {
   d.known.clear();
   d.listing.reset();
   d.prefetched = false;
+  d.fetching.reset();
   d.fetched = 0;
 }
 
@@ -241,17 +243,51 @@ Target HostTree::target(char drive, HostDir& d, const Listing& l, size_t index) 
   return t;
 }
 
+// The sizes, times and attributes of some files of a listing, fetched by the threads through a
+// descriptor of its own of the directory, so that it may outlive what DOS keeps of it.
+struct InfoBatch {
+  UniqueFd dir;
+  std::shared_ptr<const Listing> listing;
+  std::vector<size_t> todo;                    // entries
+  std::vector<Info> infos;                     // by todo's index
+  std::unique_ptr<std::atomic<bool>[]> ready;  // by todo's index: infos[k] is in
+  std::vector<int32_t> slot;                   // by entry: its index in todo, or -1
+};
+
 void HostTree::prefetch(HostDir& d, const Listing& l) {
   if (d.listing.get() != &l || d.watch < 0 || d.prefetched) return;
   d.prefetched = true;
   std::vector<size_t> todo;
   for (size_t i = 0; i < l.visible.size(); ++i)
     if (l.visible[i].kind == Kind::File && !d.known[i]) todo.push_back(i);
-  // Each piece fills entries of its own.
-  fetch_.run(todo.size(), [&](size_t begin, size_t end) {
-    LocalTimes times;  // of this thread
-    for (size_t k = begin; k < end; ++k) d.known[todo[k]] = infoAt(d.fd.get(), l.visible[todo[k]].host, caps_, &times);
-  });
+  if (todo.empty()) return;
+  UniqueFd own;
+  if (fetch_.parallel()) own.reset(::fcntl(d.fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (!own.valid()) {  // one thread only: all of it now
+    for (size_t i : todo) d.known[i] = infoAt(d.fd.get(), l.visible[i].host, caps_, &times_);
+    return;
+  }
+  auto b = std::make_shared<InfoBatch>();
+  b->dir = std::move(own);
+  b->listing = d.listing;
+  b->infos.resize(todo.size());
+  b->ready = std::make_unique<std::atomic<bool>[]>(todo.size());
+  b->slot.assign(l.visible.size(), -1);
+  for (size_t k = 0; k < todo.size(); ++k) b->slot[todo[k]] = int32_t(k);
+  b->todo = std::move(todo);
+  const Capabilities& caps = caps_;
+  fetch_.start(
+      b->todo.size(),
+      [b, &caps](size_t begin, size_t end) {
+        LocalTimes times;  // of this thread
+        for (size_t k = begin; k < end; ++k) {
+          b->infos[k] = infoAt(b->dir.get(), b->listing->visible[b->todo[k]].host, caps, &times);
+          b->ready[k].store(true, std::memory_order_release);
+        }
+      },
+      2);  // a stat and an attribute read each: DOS waits for the first ones
+  threadsAtWork_ = true;
+  d.fetching = std::move(b);
 }
 
 Info HostTree::info(char drive, HostDir& d, const Listing& l, size_t index) {
@@ -260,9 +296,15 @@ Info HostTree::info(char drive, HostDir& d, const Listing& l, size_t index) {
   // with its contents, and a link's target may lie anywhere.
   bool keep = d.listing.get() == &l && d.watch >= 0 && e.kind == Kind::File;
   if (keep && d.known[index]) return *d.known[index];
-  if (keep && ++d.fetched == kFetchedBeforePrefetch) {
-    prefetch(d, l);
-    if (d.known[index]) return *d.known[index];
+  if (keep && ++d.fetched == kFetchedBeforePrefetch) prefetch(d, l);
+  if (keep && d.known[index]) return *d.known[index];
+  if (keep && d.fetching && d.fetching->slot[index] >= 0) {
+    const InfoBatch& b = *d.fetching;
+    size_t k = size_t(b.slot[index]);
+    while (!b.ready[k].load(std::memory_order_acquire))
+      if (!fetch_.help()) std::this_thread::yield();  // a thread is at it
+    d.known[index] = b.infos[k];
+    return *d.known[index];
   }
   Info info;
   if (e.kind == Kind::File || e.kind == Kind::Directory) {
@@ -285,7 +327,7 @@ HostTree::Opened HostTree::openForReading(HostDir& d, const Listing& l, size_t i
   auto plain = [&] {
     UniqueFd fd(openIn(d.fd.get(), e.host, O_RDONLY | O_NONBLOCK, 0, caps_));
     if (!fd.valid() && errno == EMFILE && (!ahead_.empty() || !retired_.empty())) {  // what is held goes first
-      waitForAhead();
+      waitForThreads();
       ahead_.clear();
       retired_.clear();
       fd.reset(openIn(d.fd.get(), e.host, O_RDONLY | O_NONBLOCK, 0, caps_));
@@ -315,7 +357,7 @@ HostTree::Opened HostTree::openForReading(HostDir& d, const Listing& l, size_t i
     Opened out;
     for (auto& b : a.batches) {
       if (i < b->first || i - b->first >= b->files.size()) continue;
-      if (!b->done()) waitForAhead();
+      if (!b->done()) waitForThreads();
       out = std::move(b->files[i - b->first]);
       if (b->generation != generation) out.start.reset();  // DOS changed files since: perhaps old
       break;
@@ -333,10 +375,10 @@ HostTree::Opened HostTree::openForReading(HostDir& d, const Listing& l, size_t i
   return out.fd.valid() ? std::move(out) : plain();
 }
 
-void HostTree::waitForAhead() {
-  if (!aheadAtWork_) return;
+void HostTree::waitForThreads() {  // the job begun last with start(), done
+  if (!threadsAtWork_) return;
   fetch_.wait();
-  aheadAtWork_ = false;
+  threadsAtWork_ = false;
 }
 
 void HostTree::openAhead(AheadRun& a, HostDir& d, const Listing& l, size_t from, uint64_t generation) {
@@ -352,7 +394,7 @@ void HostTree::openAhead(AheadRun& a, HostDir& d, const Listing& l, size_t from,
   b->files.resize(b->todo.back() - from + 1);
   b->retiring = std::move(retired_);
   retired_.clear();
-  waitForAhead();
+  waitForThreads();
   // Each piece fills entries of its own; the batch is the job's own while it runs.
   const Capabilities& caps = caps_;
   fetch_.start(
@@ -374,14 +416,14 @@ void HostTree::openAhead(AheadRun& a, HostDir& d, const Listing& l, size_t from,
         if (begin == 0) b->retiring.clear();
       },
       1);  // an open and a read each: worth handing out one by one
-  aheadAtWork_ = true;
+  threadsAtWork_ = true;
   // The batches before that the program is past go, with the files of them it did not open.
   if (a.batches.size() == 2) a.batches.erase(a.batches.begin());
   a.batches.push_back(std::move(b));
 }
 
 void HostTree::settle() {
-  waitForAhead();
+  waitForThreads();
   ahead_.clear();
   retired_.clear();
 }
@@ -390,12 +432,12 @@ void HostTree::retire(UniqueFd fd) {
   if (!fd.valid()) return;
   if (!fetch_.parallel()) return;  // closed here and now
   retired_.push_back(std::move(fd));
-  if (retired_.size() < kAheadFiles || aheadAtWork_) return;
+  if (retired_.size() < kAheadFiles || threadsAtWork_) return;
   auto b = std::make_shared<AheadBatch>();
   b->retiring = std::move(retired_);
   retired_.clear();
   fetch_.start(1, [b](size_t, size_t) { b->retiring.clear(); });
-  aheadAtWork_ = true;
+  threadsAtWork_ = true;
 }
 
 // Resolves `rel` (host names below the root, links anywhere in it) one name at a time from the

@@ -29,6 +29,8 @@
 
 namespace pc::fshost {
 
+struct InfoBatch;  // what the fetch threads are learning of a listing's files
+
 struct HostDir {
   UniqueFd fd;
   std::string rel;                         // where it lies below the drive's root, by host names, links followed
@@ -41,9 +43,10 @@ struct HostDir {
   uint64_t checkedInCall = 0;
   bool attached = false;  // kept by the tree (a root, or a child held by a listing): watched
   bool root = false;
-  bool prefetched = false;    // what is known of its files fetched for the whole listing
-  bool listedBefore = false;  // its descriptor was read before: read it again from the start
-  int fetched = 0;            // entries whose information was fetched one by one
+  bool prefetched = false;              // what is known of its files fetched for the whole listing
+  std::shared_ptr<InfoBatch> fetching;  // that fetch, while its results are not all in `known`
+  bool listedBefore = false;            // its descriptor was read before: read it again from the start
+  int fetched = 0;                      // entries whose information was fetched one by one
 };
 
 // Where a name leads once its symbolic links are followed.
@@ -89,7 +92,8 @@ class HostTree {
   Info info(char drive, HostDir& d, const Listing& l, size_t index);
   // Fetches what is known of the files of `l` (a listing of `d`) that is not known yet, side by
   // side: before a search walks a directory, and once a program asks for many of its files
-  // one by one. Only for a watched directory, where what is fetched stays true.
+  // one by one. Only for a watched directory, where what is fetched stays true. The threads
+  // fetch while DOS goes on; info() takes an entry as soon as it is in.
   void prefetch(HostDir& d, const Listing& l);
 
   // The file of entry `index` of `l` (a listing of `d`) opened for reading (O_RDONLY |
@@ -153,14 +157,14 @@ class HostTree {
     int inOrder = 0;                                   // opens in a row that went forward
   };
   void openAhead(AheadRun& a, HostDir& d, const Listing& l, size_t from, uint64_t generation);
-  void waitForAhead();
+  void waitForThreads();
 
   const Capabilities& caps_;
   ChangeNotices notices_;
   ParallelFetch fetch_;
   LocalTimes times_;             // for the calling thread's own conversions
   std::vector<AheadRun> ahead_;  // a few directories, the one opened in last at the back
-  bool aheadAtWork_ = false;     // the fetch threads may be opening a batch
+  bool threadsAtWork_ = false;   // the fetch threads may be at a job begun with start()
   std::vector<UniqueFd> retired_;
   std::array<Drive, 26> drives_;
   std::shared_ptr<HostDir> none_;

@@ -29,6 +29,8 @@ class ParallelFetch {
   // workers the job is done before start returns.
   void start(size_t n, std::function<void(size_t, size_t)> job, size_t piece = kPiece);
   void wait();
+  // Takes one piece of the job begun by start() on the calling thread; false when none is left.
+  bool help() { return pending_ && takePiece(); }
   bool parallel() const { return workers_ > 0; }  // there are threads beside the caller's
 
  private:

@@ -148,5 +148,37 @@ TEST_F(FilesCacheTest, FilesOpenedAheadShowChangesMadeMeanwhile) {
   EXPECT_LE(descriptors(), before + 2 * 32 + 32) << "descriptors held ahead, or not yet closed, stay few";
 }
 
+// What the fetch threads learn of a directory's files, while DOS goes on, belongs to each
+// file: a whole search, and names asked for one by one, find every file with its own size.
+TEST_F(FilesCacheTest, FilesOfALargeDirectoryAreFoundWithTheirOwnSizes) {
+  constexpr int kFiles = 300;
+  auto name = [](int i) { return "S" + std::to_string(1000 + i) + ".TXT"; };
+  auto size = [](int i) { return 1 + (i * 37) % 211; };
+  for (int i = 0; i < kFiles; ++i) std::ofstream(c.path() / name(i)) << std::string(size_t(size(i)), 'x');
+  auto dtaName = [&] {
+    Regs dta = call(0x2F00);
+    return m.mem().readz(FarPtr(dta.es, uint16_t(dta.bx + 0x1E)), 13);
+  };
+  auto dtaSize = [&] {
+    Regs dta = call(0x2F00);
+    return int(m.mem().rd(FarPtr(dta.es, uint16_t(dta.bx + 0x1A))));
+  };
+  Regs in;
+  in.cx = 0;
+  int seen = 0;
+  for (Regs r = callPath(0x4E00, "C:\\S*.TXT", in); !r.cf(); r = call(0x4F00)) {
+    int i = std::stoi(dtaName().substr(1, 4)) - 1000;
+    EXPECT_EQ(dtaSize(), size(i)) << dtaName();
+    ++seen;
+  }
+  EXPECT_EQ(seen, kFiles);
+  std::filesystem::create_directories(c.path() / "one");  // a directory not searched before
+  for (int i = 0; i < kFiles; ++i) std::ofstream(c.path() / "one" / name(i)) << std::string(size_t(size(i)), 'y');
+  for (int i = kFiles - 1; i >= 0; i -= 3) {
+    ASSERT_FALSE(callPath(0x4E00, "C:\\ONE\\" + name(i), in).cf()) << name(i);
+    EXPECT_EQ(dtaSize(), size(i)) << name(i);
+  }
+}
+
 }  // namespace
 }  // namespace pc::test
