@@ -432,8 +432,8 @@ void HostTree::retire(UniqueFd fd) {
   if (!fd.valid()) return;
   if (!fetch_.parallel()) return;  // closed here and now
   retired_.push_back(std::move(fd));
-  if (retired_.size() < kAheadFiles || threadsAtWork_) return;
-  auto b = std::make_shared<AheadBatch>();
+  if (retired_.size() < kAheadFiles) return;
+  auto b = std::make_shared<AheadBatch>();  // begun once the threads are done with what they do
   b->retiring = std::move(retired_);
   retired_.clear();
   fetch_.start(1, [b](size_t, size_t) { b->retiring.clear(); });

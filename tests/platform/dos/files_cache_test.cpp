@@ -174,10 +174,19 @@ TEST_F(FilesCacheTest, FilesOfALargeDirectoryAreFoundWithTheirOwnSizes) {
   EXPECT_EQ(seen, kFiles);
   std::filesystem::create_directories(c.path() / "one");  // a directory not searched before
   for (int i = 0; i < kFiles; ++i) std::ofstream(c.path() / "one" / name(i)) << std::string(size_t(size(i)), 'y');
+  auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto before = descriptors();
   for (int i = kFiles - 1; i >= 0; i -= 3) {
     ASSERT_FALSE(callPath(0x4E00, "C:\\ONE\\" + name(i), in).cf()) << name(i);
     EXPECT_EQ(dtaSize(), size(i)) << name(i);
+    int h = open("C:\\ONE\\" + name(i));  // read and closed, out of order
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(read(h, 300).size(), size_t(size(i)));
+    close(h);
   }
+  EXPECT_LE(descriptors(), before + 32) << "host files DOS closed are closed soon";
 }
 
 }  // namespace
