@@ -136,6 +136,13 @@ int Cmos::decode(uint8_t value) const {
   return (value >> 4) * 10 + (value & 0x0F);
 }
 
+namespace {
+// Seconds, minutes, hours, day of week, day, month, year and century: the clock's own registers.
+bool isClockRegister(uint8_t index) {
+  return index == 0x00 || index == 0x02 || index == 0x04 || (index >= 0x06 && index <= 0x09) || index == kRegCentury;
+}
+}  // namespace
+
 uint8_t Cmos::timeRegister(uint8_t index) const {
   CmosTime t = now();
   switch (index) {
@@ -181,15 +188,8 @@ uint8_t Cmos::readRegister(uint8_t index) {
   index &= 0x7F;
   Nanos now = m_.clock().now();
   advance(now);
+  if (isClockRegister(index)) return timeRegister(index);
   switch (index) {
-    case 0x00:
-    case 0x02:
-    case 0x04:
-    case 0x06:
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case kRegCentury: return timeRegister(index);
     case kRegA: {
       Nanos intoSecond = now - floorDiv(now, kSecond) * kSecond;
       bool updating = intoSecond >= kSecond - kUpdateWarning;
@@ -209,15 +209,8 @@ void Cmos::writeRegister(uint8_t index, uint8_t value) {
   index &= 0x7F;
   Nanos now = m_.clock().now();
   advance(now);
+  if (isClockRegister(index)) return setTimeRegister(index, value);
   switch (index) {
-    case 0x00:
-    case 0x02:
-    case 0x04:
-    case 0x06:
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case kRegCentury: setTimeRegister(index, value); return;
     case kRegA: {
       bool rateChanged = (value & 0x0F) != (ram_[kRegA] & 0x0F);
       ram_[kRegA] = value & 0x7F;
