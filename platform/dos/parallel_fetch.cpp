@@ -58,17 +58,6 @@ void ParallelFetch::work() {
   }
 }
 
-void ParallelFetch::run(size_t n, const std::function<void(size_t, size_t)>& job, size_t piece) {
-  wait();
-  piece = std::max<size_t>(piece, 1);
-  if (workers_ == 0 || n <= piece) {
-    if (n) job(0, n);
-    return;
-  }
-  begin(n, job, piece);
-  wait();
-}
-
 void ParallelFetch::start(size_t n, std::function<void(size_t, size_t)> job, size_t piece) {
   wait();
   if (workers_ == 0) {

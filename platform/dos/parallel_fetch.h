@@ -1,6 +1,7 @@
-// A few threads that share out work the calling thread waits for: the stats and attribute
-// reads of a directory's entries, which cost a system call each, fetched side by side where the
-// host has cores to spare. The threads start with the first work and end with the object.
+// A few threads that share out work while the calling thread goes on: the stats and attribute
+// reads of a directory's entries and the files opened ahead, which cost a system call each,
+// fetched side by side where the host has cores to spare. The threads start with the first
+// work and end with the object.
 #pragma once
 
 #include <atomic>
@@ -19,14 +20,11 @@ class ParallelFetch {
   ParallelFetch(const ParallelFetch&) = delete;
   ParallelFetch& operator=(const ParallelFetch&) = delete;
 
-  // Calls job(begin, end) over [0, n) in pieces of `piece`, on the workers and on the calling
-  // thread, and returns once every piece is done. The job must be safe to run on several
-  // threads at once.
+  // Calls job(begin, end) over [0, n) in pieces of `piece` on the workers and returns at once;
+  // the job is kept until it is done, and wait() (or the next start) waits for that, taking
+  // pieces left meanwhile on the calling thread. The job must be safe to run on several
+  // threads at once. Without workers it is done before start returns.
   static constexpr size_t kPiece = 8;
-  void run(size_t n, const std::function<void(size_t, size_t)>& job, size_t piece = kPiece);
-  // The same on the workers alone, returning at once: the job is kept until it is done, and
-  // wait() (or the next run or start) waits for that, taking pieces left meanwhile. Without
-  // workers the job is done before start returns.
   void start(size_t n, std::function<void(size_t, size_t)> job, size_t piece = kPiece);
   void wait();
   // Takes one piece of the job begun by start() on the calling thread; false when none is left.

@@ -1,5 +1,5 @@
-// The fetch threads: every piece of a run done exactly once, and all of it done when run returns;
-// a started job done once too, and all of it once wait (or the next run or start) returns.
+// The fetch threads: every piece of a job done exactly once, and all of it done once wait (or
+// the next start, or the end of the threads) returns.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,23 +11,24 @@
 namespace pc::fshost {
 namespace {
 
-TEST(ParallelFetch, EveryIndexOnceAndAllDoneWhenRunReturns) {
+TEST(ParallelFetch, EveryIndexOnceAndAllDoneWhenWaitReturns) {
   ParallelFetch fetch;
   const size_t sizes[] = {0, 1, 8, 9, 17, 100, 1000, 3, 64, 65};
   for (int round = 0; round < 50; ++round) {
     for (size_t n : sizes) {
       auto seen = std::make_unique<std::atomic<int>[]>(n + 1);
-      fetch.run(n, [&](size_t begin, size_t end) {
+      fetch.start(n, [&](size_t begin, size_t end) {
         ASSERT_LE(begin, end);
         ASSERT_LE(end, n);
         for (size_t i = begin; i < end; ++i) seen[i].fetch_add(1, std::memory_order_relaxed);
       });
+      fetch.wait();
       for (size_t i = 0; i < n; ++i) ASSERT_EQ(seen[i].load(), 1) << "index " << i << " of " << n;
     }
   }
 }
 
-TEST(ParallelFetch, AStartedJobIsDoneOnceAndWholeByTheNextWaitRunOrStart) {
+TEST(ParallelFetch, AStartedJobIsDoneOnceAndWholeByTheNextWaitOrStart) {
   ParallelFetch fetch;
   const size_t sizes[] = {1, 2, 7, 33, 300};
   for (int round = 0; round < 30; ++round) {
@@ -41,7 +42,7 @@ TEST(ParallelFetch, AStartedJobIsDoneOnceAndWholeByTheNextWaitRunOrStart) {
           1);
       switch (round % 3) {  // each way of waiting for it
         case 0: fetch.wait(); break;
-        case 1: fetch.run(3, [](size_t, size_t) {}); break;
+        case 1: fetch.start(3, [](size_t, size_t) {}); break;
         case 2: fetch.start(0, [](size_t, size_t) {}); break;
       }
       for (size_t i = 0; i < n; ++i) ASSERT_EQ((*seen)[i].load(), 1) << "index " << i << " of " << n;
@@ -53,7 +54,8 @@ TEST(ParallelFetch, EndsWithOrWithoutWorkDone) {
   { ParallelFetch unused; }
   ParallelFetch once;
   std::atomic<size_t> total{0};
-  once.run(500, [&](size_t begin, size_t end) { total += end - begin; });
+  once.start(500, [&](size_t begin, size_t end) { total += end - begin; });
+  once.wait();
   EXPECT_EQ(total.load(), 500u);
   {
     ParallelFetch leftWorking;  // its end waits for the job
