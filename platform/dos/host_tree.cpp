@@ -21,6 +21,9 @@ constexpr int kInOrderBeforeAhead = 2;       // forward opens in a row before fi
 constexpr size_t kAheadGap = 8;              // entries an open may skip and still count as in order
 constexpr size_t kAheadFiles = 32;           // files opened ahead at a time in a directory
 constexpr size_t kAheadDirs = 4;             // directories with files opened ahead (two batches each)
+constexpr size_t kListAheadDirs = 6;         // directories beside the one a program went into, on each side
+constexpr size_t kMaxListedAhead = 12;       // directories listed ahead, in all
+constexpr size_t kMaxAheadFigures = 1024;    // entries of a directory listed ahead whose figures are fetched too
 
 std::deque<std::string> split(const std::string& path) {
   std::deque<std::string> out;
@@ -93,7 +96,8 @@ void HostTree::takeNotices() {
   ++changes_;
   std::vector<int> changed;
   for (auto [watch, mask] : notices) {
-    if (watch >= 0 && !watched_.count(watch)) continue;  // a watch dropped since (IN_IGNORED)
+    if (!listedAhead_.empty()) noticedAhead_.insert(watch);  // perhaps one a thread just added
+    if (watch >= 0 && !watched_.count(watch)) continue;      // a watch dropped since (IN_IGNORED)
     // Lost notices, or a directory held that moved or went: where it is now is not known,
     // perhaps outside its drive. Nothing held is kept.
     if (watch < 0 || (mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT))) {
@@ -118,6 +122,7 @@ void HostTree::takeNotices() {
 
 void HostTree::stale(HostDir& d) {
   std::erase_if(ahead_, [&](const AheadRun& a) { return a.dir == &d; });
+  letGoListedAhead(&d);
   for (auto& c : d.children)
     if (c) drop(*c);
   d.children.clear();
@@ -125,6 +130,7 @@ void HostTree::stale(HostDir& d) {
   d.listing.reset();
   d.prefetched = false;
   d.fetching.reset();
+  d.fetchJob.reset();
   d.fetched = 0;
 }
 
@@ -150,6 +156,7 @@ void HostTree::changed(HostDir& d) { stale(d); }
 void HostTree::clear() {
   for (Drive& d : drives_)
     if (d.root) stale(*d.root);
+  letGoListedAhead(nullptr);
 }
 
 bool HostTree::fresh(HostDir& d) {
@@ -204,7 +211,30 @@ std::shared_ptr<HostDir> HostTree::child(char drive, HostDir& d, const Listing& 
   const Entry& e = l.visible[index];
   std::string rel = d.rel.empty() ? e.host : d.rel + "/" + e.host;
   std::shared_ptr<HostDir> c;
-  if (e.kind == Kind::Directory || e.kind == Kind::Unknown) {
+  std::shared_ptr<ListedAhead> ahead = current ? takeListedAhead(d, l, index) : nullptr;
+  if (ahead && ahead->fd.valid()) {
+    c = adopt(std::move(ahead->fd), std::move(rel));
+    c->listedBefore = true;
+    int watch = std::exchange(ahead->watch, -1);
+    // Its listing holds if no notice came for the watch since a thread added it, and no other
+    // directory held had it (whose notices would not have told). A watch a notice came for may
+    // be gone (IN_IGNORED): DOS watches it anew then.
+    bool noticed = noticedAhead_.count(watch), shared = watched_.count(watch);
+    if (watch >= 0 && noticed && !shared) {
+      notices_.unwatch(watch);
+    } else if (watch >= 0) {
+      c->watch = watch;
+      watched_[watch].push_back(c.get());
+      if (!noticed && !shared && ahead->listing) {
+        c->listing = std::move(ahead->listing);
+        c->children.assign(c->listing->visible.size(), nullptr);
+        c->known = std::move(ahead->known);
+        c->prefetched = c->known.size() == c->listing->visible.size();
+        if (!c->prefetched) c->known.assign(c->listing->visible.size(), std::nullopt);
+        c->checkedInCall = call_;
+      }
+    }
+  } else if (e.kind == Kind::Directory || e.kind == Kind::Unknown) {
     UniqueFd fd(openIn(d.fd.get(), e.host, O_RDONLY | O_DIRECTORY, 0, caps_));
     if (fd.valid()) {
       c = adopt(std::move(fd), std::move(rel));
@@ -223,8 +253,125 @@ std::shared_ptr<HostDir> HostTree::child(char drive, HostDir& d, const Listing& 
     c->attached = true;
     ++held_;
     d.children[index] = c;
+    if (e.kind == Kind::Directory) listAhead(d, l, index);
   }
   return c;
+}
+
+void HostTree::listAhead(HostDir& d, const Listing& l, size_t after) {
+  if (!fetch_.parallel() || d.watch < 0 || d.listing.get() != &l || !notices_.available()) return;
+  size_t out = 0;
+  for (const auto& job : listedAhead_)
+    for (const auto& a : job->dirs) out += !a->claimed;
+  if (out >= kMaxListedAhead || held_ + kMaxListedAhead > kMaxHeld) return;
+  auto listed = [&](size_t j) {
+    for (const auto& job : listedAhead_)
+      if (job->parent == &d && job->listing.get() == &l)
+        for (const auto& a : job->dirs)
+          if (a->index == j) return true;
+    return false;
+  };
+  auto job = std::make_shared<AheadListing>();
+  // The next few directories, then the nearest before it (found already on a walk in order).
+  auto consider = [&](size_t j, size_t& seen) {
+    if (l.visible[j].kind != Kind::Directory) return;
+    ++seen;
+    if (d.children[j] || listed(j) || out == kMaxListedAhead) return;
+    job->dirs.push_back(std::make_shared<ListedAhead>());
+    job->dirs.back()->index = j;
+    ++out;
+  };
+  size_t seen = 0;
+  for (size_t j = after + 1; j < l.visible.size() && seen < kListAheadDirs; ++j) consider(j, seen);
+  seen = 0;
+  for (size_t j = after; j-- > 0 && seen < kListAheadDirs;) consider(j, seen);
+  if (job->dirs.empty()) return;
+  job->dir.reset(::fcntl(d.fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (!job->dir.valid()) return;
+  job->parent = &d;
+  job->listing = d.listing;
+  listedAhead_.push_back(job);
+  const Capabilities& caps = caps_;
+  ChangeNotices& notices = notices_;
+  ParallelFetch& fetch = fetch_;
+  fetch_.start(
+      job->dirs.size(),
+      [job, &caps, &notices, &fetch](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) listOne(job, k, caps, notices, fetch);
+      },
+      1, ParallelFetch::When::Ahead);
+}
+
+// On a fetch thread: opened from the parent, watched before it is read, as DOS itself does.
+void HostTree::listOne(const std::shared_ptr<AheadListing>& job, size_t k, const Capabilities& caps,
+                       ChangeNotices& notices, ParallelFetch& fetch) {
+  ListedAhead& a = *job->dirs[k];
+  int free = ListedAhead::kFree;
+  if (!a.state.compare_exchange_strong(free, ListedAhead::kTaken, std::memory_order_acq_rel)) return;
+  a.fd.reset(openIn(job->dir.get(), job->listing->visible[a.index].host, O_RDONLY | O_DIRECTORY, 0, caps));
+  if (a.fd.valid()) a.watch = notices.watch(a.fd.get());
+  if (a.watch >= 0) {
+    a.listing = std::make_shared<Listing>();
+    readListing(a.fd.get(), *a.listing, false);
+    if (size_t n = a.listing->visible.size(); n <= kMaxAheadFigures) {
+      a.known.assign(n, std::nullopt);
+      a.figures = fetch.start(
+          n,
+          [job, k, &caps](size_t begin, size_t end) {
+            ListedAhead& a = *job->dirs[k];
+            LocalTimes times;  // of this thread
+            for (size_t i = begin; i < end; ++i)
+              if (a.listing->visible[i].kind == Kind::File)
+                a.known[i] = infoAt(a.fd.get(), a.listing->visible[i].host, caps, &times);
+          },
+          4, ParallelFetch::When::Soon);
+    }
+  }
+  a.state.store(ListedAhead::kListed, std::memory_order_release);
+}
+
+void HostTree::finish(ListedAhead& a) {
+  while (a.state.load(std::memory_order_acquire) == ListedAhead::kTaken) std::this_thread::yield();
+  fetch_.wait(a.figures);
+}
+
+void HostTree::letGo(ListedAhead& a) {
+  a.claimed = true;
+  int free = ListedAhead::kFree;
+  if (!a.state.compare_exchange_strong(free, ListedAhead::kListed, std::memory_order_acq_rel)) finish(a);
+  if (a.watch >= 0 && !watched_.count(a.watch) && !closing_) notices_.unwatch(a.watch);
+  a.watch = -1;
+  a.fd.reset();
+  a.listing.reset();
+}
+
+void HostTree::letGoListedAhead(const HostDir* parent) {
+  std::erase_if(listedAhead_, [&](const std::shared_ptr<AheadListing>& job) {
+    if (parent && job->parent != parent) return false;
+    for (const auto& a : job->dirs)
+      if (!a->claimed) letGo(*a);
+    return true;
+  });
+  if (listedAhead_.empty()) noticedAhead_.clear();
+}
+
+std::shared_ptr<HostTree::ListedAhead> HostTree::takeListedAhead(const HostDir& d, const Listing& l, size_t index) {
+  for (auto job = listedAhead_.begin(); job != listedAhead_.end(); ++job) {
+    if ((*job)->parent != &d || (*job)->listing.get() != &l) continue;
+    for (const auto& a : (*job)->dirs) {
+      if (a->index != index || a->claimed) continue;
+      a->claimed = true;
+      int free = ListedAhead::kFree;
+      bool begun = !a->state.compare_exchange_strong(free, ListedAhead::kListed, std::memory_order_acq_rel);
+      if (begun) finish(*a);
+      std::shared_ptr<ListedAhead> out = begun ? a : nullptr;  // not begun: DOS goes there itself
+      if (std::all_of((*job)->dirs.begin(), (*job)->dirs.end(), [](const auto& x) { return x->claimed; }))
+        listedAhead_.erase(job);
+      if (listedAhead_.empty()) noticedAhead_.clear();
+      return out;
+    }
+  }
+  return nullptr;
 }
 
 Target HostTree::target(char drive, HostDir& d, const Listing& l, size_t index) {
@@ -276,7 +423,7 @@ void HostTree::prefetch(HostDir& d, const Listing& l) {
   for (size_t k = 0; k < todo.size(); ++k) b->slot[todo[k]] = int32_t(k);
   b->todo = std::move(todo);
   const Capabilities& caps = caps_;
-  fetch_.start(
+  d.fetchJob = fetch_.start(
       b->todo.size(),
       [b, &caps](size_t begin, size_t end) {
         LocalTimes times;  // of this thread
@@ -286,7 +433,6 @@ void HostTree::prefetch(HostDir& d, const Listing& l) {
         }
       },
       2);  // a stat and an attribute read each: DOS waits for the first ones
-  threadsAtWork_ = true;
   d.fetching = std::move(b);
 }
 
@@ -302,7 +448,7 @@ Info HostTree::info(char drive, HostDir& d, const Listing& l, size_t index) {
     const InfoBatch& b = *d.fetching;
     size_t k = size_t(b.slot[index]);
     while (!b.ready[k].load(std::memory_order_acquire))
-      if (!fetch_.help()) std::this_thread::yield();  // a thread is at it
+      if (!fetch_.help(d.fetchJob)) std::this_thread::yield();  // a thread is at it
     d.known[index] = b.infos[k];
     return *d.known[index];
   }
@@ -326,10 +472,12 @@ HostTree::Opened HostTree::openForReading(HostDir& d, const Listing& l, size_t i
   const Entry& e = l.visible[index];
   auto plain = [&] {
     UniqueFd fd(openIn(d.fd.get(), e.host, O_RDONLY | O_NONBLOCK, 0, caps_));
-    if (!fd.valid() && errno == EMFILE && (!ahead_.empty() || !retired_.empty())) {  // what is held goes first
+    if (!fd.valid() && errno == EMFILE &&
+        (!ahead_.empty() || !retired_.empty() || !listedAhead_.empty())) {  // what is held goes first
       waitForThreads();
       ahead_.clear();
       retired_.clear();
+      letGoListedAhead(nullptr);
       fd.reset(openIn(d.fd.get(), e.host, O_RDONLY | O_NONBLOCK, 0, caps_));
     }
     return Opened{std::move(fd), nullptr, 0};
@@ -357,8 +505,10 @@ HostTree::Opened HostTree::openForReading(HostDir& d, const Listing& l, size_t i
     Opened out;
     for (auto& b : a.batches) {
       if (i < b->first || i - b->first >= b->files.size()) continue;
-      if (!b->done()) waitForThreads();
-      out = std::move(b->files[i - b->first]);
+      size_t at = i - b->first;
+      if (!b->open(at, caps_))  // a thread is at it
+        while (b->state[at].load(std::memory_order_acquire) != AheadBatch::kReady) std::this_thread::yield();
+      out = std::move(b->files[at]);
       if (b->generation != generation) out.start.reset();  // DOS changed files since: perhaps old
       break;
     }
@@ -375,11 +525,7 @@ HostTree::Opened HostTree::openForReading(HostDir& d, const Listing& l, size_t i
   return out.fd.valid() ? std::move(out) : plain();
 }
 
-void HostTree::waitForThreads() {  // the job begun last with start(), done
-  if (!threadsAtWork_) return;
-  fetch_.wait();
-  threadsAtWork_ = false;
-}
+void HostTree::waitForThreads() { fetch_.wait(); }
 
 void HostTree::openAhead(AheadRun& a, HostDir& d, const Listing& l, size_t from, uint64_t generation) {
   auto b = std::make_shared<AheadBatch>();
@@ -392,34 +538,38 @@ void HostTree::openAhead(AheadRun& a, HostDir& d, const Listing& l, size_t from,
   b->first = from;
   b->generation = generation;
   b->files.resize(b->todo.back() - from + 1);
+  b->state = std::make_unique<std::atomic<uint8_t>[]>(b->files.size());
   b->retiring = std::move(retired_);
   retired_.clear();
-  waitForThreads();
   // Each piece fills entries of its own; the batch is the job's own while it runs.
   const Capabilities& caps = caps_;
   fetch_.start(
       b->todo.size(),
       [b, &caps](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) {
-          Opened& o = b->files[b->todo[k] - b->first];
-          o.fd.reset(openIn(b->dir.get(), b->listing->visible[b->todo[k]].host, O_RDONLY | O_NONBLOCK, 0, caps));
-          if (o.fd.valid()) {
-            o.start.reset(new uint8_t[kReadAheadBytes]);
-            ssize_t n = ::pread(o.fd.get(), o.start.get(), kReadAheadBytes, 0);
-            if (n < 0)
-              o.start.reset();
-            else
-              o.startSize = uint32_t(n);
-          }
-          b->opened.fetch_add(1, std::memory_order_release);
-        }
+        for (size_t k = begin; k < end; ++k) b->open(b->todo[k] - b->first, caps);
         if (begin == 0) b->retiring.clear();
       },
       1);  // an open and a read each: worth handing out one by one
-  threadsAtWork_ = true;
   // The batches before that the program is past go, with the files of them it did not open.
   if (a.batches.size() == 2) a.batches.erase(a.batches.begin());
   a.batches.push_back(std::move(b));
+}
+
+bool HostTree::AheadBatch::open(size_t at, const Capabilities& caps) {
+  uint8_t free = kFree;
+  if (!state[at].compare_exchange_strong(free, kTaken, std::memory_order_acq_rel)) return false;
+  Opened& o = files[at];
+  o.fd.reset(openIn(dir.get(), listing->visible[first + at].host, O_RDONLY | O_NONBLOCK, 0, caps));
+  if (o.fd.valid()) {
+    o.start.reset(new uint8_t[kReadAheadBytes]);
+    ssize_t n = ::pread(o.fd.get(), o.start.get(), kReadAheadBytes, 0);
+    if (n < 0)
+      o.start.reset();
+    else
+      o.startSize = uint32_t(n);
+  }
+  state[at].store(kReady, std::memory_order_release);
+  return true;
 }
 
 void HostTree::settle() {
@@ -437,7 +587,6 @@ void HostTree::retire(UniqueFd fd) {
   b->retiring = std::move(retired_);
   retired_.clear();
   fetch_.start(1, [b](size_t, size_t) { b->retiring.clear(); });
-  threadsAtWork_ = true;
 }
 
 // Resolves `rel` (host names below the root, links anywhere in it) one name at a time from the

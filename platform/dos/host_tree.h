@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dos/fs_host.h"
@@ -45,6 +46,7 @@ struct HostDir {
   bool root = false;
   bool prefetched = false;              // what is known of its files fetched for the whole listing
   std::shared_ptr<InfoBatch> fetching;  // that fetch, while its results are not all in `known`
+  ParallelFetch::Ticket fetchJob;       // its job on the threads
   bool listedBefore = false;            // its descriptor was read before: read it again from the start
   int fetched = 0;                      // entries whose information was fetched one by one
 };
@@ -96,6 +98,11 @@ class HostTree {
   // fetch while DOS goes on; info() takes an entry as soon as it is in.
   void prefetch(HostDir& d, const Listing& l);
 
+  // A program that goes into a directory of a watched one gets the next few directories of it
+  // opened, watched, listed and their files' figures fetched ahead, by the threads while it
+  // goes on; what came for them is taken as the program reaches them, unless a notice came for
+  // one meanwhile.
+  //
   // The file of entry `index` of `l` (a listing of `d`) opened for reading (O_RDONLY |
   // O_NONBLOCK, no link followed), and its first kReadAheadBytes when they were read with it
   // while DOS's files stood at `generation`. A program that opens the files of a watched
@@ -145,8 +152,12 @@ class HostTree {
     std::vector<size_t> todo;        // the entries to open
     std::vector<Opened> files;       // by entry from `first`; no fd: not opened ahead
     std::vector<UniqueFd> retiring;  // descriptors DOS is done with, closed with the batch
-    std::atomic<size_t> opened{0};   // of todo, by the threads
-    bool done() const { return opened.load(std::memory_order_acquire) == todo.size(); }
+    // By entry from `first`: taken (atomically) by the thread that opens it, which may be DOS's
+    // own when it gets there first; ready once opened.
+    enum State : uint8_t { kFree, kTaken, kReady };
+    std::unique_ptr<std::atomic<uint8_t>[]> state;
+    // Opens entry `at` from `first` unless another thread took it; false when one did.
+    bool open(size_t at, const Capabilities& caps);
   };
   // The files of one directory opened ahead of a program reading them in order.
   struct AheadRun {
@@ -159,13 +170,44 @@ class HostTree {
   void openAhead(AheadRun& a, HostDir& d, const Listing& l, size_t from, uint64_t generation);
   void waitForThreads();
 
+  // A directory listed ahead: taken (atomically) by a thread that lists it, or by DOS that
+  // lets it go; listed once the thread is through, the figures of its files then fetched by a
+  // job of their own, which DOS helps with when it gets there first.
+  struct ListedAhead {
+    enum State { kFree, kTaken, kListed };
+    size_t index = 0;  // its entry in the parent's listing
+    std::atomic<int> state{kFree};
+    UniqueFd fd;
+    int watch = -1;
+    std::shared_ptr<Listing> listing;  // null when it could not be watched or read
+    std::vector<std::optional<Info>> known;
+    ParallelFetch::Ticket figures;  // the job fetching `known`
+    bool claimed = false;           // DOS's: taken or let go
+  };
+  // Directories of one parent listed ahead, with a descriptor of its own of the parent.
+  struct AheadListing {
+    const HostDir* parent = nullptr;
+    std::shared_ptr<const Listing> listing;  // the parent's, kept
+    UniqueFd dir;
+    std::vector<std::shared_ptr<ListedAhead>> dirs;
+  };
+  void listAhead(HostDir& d, const Listing& l, size_t after);
+  static void listOne(const std::shared_ptr<AheadListing>& job, size_t k, const Capabilities& caps,
+                      ChangeNotices& notices, ParallelFetch& fetch);
+  void finish(ListedAhead& a);  // what the threads do for it, done
+  // What was listed ahead for entry `index` of `l`, once done; null when nothing was.
+  std::shared_ptr<ListedAhead> takeListedAhead(const HostDir& d, const Listing& l, size_t index);
+  void letGo(ListedAhead& a);
+  void letGoListedAhead(const HostDir* parent);  // null: all
+
   const Capabilities& caps_;
   ChangeNotices notices_;
   ParallelFetch fetch_;
   LocalTimes times_;             // for the calling thread's own conversions
   std::vector<AheadRun> ahead_;  // a few directories, the one opened in last at the back
-  bool threadsAtWork_ = false;   // the fetch threads may be at a job begun with start()
   std::vector<UniqueFd> retired_;
+  std::vector<std::shared_ptr<AheadListing>> listedAhead_;
+  std::unordered_set<int> noticedAhead_;  // watches notices came for while directories were listed ahead
   std::array<Drive, 26> drives_;
   std::shared_ptr<HostDir> none_;
   std::unordered_map<int, std::vector<HostDir*>> watched_;  // watch -> directories

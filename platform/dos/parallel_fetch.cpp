@@ -10,7 +10,8 @@
 namespace pc::fshost {
 
 namespace {
-constexpr size_t kMaxWorkers = 3;  // beside the calling thread
+constexpr size_t kMaxWorkers = 7;  // beside the calling thread
+constexpr int kSpins = 2000;       // pauses the owner waits awake for pieces at work
 
 // Sleeps while `word` holds `expected` (or until woken); the kernel compares and sleeps as one
 // step, so no wake-up between the caller's test and the sleep is lost. No spinning: the pieces
@@ -22,6 +23,14 @@ void wake(std::atomic<uint32_t>& word, int threads) {
   ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, threads, nullptr, nullptr, 0);
 }
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+
+inline void relax() {  // a pause in a loop that waits awake
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 }  // namespace
 
 ParallelFetch::ParallelFetch() {
@@ -32,64 +41,117 @@ ParallelFetch::ParallelFetch() {
 ParallelFetch::~ParallelFetch() {
   wait();
   if (threads_.empty()) return;
-  stop_.store(true, std::memory_order_relaxed);
-  round_.fetch_add(1, std::memory_order_release);
+  stop_.store(true, std::memory_order_seq_cst);
+  round_.fetch_add(1, std::memory_order_seq_cst);
   wake(round_, INT_MAX);
   for (auto& t : threads_) t.join();
 }
 
-bool ParallelFetch::takePiece() {
-  size_t begin = next_.fetch_add(piece_, std::memory_order_relaxed);
-  if (begin >= size_) return false;
-  (*job_)(begin, std::min(size_, begin + piece_));
-  return true;
+ParallelFetch::Ticket ParallelFetch::start(size_t n, std::function<void(size_t, size_t)> fn, size_t piece, When when) {
+  auto job = std::make_shared<Job>();
+  job->size = n;
+  job->piece = std::max<size_t>(piece, 1);
+  job->when = when;
+  if (workers_ == 0 || n == 0) {
+    if (n) fn(0, n);
+    job->finished.store(n, std::memory_order_relaxed);
+    return job;
+  }
+  job->fn = std::move(fn);
+  if (threads_.empty())
+    for (size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
+  unfinished_.fetch_add(1, std::memory_order_relaxed);
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(job);
+  }
+  // A thread going to sleep counts itself in before it looks at round_ again, so either it
+  // sees the raise or this sees it.
+  round_.fetch_add(1, std::memory_order_seq_cst);
+  if (int sleeping = sleepers_.load(std::memory_order_seq_cst); sleeping > 0)
+    wake(round_, int(std::min((n + job->piece - 1) / job->piece, size_t(sleeping))));
+  return job;
+}
+
+ParallelFetch::Piece ParallelFetch::take(const Job* only) {
+  std::lock_guard lock(mutex_);
+  auto it = queue_.end();
+  if (only) {
+    it = std::find_if(queue_.begin(), queue_.end(), [&](const Ticket& t) { return t.get() == only; });
+  } else {
+    for (When when : {When::Now, When::Soon, When::Ahead}) {
+      it = std::find_if(queue_.begin(), queue_.end(), [&](const Ticket& t) { return t->when == when; });
+      if (it != queue_.end()) break;
+    }
+  }
+  if (it == queue_.end()) return {};
+  Job& job = **it;
+  Piece p{*it, job.next, std::min(job.size, job.next + job.piece)};
+  job.next = p.end;
+  if (job.next == job.size) queue_.erase(it);
+  return p;
+}
+
+void ParallelFetch::run(const Piece& p) {
+  Job& job = *p.job;
+  job.fn(p.begin, p.end);
+  size_t count = p.end - p.begin;
+  if (job.finished.fetch_add(count, std::memory_order_acq_rel) + count != job.size) return;
+  job.fn = nullptr;  // what it holds goes before wait() returns
+  unfinished_.fetch_sub(1, std::memory_order_acq_rel);
+  // The owner, about to sleep, counts itself in before it looks at finished_ again.
+  finished_.fetch_add(1, std::memory_order_seq_cst);
+  if (waiting_.load(std::memory_order_seq_cst)) wake(finished_, 1);
 }
 
 void ParallelFetch::work() {
-  uint32_t seen = 0;
   for (;;) {
-    uint32_t now;
-    while ((now = round_.load(std::memory_order_acquire)) == seen) sleepWhile(round_, seen);
-    seen = now;
-    if (stop_.load(std::memory_order_relaxed)) return;
-    while (takePiece()) {
+    uint32_t seen = round_.load(std::memory_order_seq_cst);
+    if (stop_.load(std::memory_order_seq_cst)) return;
+    if (Piece p = take(nullptr); p.job) {
+      run(p);
+      continue;
     }
-    if (active_.fetch_sub(1, std::memory_order_acq_rel) == 1) wake(active_, 1);
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    if (round_.load(std::memory_order_seq_cst) == seen) sleepWhile(round_, seen);
+    sleepers_.fetch_sub(1, std::memory_order_seq_cst);
   }
 }
 
-void ParallelFetch::start(size_t n, std::function<void(size_t, size_t)> job, size_t piece) {
-  wait();
-  if (workers_ == 0) {
-    if (n) job(0, n);
-    return;
-  }
-  if (n == 0) return;
-  started_ = std::move(job);
-  begin(n, started_, std::max<size_t>(piece, 1));
+bool ParallelFetch::help(const Ticket& job) {
+  if (done(job) || threads_.empty()) return false;
+  Piece p = take(job.get());
+  if (!p.job) return false;
+  run(p);
+  return true;
 }
 
-void ParallelFetch::begin(size_t n, const std::function<void(size_t, size_t)>& job, size_t piece) {
-  if (threads_.empty())
-    for (size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
-  job_ = &job;
-  size_ = n;
-  piece_ = piece;
-  next_.store(0, std::memory_order_relaxed);
-  active_.store(uint32_t(workers_), std::memory_order_relaxed);
-  round_.fetch_add(1, std::memory_order_release);  // publishes the job with it
-  wake(round_, INT_MAX);
-  pending_ = true;
+void ParallelFetch::wait(const Ticket& job) {
+  while (!done(job)) {
+    if (help(job)) continue;
+    // Its last pieces are at work on the threads: they are short, and waking up is not.
+    for (int spin = 0; spin < kSpins && !done(job); ++spin) relax();
+    uint32_t seen = finished_.load(std::memory_order_seq_cst);
+    if (done(job)) break;
+    waiting_.store(true, std::memory_order_seq_cst);
+    if (!done(job) && finished_.load(std::memory_order_seq_cst) == seen) sleepWhile(finished_, seen);
+    waiting_.store(false, std::memory_order_seq_cst);
+  }
 }
 
 void ParallelFetch::wait() {
-  if (!pending_) return;
-  while (takePiece()) {
+  while (unfinished_.load(std::memory_order_acquire) != 0) {
+    if (Piece p = take(nullptr); p.job) {
+      run(p);
+      continue;
+    }
+    uint32_t seen = finished_.load(std::memory_order_seq_cst);
+    if (unfinished_.load(std::memory_order_seq_cst) == 0) break;
+    waiting_.store(true, std::memory_order_seq_cst);
+    if (unfinished_.load(std::memory_order_seq_cst) != 0 && finished_.load(std::memory_order_seq_cst) == seen)
+      sleepWhile(finished_, seen);
+    waiting_.store(false, std::memory_order_seq_cst);
   }
-  for (uint32_t left; (left = active_.load(std::memory_order_acquire)) != 0;) sleepWhile(active_, left);
-  job_ = nullptr;
-  started_ = nullptr;
-  pending_ = false;
 }
 
 }  // namespace pc::fshost

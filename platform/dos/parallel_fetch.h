@@ -1,13 +1,19 @@
-// A few threads that share out work while the calling thread goes on: the stats and attribute
-// reads of a directory's entries and the files opened ahead, which cost a system call each,
-// fetched side by side where the host has cores to spare. The threads start with the first
-// work and end with the object.
+// A few threads that take work off the calling thread while it goes on: the stats and
+// attribute reads of a directory's entries, the files opened ahead, the directories listed
+// ahead, which cost a system call each, done side by side where the host has cores to spare.
+// The threads start with the first job and end with the object.
+//
+// Jobs queue: the threads take pieces of the jobs wanted now, then of those wanted soon, then
+// of those done ahead of need, each kind in the order they came. Only the thread that owns
+// the object waits for jobs; a job may start more.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -20,35 +26,57 @@ class ParallelFetch {
   ParallelFetch(const ParallelFetch&) = delete;
   ParallelFetch& operator=(const ParallelFetch&) = delete;
 
-  // Calls job(begin, end) over [0, n) in pieces of `piece` on the workers and returns at once;
-  // the job is kept until it is done, and wait() (or the next start) waits for that, taking
-  // pieces left meanwhile on the calling thread. The job must be safe to run on several
-  // threads at once. Without workers it is done before start returns.
+  enum class When { Now, Soon, Ahead };
+  struct Job;
+  using Ticket = std::shared_ptr<Job>;
+
+  // Queues job(begin, end) over [0, n) in pieces of `piece` and returns at once; the job is
+  // kept until it is done, and let go before wait() returns. It must be safe to run on several
+  // threads at once. Without workers it is done before start returns. The owner's first call
+  // starts the threads; later ones may come from jobs too.
   static constexpr size_t kPiece = 8;
-  void start(size_t n, std::function<void(size_t, size_t)> job, size_t piece = kPiece);
-  void wait();
-  // Takes one piece of the job begun by start() on the calling thread; false when none is left.
-  bool help() { return pending_ && takePiece(); }
+  Ticket start(size_t n, std::function<void(size_t, size_t)> job, size_t piece = kPiece, When when = When::Now);
+  // Waits until `job` is done, taking its pieces left on the calling thread.
+  void wait(const Ticket& job);
+  void wait();  // every job started, and those they started
+  static bool done(const Ticket& job);
+  // Takes one piece of `job` on the calling thread; false when none is left to take.
+  bool help(const Ticket& job);
   bool parallel() const { return workers_ > 0; }  // there are threads beside the caller's
 
  private:
+  struct Piece {
+    Ticket job;
+    size_t begin = 0, end = 0;
+  };
   void work();
-  bool takePiece();
-  void begin(size_t n, const std::function<void(size_t, size_t)>& job, size_t piece);
+  Piece take(const Job* only);
+  void run(const Piece& p);
 
   size_t workers_;
   std::vector<std::thread> threads_;
-  // The hand-off is two counters the threads wait on directly: the caller raises round_ once
-  // the job is in place, and each worker takes pieces until none is left, then counts itself
-  // out of active_. The caller starts no round before every worker left the one before.
+  std::mutex mutex_;
+  std::vector<Ticket> queue_;  // jobs with pieces not taken yet, by mutex_
+  std::atomic<size_t> unfinished_{0};
+  // The threads sleep on round_, which start raises with each job; the owner sleeps on
+  // finished_, which is raised whenever a job is done.
   std::atomic<uint32_t> round_{0};
-  std::atomic<uint32_t> active_{0};
+  std::atomic<uint32_t> finished_{0};
+  std::atomic<int> sleepers_{0};
+  std::atomic<bool> waiting_{false};
   std::atomic<bool> stop_{false};
-  const std::function<void(size_t, size_t)>* job_ = nullptr;
-  std::function<void(size_t, size_t)> started_;  // the job of a round begun by start()
-  bool pending_ = false;                         // a round runs that no one waits for yet
-  size_t size_ = 0, piece_ = kPiece;
-  std::atomic<size_t> next_{0};
 };
+
+struct ParallelFetch::Job {
+  std::function<void(size_t, size_t)> fn;
+  size_t size = 0, piece = 1;
+  When when = When::Now;
+  size_t next = 0;  // the first index not taken, by the fetch's mutex
+  std::atomic<size_t> finished{0};
+};
+
+inline bool ParallelFetch::done(const Ticket& job) {
+  return !job || job->finished.load(std::memory_order_acquire) == job->size;
+}
 
 }  // namespace pc::fshost

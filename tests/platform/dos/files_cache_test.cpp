@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <chrono>
 #include <fstream>
+#include <map>
+#include <thread>
 
 #include "platform/dos/fs_host.h"
 #include "tests/platform/dos/files_fixture.h"
@@ -187,6 +190,71 @@ TEST_F(FilesCacheTest, FilesOfALargeDirectoryAreFoundWithTheirOwnSizes) {
     close(h);
   }
   EXPECT_LE(descriptors(), before + 32) << "host files DOS closed are closed soon";
+}
+
+// A program that goes into a directory gets the directories beside it listed ahead, with the
+// figures of their files; what changes on the host before it gets there must show, whether
+// the threads were through with them or not.
+TEST_F(FilesCacheTest, DirectoriesListedAheadShowChangesMadeMeanwhile) {
+  namespace fs = std::filesystem;
+  std::string top;  // a directory of its own for each round, never listed before
+  auto dir = [&](int k) { return c.path() / top / ("d0" + std::to_string(k)); };
+  auto build = [&] {
+    for (int k = 0; k < 8; ++k) {
+      fs::create_directories(dir(k));
+      for (int i = 0; i < 5; ++i)
+        std::ofstream(dir(k) / ("f" + std::to_string(i) + ".txt")) << std::string(size_t(1 + i), 'x');
+    }
+  };
+  // name:size of every file, as DOS finds them and as the host has them
+  auto dosSees = [&](int k) {
+    std::string out;
+    Regs in;
+    in.cx = 0;
+    std::string pattern = "C:\\" + top + "\\D0" + std::to_string(k) + "\\*.*";
+    for (Regs r = callPath(0x4E00, pattern, in); !r.cf(); r = call(0x4F00)) {
+      Regs dta = call(0x2F00);
+      out += m.mem().readz(FarPtr(dta.es, uint16_t(dta.bx + 0x1E)), 13) + ":" +
+             std::to_string(m.mem().rd(FarPtr(dta.es, uint16_t(dta.bx + 0x1A)))) + " ";
+    }
+    return out;
+  };
+  auto hostHas = [&](int k) {
+    std::map<std::string, uintmax_t> files;
+    for (const auto& e : fs::directory_iterator(dir(k)))
+      if (e.is_regular_file()) {
+        std::string name = e.path().filename().string();
+        for (char& ch : name) ch = char(std::toupper(uint8_t(ch)));
+        files[name] = e.file_size();
+      }
+    std::string out;
+    for (const auto& [name, size] : files) out += name + ":" + std::to_string(size) + " ";
+    return out;
+  };
+  const bool xattrs = fshost::supportsUserXattr(c.path());
+  for (int pause : {0, 1, 20}) {  // the threads not yet begun, at work, or through
+    top = "P" + std::to_string(pause);
+    build();
+    EXPECT_EQ(dosSees(0), hostHas(0));  // D01 to D06 listed ahead
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    std::ofstream(dir(1) / "new.txt") << "new";                   // a file more
+    fs::remove(dir(2) / "f3.txt");                                // one less
+    std::ofstream(dir(3) / "f1.txt", std::ios::app) << "longer";  // grown
+    fs::rename(dir(4) / "f0.txt", dir(4) / "g0.txt");             // renamed
+    if (xattrs) {
+      ASSERT_TRUE(fshost::setAttributes(dir(6) / "f2.txt", dosattr::kHidden));  // hidden
+    }
+    for (int k : {1, 2, 3, 4, 6}) {
+      std::string want = hostHas(k);
+      if (k == 6 && xattrs) want.erase(want.find("F2.TXT:3 "), 9);  // a search for normal files misses it
+      EXPECT_EQ(dosSees(k), want) << "D0" << k << " after a pause of " << pause << " ms";
+    }
+    fs::rename(dir(7), dir(5).string() + ".tmp");  // replaced by another, a change of their parent
+    fs::remove_all(dir(5));
+    fs::rename(dir(5).string() + ".tmp", dir(5));
+    std::ofstream(dir(5) / "f1.txt", std::ios::app) << "and longer";
+    EXPECT_EQ(dosSees(5), hostHas(5)) << "D05 after a pause of " << pause << " ms";
+  }
 }
 
 }  // namespace
