@@ -61,8 +61,9 @@ std::optional<std::string> below(const std::string& target, const std::string& p
 HostTree::HostTree(const Capabilities& caps) : caps_(caps), notices_(caps) {}
 
 HostTree::~HostTree() {
+  closing_ = true;            // the notice descriptor goes with its watches
+  letGoListedAhead(nullptr);  // what the threads have not begun is not begun
   waitForThreads();
-  closing_ = true;  // the notice descriptor goes with its watches
   for (Drive& d : drives_)
     if (d.root) drop(*d.root);
 }
@@ -573,6 +574,7 @@ bool HostTree::AheadBatch::open(size_t at, const Capabilities& caps) {
 }
 
 void HostTree::settle() {
+  letGoListedAhead(nullptr);  // the next program may go elsewhere
   waitForThreads();
   ahead_.clear();
   retired_.clear();

@@ -118,7 +118,8 @@ class HostTree {
   // A descriptor of a file DOS opened for reading only and has closed: closed on a fetch
   // thread with others (nothing a program sees depends on when).
   void retire(UniqueFd fd);
-  // A program ended: the files opened ahead and those retired are closed now.
+  // A program ended: the files opened ahead and those retired are closed now, and the
+  // directories listed ahead let go.
   void settle();
 
   // DOS changed `d`: it is read again when next wanted.
