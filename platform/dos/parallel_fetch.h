@@ -26,6 +26,8 @@ class ParallelFetch {
   ParallelFetch(const ParallelFetch&) = delete;
   ParallelFetch& operator=(const ParallelFetch&) = delete;
 
+  // Now: DOS is about to wait for it. Soon: for what DOS is likely to reach next. Ahead: for
+  // what it may reach.
   enum class When { Now, Soon, Ahead };
   struct Job;
   using Ticket = std::shared_ptr<Job>;
