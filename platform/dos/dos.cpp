@@ -96,7 +96,6 @@ Result<int, uint16_t> Dos::run(std::string_view dosPath, std::string_view tail, 
 }
 
 void ProcessKernel::dispatch(Regs& r) {
-  if (trace) return dispatchTraced(r);
   ++callSerial;
   ++*inDosFlag;
   struct Leave {

@@ -24,12 +24,14 @@ void failMemory(Regs& r, const mcb::Failure& f) {
 }  // namespace
 
 void ProcessKernel::installVectorStubs() {
-  auto stub = [&](uint8_t vec, HostFn fn) {
+  auto stub = [&](uint8_t vec, auto fn) {
     FarPtr at(kVectorStubSeg, uint16_t((vec - 0x20) * 0x10));
     m.setVector(vec, m.placeEntry(at, std::move(fn)));
   };
   stub(0x20, [this](Regs& r) { terminate(r, 0, kExitNormal, 0); });
-  stub(0x21, [this](Regs& r) { dispatch(r); });
+  // Every call of a program comes this way: straight to the dispatch, with or without the
+  // trace (which the configuration fixes before the kernel places its code).
+  stub(0x21, trace ? hostTarget<&ProcessKernel::dispatchTraced>(*this) : hostTarget<&ProcessKernel::dispatch>(*this));
   // The terminate address of a process whose parent set none: nothing to continue with.
   stub(0x22, [](Regs&) {});
   defaultTerminate = m.vector(0x22);

@@ -56,6 +56,7 @@ class ProcessKernel {
   void setInDos(uint8_t v) { *inDosFlag = v; }
   void setReturnCode(uint8_t code, uint8_t type) { m.mem().ww(sda(sda::kReturnCode), uint16_t(code | (type << 8))); }
 
+  // The INT 21h entry: dispatch, or dispatchTraced when there is a trace.
   void dispatch(Regs& r);
   void dispatchTraced(Regs& r);
   void run(Regs& r);  // the function of AH

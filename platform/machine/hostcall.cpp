@@ -9,19 +9,29 @@ void writeStub(Memory& mem, uint32_t linear, uint32_t id) {
 }
 
 uint32_t HostCalls::add(HostFn fn, uint16_t owner) {
-  entries_.push_back({std::make_unique<const HostFn>(std::move(fn)), owner});
+  auto object = std::make_unique<HostFn>(std::move(fn));
+  HostTarget target{[](void* f, Regs& r) { (*static_cast<const HostFn*>(f))(r); }, object.get()};
+  entries_.push_back({target, std::move(object), owner});
+  return uint32_t(entries_.size() - 1);
+}
+
+uint32_t HostCalls::add(HostTarget target, uint16_t owner) {
+  entries_.push_back({target, nullptr, owner});
   return uint32_t(entries_.size() - 1);
 }
 
 void HostCalls::removeOwner(uint16_t owner) {
   if (owner == 0) return;
-  for (auto& e : entries_)
-    if (e.owner == owner && e.fn) removed_.push_back(std::move(e.fn));
+  for (auto& e : entries_) {
+    if (e.owner != owner || !e.target.call) continue;
+    e.target = {};
+    if (e.fn) removed_.push_back(std::move(e.fn));
+  }
 }
 
 size_t HostCalls::liveCount() const {
   size_t n = 0;
-  for (auto& e : entries_) n += e.fn != nullptr;
+  for (auto& e : entries_) n += e.target.call != nullptr;
   return n;
 }
 

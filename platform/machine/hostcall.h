@@ -23,6 +23,20 @@ namespace pc {
 // so code copied elsewhere finds its data relative to its new CS.
 using HostFn = std::function<void(Regs&)>;
 
+// The same as the machine calls it: a plain function and the object it works on. Code whose
+// target is one fixed member function (DOS's INT 21h entry) is placed in this form, which
+// spares the call the function object's own indirection.
+struct HostTarget {
+  void (*call)(void* context, Regs& r) = nullptr;
+  void* context = nullptr;
+};
+
+// `Method` of `object` as a host target.
+template <auto Method, class T>
+HostTarget hostTarget(T& object) {
+  return {[](void* o, Regs& r) { (static_cast<T*>(o)->*Method)(r); }, &object};
+}
+
 inline constexpr uint32_t kStubSize = 8;
 
 void writeStub(Memory& mem, uint32_t linear, uint32_t id);
@@ -37,8 +51,14 @@ class HostCalls {
   // `owner` is the PSP segment of the program whose code this is (0 for the BIOS and DOS).
   // Numbers are never reused, so a stub left behind by an ended program stays invalid.
   uint32_t add(HostFn fn, uint16_t owner);
-  // The function of a number; null when there is none (or no longer).
-  const HostFn* find(uint32_t id) const { return id < entries_.size() ? entries_[id].fn.get() : nullptr; }
+  // A target whose object outlives the machine's calls of it (as the BIOS and DOS do theirs).
+  uint32_t add(HostTarget target, uint16_t owner);
+  // The target of a number; null when there is none (or no longer).
+  const HostTarget* find(uint32_t id) const {
+    if (id >= entries_.size()) return nullptr;
+    const HostTarget& t = entries_[id].target;
+    return t.call ? &t : nullptr;
+  }
   // Called when a program's memory is freed: its code no longer exists. A function of it may
   // still be running (the code that freed it): it is destroyed by collect(), once no call runs.
   void removeOwner(uint16_t owner);
@@ -47,11 +67,12 @@ class HostCalls {
 
  private:
   struct Entry {
-    std::unique_ptr<const HostFn> fn;
+    HostTarget target;           // what a call runs; a null call once removed
+    std::unique_ptr<HostFn> fn;  // the function object that a target of add(HostFn) calls
     uint16_t owner = 0;
   };
   std::vector<Entry> entries_ = std::vector<Entry>(1);  // number 0 is never valid
-  std::vector<std::unique_ptr<const HostFn>> removed_;
+  std::vector<std::unique_ptr<HostFn>> removed_;
 };
 
 }  // namespace pc

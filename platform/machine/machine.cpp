@@ -99,7 +99,7 @@ namespace {
 [[gnu::always_inline]] inline void Machine::run(FarPtr target, uint32_t at, Regs& r) {
   auto id = readStub(mem_, at);
   if (!id) callFault(target, "no code at that address");
-  const HostFn* fn = host_.find(*id);
+  const HostTarget* fn = host_.find(*id);
   if (!fn) callFault(target, "the code there belongs to a program that has ended");
   if (depth_ >= kMaxCallDepth) callFault(target, "calls nested too deeply");
   uint16_t cs = r.cs, ip = r.ip;
@@ -112,7 +112,7 @@ namespace {
       if (--m.depth_ == 0) m.host_.collect();  // code removed meanwhile no longer runs
     }
   } leave{*this};
-  (*fn)(r);
+  fn->call(fn->context, r);
   r.cs = cs;
   r.ip = ip;
 }
@@ -201,6 +201,11 @@ Machine::ProtectedMode::~ProtectedMode() {
 
 FarPtr Machine::placeEntry(FarPtr at, HostFn fn, uint16_t owner) {
   writeStub(mem_, at.linear(), host_.add(std::move(fn), owner));
+  return at;
+}
+
+FarPtr Machine::placeEntry(FarPtr at, HostTarget target, uint16_t owner) {
+  writeStub(mem_, at.linear(), host_.add(target, owner));
   return at;
 }
 

@@ -98,6 +98,7 @@ class Machine {
 
   // Writes an entry stub at `at` for `fn`, owned by the program with PSP `owner` (0: BIOS/DOS).
   FarPtr placeEntry(FarPtr at, HostFn fn, uint16_t owner = 0);
+  FarPtr placeEntry(FarPtr at, HostTarget target, uint16_t owner = 0);
 
   // --- segments: how code reaches memory through a segment register ---------------------
   // Programs run in real mode (virtual-8086 mode under a memory manager, which addresses

@@ -205,6 +205,39 @@ TEST(HostCallsTest, RemovedOwnersCodeIsGoneAndNumbersAreNeverReused) {
   EXPECT_EQ(ran, 1);
 }
 
+// Code placed as a member function of an object: it runs on that object, sees the stub's own
+// CS:IP, leaves the caller's, and is gone with its owner like any other code.
+TEST(HostCallsTest, MemberTargetRunsOnItsObjectUntilItsOwnerEnds) {
+  struct Entry {
+    std::vector<std::string> seen;
+    void enter(Regs& r) {
+      seen.push_back(toString(FarPtr(r.cs, r.ip)));
+      r.ax = uint16_t(seen.size());
+    }
+  };
+  Machine m;
+  Entry a, b;
+  m.setVector(0x60, m.placeEntry(FarPtr(0x2000, 0x10), hostTarget<&Entry::enter>(a), 0x1FF0));
+  FarPtr other = m.placeEntry(FarPtr(0x2100, 0), hostTarget<&Entry::enter>(b), 0x2100);
+  Regs r;
+  r.cs = 0x1234;
+  r.ip = 0x5678;
+  m.intr(0x60, r);
+  m.intr(0x60, r);
+  m.farCall(other, r);
+  EXPECT_EQ(a.seen, (std::vector<std::string>{"2000:0010", "2000:0010"}));
+  EXPECT_EQ(b.seen, std::vector<std::string>{"2100:0000"});
+  EXPECT_EQ(r.ax, 1);
+  EXPECT_EQ(FarPtr(r.cs, r.ip), FarPtr(0x1234, 0x5678));
+  size_t live = m.hostCalls().liveCount();
+  m.hostCalls().removeOwner(0x1FF0);
+  EXPECT_EQ(m.hostCalls().liveCount(), live - 1);
+  EXPECT_THROW(m.intr(0x60, r), MachineFault);
+  m.farCall(other, r);
+  EXPECT_EQ(a.seen.size(), 2u);
+  EXPECT_EQ(b.seen.size(), 2u);
+}
+
 TEST(MemoryTest, AccessOutOfRangeFaults) {
   Memory mem;
   const uint32_t last = kMemorySize - 1;
