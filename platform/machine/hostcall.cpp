@@ -29,6 +29,8 @@ void HostCalls::removeOwner(uint16_t owner) {
   }
 }
 
+void HostCalls::collect() { removed_.clear(); }
+
 size_t HostCalls::liveCount() const {
   size_t n = 0;
   for (auto& e : entries_) n += e.target.call != nullptr;

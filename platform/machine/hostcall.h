@@ -42,8 +42,10 @@ inline constexpr uint32_t kStubSize = 8;
 void writeStub(Memory& mem, uint32_t linear, uint32_t id);
 inline std::optional<uint32_t> readStub(const Memory& mem, uint32_t linear) {
   constexpr uint32_t kHead = 0x0F | (0x0B << 8) | ('H' << 16) | (uint32_t('C') << 24);
-  if (linear > kMemorySize - kStubSize || mem.rd(linear) != kHead) return std::nullopt;
-  return mem.rd(linear + 4);
+  if (linear > kMemorySize - kStubSize) return std::nullopt;
+  uint64_t stub = mem.rq(linear);  // the head and the number in one read
+  if (uint32_t(stub) != kHead) return std::nullopt;
+  return uint32_t(stub >> 32);
 }
 
 class HostCalls {
@@ -62,7 +64,7 @@ class HostCalls {
   // Called when a program's memory is freed: its code no longer exists. A function of it may
   // still be running (the code that freed it): it is destroyed by collect(), once no call runs.
   void removeOwner(uint16_t owner);
-  void collect() { removed_.clear(); }
+  void collect();
   size_t liveCount() const;
 
  private:

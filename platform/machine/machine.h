@@ -93,7 +93,7 @@ class Machine {
   // CALL FAR (device strategy and interrupt routines, callbacks).
   void farCall(FarPtr target, Regs& r);
 
-  FarPtr vector(uint8_t n) const { return mem_.rfar(FarPtr(0, uint16_t(n * 4))); }
+  FarPtr vector(uint8_t n) const { return FarPtr::fromDword(mem_.rd(uint32_t(n) * 4)); }
   void setVector(uint8_t n, FarPtr p) { mem_.wfar(FarPtr(0, uint16_t(n * 4)), p); }
 
   // Writes an entry stub at `at` for `fn`, owned by the program with PSP `owner` (0: BIOS/DOS).

@@ -44,6 +44,7 @@ class Memory {
   void ww(uint32_t lin, uint16_t v) { store(check(lin, 2), v); }
   uint32_t rd(uint32_t lin) const { return load<uint32_t>(check(lin, 4)); }
   void wd(uint32_t lin, uint32_t v) { store(check(lin, 4), v); }
+  uint64_t rq(uint32_t lin) const { return load<uint64_t>(check(lin, 8)); }
 
   // Segment:offset. Word and dword accesses wrap at the end of the segment as on the 8086.
   // Every byte that a segment:offset reaches lies inside memory (FFFF:FFFF is its last byte),

@@ -43,7 +43,7 @@ struct Regs {
   bool zf() const { return flags & kFlagZF; }
   bool ifl() const { return flags & kFlagIF; }
   bool df() const { return flags & kFlagDF; }
-  void setFlag(uint16_t f, bool on) { flags = on ? uint16_t(flags | f) : uint16_t(flags & ~f); }
+  void setFlag(uint16_t f, bool on) { flags = uint16_t((flags & ~f) | (on ? f : 0)); }
   void setCf(bool on) { setFlag(kFlagCF, on); }
   void setZf(bool on) { setFlag(kFlagZF, on); }
 };

@@ -238,6 +238,30 @@ TEST(HostCallsTest, MemberTargetRunsOnItsObjectUntilItsOwnerEnds) {
   EXPECT_EQ(b.seen.size(), 2u);
 }
 
+// A stub is its whole head and number, inside memory; anything else is no code.
+TEST(HostCallsTest, StubsAreReadWholeAndOnlyInsideMemory) {
+  Memory mem;
+  const uint32_t top = kMemorySize - kStubSize;  // the last place a stub fits
+  writeStub(mem, top, 0x12345678);
+  writeStub(mem, 0x100, 0x9ABCDEF0);
+  EXPECT_EQ(readStub(mem, top), 0x12345678u);
+  EXPECT_EQ(readStub(mem, 0x100), 0x9ABCDEF0u);
+  for (uint32_t at : {top + 1, kMemorySize, 0xFFFFFFF0u}) EXPECT_EQ(readStub(mem, at), std::nullopt) << at;
+  for (uint32_t i = 0; i < 4; ++i) {
+    Memory copy = mem;
+    copy.wb(0x100 + i, uint8_t(copy.rb(0x100 + i) ^ 0x20));
+    EXPECT_EQ(readStub(copy, 0x100), std::nullopt) << "head byte " << i;
+  }
+
+  Machine m;
+  int ran = 0;
+  FarPtr last = m.placeEntry(FarPtr(0xFFFF, 0xFFF8), [&](Regs&) { ++ran; });
+  Regs r;
+  m.farCall(last, r);
+  EXPECT_EQ(ran, 1);
+  EXPECT_THROW(m.farCall(FarPtr(0xFFFF, 0xFFF9), r), MachineFault);
+}
+
 TEST(MemoryTest, AccessOutOfRangeFaults) {
   Memory mem;
   const uint32_t last = kMemorySize - 1;
