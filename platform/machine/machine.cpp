@@ -28,6 +28,11 @@ void Machine::updateDevices() {
   due_ = clock_.mode() == ClockMode::Stepped ? due : kRecheck;
 }
 
+[[gnu::noinline]] void Machine::settle() {
+  update();
+  if (if_ && pic_.anyRequest()) deliverPending();
+}
+
 bool Machine::deliverPending() {
   bool any = false;
   while (if_) {

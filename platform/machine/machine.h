@@ -156,10 +156,11 @@ class Machine {
   void idle();
   // An instruction boundary with no other effect: brings the devices up to date and delivers
   // due interrupts. Where nothing can be due (stepped time before the devices' next event, no
-  // request at the controllers) it is two tests.
+  // request at the controllers that IF lets in) it is two tests and one branch.
   void boundary() {
-    update();
-    if (if_ && pic_.anyRequest()) deliverPending();
+    bool deliverable = if_ & pic_.anyRequest();
+    if ((clock_.now() >= due_) | deliverable) [[unlikely]]
+      settle();
   }
 
   int callDepth() const { return depth_; }
@@ -173,6 +174,9 @@ class Machine {
     updateDevices();
   }
   void updateDevices();
+  // The boundary where something may be due: the devices brought up to date, then what they
+  // and the controllers have waiting delivered.
+  void settle();
   // The call of the code whose stub is at linear address `at`.
   void run(FarPtr target, uint32_t at, Regs& r);
   bool deliverPending();
