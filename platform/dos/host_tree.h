@@ -98,10 +98,10 @@ class HostTree {
   // fetch while DOS goes on; info() takes an entry as soon as it is in.
   void prefetch(HostDir& d, const Listing& l);
 
-  // A program that goes into a directory of a watched one gets the next few directories of it
-  // opened, watched, listed and their files' figures fetched ahead, by the threads while it
-  // goes on; what came for them is taken as the program reaches them, unless a notice came for
-  // one meanwhile.
+  // A program that goes into a directory of a watched one gets a few directories on each side
+  // of it opened, watched, listed and their files' figures fetched ahead, by the threads while
+  // it goes on (child() does this); what came for one is taken as the program reaches it,
+  // unless a notice came for it or its parent meanwhile.
   //
   // The file of entry `index` of `l` (a listing of `d`) opened for reading (O_RDONLY |
   // O_NONBLOCK, no link followed), and its first kReadAheadBytes when they were read with it
