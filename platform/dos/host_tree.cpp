@@ -331,15 +331,17 @@ void HostTree::listOne(const std::shared_ptr<AheadListing>& job, size_t k, const
   a.state.store(ListedAhead::kListed, std::memory_order_release);
 }
 
-void HostTree::finish(ListedAhead& a) {
+bool HostTree::claim(ListedAhead& a) {
+  a.claimed = true;
+  int free = ListedAhead::kFree;
+  if (a.state.compare_exchange_strong(free, ListedAhead::kListed, std::memory_order_acq_rel)) return false;
   while (a.state.load(std::memory_order_acquire) == ListedAhead::kTaken) std::this_thread::yield();
   fetch_.wait(a.figures);
+  return true;
 }
 
 void HostTree::letGo(ListedAhead& a) {
-  a.claimed = true;
-  int free = ListedAhead::kFree;
-  if (!a.state.compare_exchange_strong(free, ListedAhead::kListed, std::memory_order_acq_rel)) finish(a);
+  claim(a);
   if (a.watch >= 0 && !watched_.count(a.watch) && !closing_) notices_.unwatch(a.watch);
   a.watch = -1;
   a.fd.reset();
@@ -361,11 +363,7 @@ std::shared_ptr<HostTree::ListedAhead> HostTree::takeListedAhead(const HostDir& 
     if ((*job)->parent != &d || (*job)->listing.get() != &l) continue;
     for (const auto& a : (*job)->dirs) {
       if (a->index != index || a->claimed) continue;
-      a->claimed = true;
-      int free = ListedAhead::kFree;
-      bool begun = !a->state.compare_exchange_strong(free, ListedAhead::kListed, std::memory_order_acq_rel);
-      if (begun) finish(*a);
-      std::shared_ptr<ListedAhead> out = begun ? a : nullptr;  // not begun: DOS goes there itself
+      std::shared_ptr<ListedAhead> out = claim(*a) ? a : nullptr;  // not begun: DOS goes there itself
       if (std::all_of((*job)->dirs.begin(), (*job)->dirs.end(), [](const auto& x) { return x->claimed; }))
         listedAhead_.erase(job);
       if (listedAhead_.empty()) noticedAhead_.clear();
@@ -451,6 +449,11 @@ Info HostTree::info(char drive, HostDir& d, const Listing& l, size_t index) {
     while (!b.ready[k].load(std::memory_order_acquire))
       if (!fetch_.help(d.fetchJob)) std::this_thread::yield();  // a thread is at it
     d.known[index] = b.infos[k];
+    if (ParallelFetch::done(d.fetchJob)) {  // all in: the batch goes, with its descriptor
+      for (size_t j = 0; j < b.todo.size(); ++j) d.known[b.todo[j]] = b.infos[j];
+      d.fetching.reset();
+      d.fetchJob.reset();
+    }
     return *d.known[index];
   }
   Info info;
@@ -583,12 +586,16 @@ void HostTree::settle() {
 void HostTree::retire(UniqueFd fd) {
   if (!fd.valid()) return;
   if (!fetch_.parallel()) return;  // closed here and now
+  // The closes handed out before and still untaken (the threads are slow to come when the
+  // host is busy) are done here, so that no more than one batch waits for them.
+  fetch_.help(closes_);
   retired_.push_back(std::move(fd));
   if (retired_.size() < kAheadFiles) return;
-  auto b = std::make_shared<AheadBatch>();  // begun once the threads are done with what they do
+  auto b = std::make_shared<AheadBatch>();
   b->retiring = std::move(retired_);
   retired_.clear();
-  fetch_.start(1, [b](size_t, size_t) { b->retiring.clear(); });
+  closes_ = fetch_.start(
+      1, [b](size_t, size_t) { b->retiring.clear(); }, 1, ParallelFetch::When::First);
 }
 
 // Resolves `rel` (host names below the root, links anywhere in it) one name at a time from the

@@ -195,7 +195,9 @@ class HostTree {
   void listAhead(HostDir& d, const Listing& l, size_t after);
   static void listOne(const std::shared_ptr<AheadListing>& job, size_t k, const Capabilities& caps,
                       ChangeNotices& notices, ParallelFetch& fetch);
-  void finish(ListedAhead& a);  // what the threads do for it, done
+  // Takes `a` from the threads: false when none had begun it (none will now), else once they
+  // are through with it.
+  bool claim(ListedAhead& a);
   // What was listed ahead for entry `index` of `l`, once done; null when nothing was.
   std::shared_ptr<ListedAhead> takeListedAhead(const HostDir& d, const Listing& l, size_t index);
   void letGo(ListedAhead& a);
@@ -207,6 +209,7 @@ class HostTree {
   LocalTimes times_;             // for the calling thread's own conversions
   std::vector<AheadRun> ahead_;  // a few directories, the one opened in last at the back
   std::vector<UniqueFd> retired_;
+  ParallelFetch::Ticket closes_;  // the last batch of them handed to the threads
   std::vector<std::shared_ptr<AheadListing>> listedAhead_;
   std::unordered_set<int> noticedAhead_;  // watches notices came for while directories were listed ahead
   std::array<Drive, 26> drives_;

@@ -79,7 +79,7 @@ ParallelFetch::Piece ParallelFetch::take(const Job* only) {
   if (only) {
     it = std::find_if(queue_.begin(), queue_.end(), [&](const Ticket& t) { return t.get() == only; });
   } else {
-    for (When when : {When::Now, When::Soon, When::Ahead}) {
+    for (When when : {When::First, When::Now, When::Soon, When::Ahead}) {
       it = std::find_if(queue_.begin(), queue_.end(), [&](const Ticket& t) { return t->when == when; });
       if (it != queue_.end()) break;
     }
@@ -126,32 +126,30 @@ bool ParallelFetch::help(const Ticket& job) {
   return true;
 }
 
-void ParallelFetch::wait(const Ticket& job) {
-  while (!done(job)) {
-    if (help(job)) continue;
-    // Its last pieces are at work on the threads: they are short, and waking up is not.
-    for (int spin = 0; spin < kSpins && !done(job); ++spin) relax();
+// Takes pieces (of `only`, or of any job) until `over`; once the last ones are at work on the
+// threads, waits awake a short while (they are short, and waking up is not), then sleeps.
+template <class Over>
+void ParallelFetch::waitUntil(Over over, const Job* only) {
+  while (!over()) {
+    if (Piece p = take(only); p.job) {
+      run(p);
+      continue;
+    }
+    for (int spin = 0; spin < kSpins && !over(); ++spin) relax();
     uint32_t seen = finished_.load(std::memory_order_seq_cst);
-    if (done(job)) break;
+    if (over()) break;
     waiting_.store(true, std::memory_order_seq_cst);
-    if (!done(job) && finished_.load(std::memory_order_seq_cst) == seen) sleepWhile(finished_, seen);
+    if (!over() && finished_.load(std::memory_order_seq_cst) == seen) sleepWhile(finished_, seen);
     waiting_.store(false, std::memory_order_seq_cst);
   }
 }
 
+void ParallelFetch::wait(const Ticket& job) {
+  waitUntil([&] { return done(job); }, job.get());
+}
+
 void ParallelFetch::wait() {
-  while (unfinished_.load(std::memory_order_acquire) != 0) {
-    if (Piece p = take(nullptr); p.job) {
-      run(p);
-      continue;
-    }
-    uint32_t seen = finished_.load(std::memory_order_seq_cst);
-    if (unfinished_.load(std::memory_order_seq_cst) == 0) break;
-    waiting_.store(true, std::memory_order_seq_cst);
-    if (unfinished_.load(std::memory_order_seq_cst) != 0 && finished_.load(std::memory_order_seq_cst) == seen)
-      sleepWhile(finished_, seen);
-    waiting_.store(false, std::memory_order_seq_cst);
-  }
+  waitUntil([&] { return unfinished_.load(std::memory_order_seq_cst) == 0; }, nullptr);
 }
 
 }  // namespace pc::fshost

@@ -3,9 +3,9 @@
 // ahead, which cost a system call each, done side by side where the host has cores to spare.
 // The threads start with the first job and end with the object.
 //
-// Jobs queue: the threads take pieces of the jobs wanted now, then of those wanted soon, then
-// of those done ahead of need, each kind in the order they came. Only the thread that owns
-// the object waits for jobs; a job may start more.
+// Jobs queue: the threads take pieces of the jobs that let resources go, then of those wanted
+// now, then soon, then of those done ahead of need, each kind in the order they came. Only
+// the thread that owns the object waits for jobs; a job may start more.
 #pragma once
 
 #include <atomic>
@@ -26,9 +26,9 @@ class ParallelFetch {
   ParallelFetch(const ParallelFetch&) = delete;
   ParallelFetch& operator=(const ParallelFetch&) = delete;
 
-  // Now: DOS is about to wait for it. Soon: for what DOS is likely to reach next. Ahead: for
-  // what it may reach.
-  enum class When { Now, Soon, Ahead };
+  // First: short work that lets host resources go. Now: DOS is about to wait for it. Soon: for
+  // what DOS is likely to reach next. Ahead: for what it may reach.
+  enum class When { First, Now, Soon, Ahead };
   struct Job;
   using Ticket = std::shared_ptr<Job>;
 
@@ -54,6 +54,8 @@ class ParallelFetch {
   void work();
   Piece take(const Job* only);
   void run(const Piece& p);
+  template <class Over>
+  void waitUntil(Over over, const Job* only);
 
   size_t workers_;
   std::vector<std::thread> threads_;
