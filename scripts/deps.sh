@@ -14,6 +14,7 @@ if ((${#need[@]})); then
   echo "installing: ${need[*]}"
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
+  # One install at a time when several builds share the machine.
+  $SUDO flock /tmp/ordane-apt.lock apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO flock /tmp/ordane-apt.lock apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
