@@ -30,9 +30,9 @@ void placeDriver(Machine& m, uint16_t seg, uint16_t psp) {
   for (uint16_t i = 0; i < 8; ++i) mem.wb(base + uint16_t(kHdrName + i), uint8_t(kDeviceName[i]));
   mem.ww(base + kVarPsp, psp);
   m.placeEntry(
-      base + kStrategyEntry, [&m](Regs& r) { strategyRoutine(m, r); }, psp);
+      base + kStrategyEntry, [&m](Regs& r) { strategyRoutine(m, r); }, psp, pc::EntryKind::Far);
   m.placeEntry(
-      base + kInterruptEntry, [&m](Regs& r) { interruptRoutine(m, r); }, psp);
+      base + kInterruptEntry, [&m](Regs& r) { interruptRoutine(m, r); }, psp, pc::EntryKind::Far);
 }
 
 void strategyRoutine(Machine& m, Regs& r) { m.mem().wfar(FarPtr(r.cs, kVarRequest), FarPtr(r.es, r.bx)); }

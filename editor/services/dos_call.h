@@ -28,7 +28,7 @@ inline pc::FarPtr PutName(Services& svc, uint16_t offset, const ShortStr& S) {
     svc.m.mem().writez(at, S.view());
     return at;
   }
-  const std::span<uint8_t> to = svc.m.mem().span(at.linear(), n + 1);
+  const std::span<uint8_t> to = svc.m.mem().writeSpan(at.linear(), n + 1);
   std::memcpy(to.data(), S.data(), n);
   to[n] = 0;
   return at;

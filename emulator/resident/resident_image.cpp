@@ -14,11 +14,12 @@ constexpr uint16_t kProgramHashes[kProgramHashCount] = {
 
 void PlaceResidentImage(pc::Machine& m, uint16_t codeSegment, uint16_t psp) {
   m.mem().fill(pc::FarPtr(codeSegment, 0).linear(), kResidentEnd, 0);
-  auto place = [&](uint16_t offset, void (*handler)(pc::Machine&, pc::Regs&)) {
+  auto place = [&](uint16_t offset, void (*handler)(pc::Machine&, pc::Regs&),
+                   pc::EntryKind kind = pc::EntryKind::Interrupt) {
     m.placeEntry(
-        pc::FarPtr(codeSegment, offset), [&m, handler](pc::Regs& r) { handler(m, r); }, psp);
+        pc::FarPtr(codeSegment, offset), [&m, handler](pc::Regs& r) { handler(m, r); }, psp, kind);
   };
-  place(kQemmIoCallbackEntry, QemmIoCallback);
+  place(kQemmIoCallbackEntry, QemmIoCallback, pc::EntryKind::Far);
   place(kEmm386IoHandlerEntry, Emm386IoHandler);
   place(kRtcHandlerEntry, RtcHandler);
   place(kSbIrqHandlerEntry, SbIrqHandler);

@@ -108,8 +108,10 @@ void DeviceChain::place(size_t index, Kind kind, std::string_view name, uint16_t
       index == 0 ? FarPtr(kListOfListsSeg, kNulStubsOff) : FarPtr(kDeviceSeg, uint16_t(kStubsOff + index * 0x10));
   FarPtr interrupt = strategy + 8;
   builtins_.push_back({kind, header, saved});
-  m_.placeEntry(strategy, [this, saved](Regs& r) { m_.mem().wfar(saved, FarPtr(r.es, r.bx)); });
-  m_.placeEntry(interrupt, [this, index](Regs&) { serve(builtins_[index]); });
+  m_.placeEntry(
+      strategy, [this, saved](Regs& r) { m_.mem().wfar(saved, FarPtr(r.es, r.bx)); }, 0, EntryKind::Far);
+  m_.placeEntry(
+      interrupt, [this, index](Regs&) { serve(builtins_[index]); }, 0, EntryKind::Far);
   mem.ww(header + kHdrAttribute, attribute);
   // The routines' offsets are relative to the header's segment.
   mem.ww(header + kHdrStrategy, uint16_t(strategy.linear() - header.seg * 16u));

@@ -208,7 +208,7 @@ void readHandle(DosFiles::State& s, Regs& r) {
       s.m.mem().write(buffer.linear(), {reinterpret_cast<const uint8_t*>(f.programFile.data()) + f.pos, n});
     }
   } else {
-    auto dst = s.m.mem().span(buffer.linear(), count);  // straight into memory, no copy
+    auto dst = s.m.mem().writeSpan(buffer.linear(), count);  // straight into memory, no copy
     ssize_t got = readThroughAhead(s, f, dst);
     if (got < 0) return failWith(r, kAccessDenied);
     n = uint16_t(got);

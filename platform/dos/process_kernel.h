@@ -22,7 +22,7 @@ inline constexpr uint8_t kExitResident = 3;
 class ProcessKernel {
  public:
   ProcessKernel(Dos& dos, Machine& m, const DosConfig& config)
-      : dos(dos), m(m), config(config), inDosFlag(m.mem().span(sda(sda::kInDos), 1).data()) {}
+      : dos(dos), m(m), config(config), inDosFlag(m.mem().writeSpan(sda(sda::kInDos), 1).data()) {}
 
   Dos& dos;
   Machine& m;

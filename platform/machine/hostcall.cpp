@@ -8,15 +8,15 @@ void writeStub(Memory& mem, uint32_t linear, uint32_t id) {
   mem.wd(linear + 4, id);
 }
 
-uint32_t HostCalls::add(HostFn fn, uint16_t owner) {
+uint32_t HostCalls::add(HostFn fn, uint16_t owner, EntryKind kind) {
   auto object = std::make_unique<HostFn>(std::move(fn));
   HostTarget target{[](void* f, Regs& r) { (*static_cast<const HostFn*>(f))(r); }, object.get()};
-  entries_.push_back({target, std::move(object), owner});
+  entries_.push_back({target, std::move(object), owner, kind});
   return uint32_t(entries_.size() - 1);
 }
 
-uint32_t HostCalls::add(HostTarget target, uint16_t owner) {
-  entries_.push_back({target, nullptr, owner});
+uint32_t HostCalls::add(HostTarget target, uint16_t owner, EntryKind kind) {
+  entries_.push_back({target, nullptr, owner, kind});
   return uint32_t(entries_.size() - 1);
 }
 

@@ -19,6 +19,12 @@
 
 namespace pc {
 
+// How real code that reaches a stub by a jump or a far call returns from it: an interrupt
+// handler as IRET does (a vector, or the handler a hook chains to), a far procedure as RETF does
+// (device strategy and interrupt routines, API entries, callbacks). Native callers and an INT
+// instruction do not need to know.
+enum class EntryKind : uint8_t { Interrupt, Far };
+
 // A host function takes the registers of the call; on entry CS:IP is the address of its stub,
 // so code copied elsewhere finds its data relative to its new CS.
 using HostFn = std::function<void(Regs&)>;
@@ -52,15 +58,16 @@ class HostCalls {
  public:
   // `owner` is the PSP segment of the program whose code this is (0 for the BIOS and DOS).
   // Numbers are never reused, so a stub left behind by an ended program stays invalid.
-  uint32_t add(HostFn fn, uint16_t owner);
+  uint32_t add(HostFn fn, uint16_t owner, EntryKind kind = EntryKind::Interrupt);
   // A target whose object outlives the machine's calls of it (as the BIOS and DOS do theirs).
-  uint32_t add(HostTarget target, uint16_t owner);
+  uint32_t add(HostTarget target, uint16_t owner, EntryKind kind = EntryKind::Interrupt);
   // The target of a number; null when there is none (or no longer).
   const HostTarget* find(uint32_t id) const {
     if (id >= entries_.size()) return nullptr;
     const HostTarget& t = entries_[id].target;
     return t.call ? &t : nullptr;
   }
+  EntryKind kind(uint32_t id) const { return id < entries_.size() ? entries_[id].kind : EntryKind::Interrupt; }
   // Called when a program's memory is freed: its code no longer exists. A function of it may
   // still be running (the code that freed it): it is destroyed by collect(), once no call runs.
   void removeOwner(uint16_t owner);
@@ -72,6 +79,7 @@ class HostCalls {
     HostTarget target;           // what a call runs; a null call once removed
     std::unique_ptr<HostFn> fn;  // the function object that a target of add(HostFn) calls
     uint16_t owner = 0;
+    EntryKind kind = EntryKind::Interrupt;
   };
   std::vector<Entry> entries_ = std::vector<Entry>(1);  // number 0 is never valid
   std::vector<std::unique_ptr<HostFn>> removed_;

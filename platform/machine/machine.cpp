@@ -34,20 +34,36 @@ void Machine::updateDevices() {
 }
 
 bool Machine::deliverPending() {
+  if (cpu_.executing()) [[unlikely]] {
+    // Real code is mid-instruction or halted: the CPU takes the interrupt at its boundary.
+    bool any = pic_.hasPending();
+    if (any) cpu_.requestBoundary();
+    return any && if_;
+  }
   bool any = false;
   while (if_) {
     auto vec = pic_.acknowledgeNext();
     if (!vec) break;
     any = true;
     Regs r;
-    ++level_;
-    struct Leave {
-      Machine& m;
-      ~Leave() { m.leaveLevel(); }
-    } leave{*this};
-    callInterrupt(vector(*vec), r);
+    deliverTo(vector(*vec), r);
   }
   return any;
+}
+
+void Machine::deliverTo(FarPtr handler, Regs& r) {
+  ++level_;
+  struct Leave {
+    Machine& m;
+    ~Leave() { m.leaveLevel(); }
+  } leave{*this};
+  callInterrupt(handler, r);
+}
+
+Nanos Machine::nextDue() {
+  if (clock_.mode() != ClockMode::Stepped) return kNever;
+  if (due_ == kRecheck) updateDevices();
+  return due_;
 }
 
 void Machine::leaveLevel() {
@@ -101,10 +117,8 @@ namespace {
 }
 }  // namespace
 
-[[gnu::always_inline]] inline void Machine::run(FarPtr target, uint32_t at, Regs& r) {
-  auto id = readStub(mem_, at);
-  if (!id) callFault(target, "no code at that address");
-  const HostTarget* fn = host_.find(*id);
+[[gnu::always_inline]] inline void Machine::callHost(FarPtr target, uint32_t id, Regs& r) {
+  const HostTarget* fn = host_.find(id);
   if (!fn) callFault(target, "the code there belongs to a program that has ended");
   if (depth_ >= kMaxCallDepth) callFault(target, "calls nested too deeply");
   uint16_t cs = r.cs, ip = r.ip;
@@ -122,6 +136,26 @@ namespace {
   r.ip = ip;
 }
 
+[[gnu::always_inline]] inline void Machine::run(FarPtr target, uint32_t at, Regs& r, CallFrame frame, bool callerIf) {
+  auto id = readStub(mem_, at);
+  if (!id) [[unlikely]] {
+    if (gdt_ || at > kMemorySize - 2 || mem_.rw(at) == 0) callFault(target, "no code at that address");
+    if (depth_ >= kMaxCallDepth) callFault(target, "calls nested too deeply");
+    ++depth_;
+    struct Leave {
+      Machine& m;
+      ~Leave() {
+        if (--m.depth_ == 0) m.host_.collect();
+      }
+    } leave{*this};
+    cpu_.call(target, r, frame, callerIf);
+    return;
+  }
+  callHost(target, *id, r);
+}
+
+void Machine::runHost(FarPtr target, uint32_t id, Regs& r) { callHost(target, id, r); }
+
 void Machine::intr(uint8_t n, Regs& r) {
   if (gdt_) protectedModeInt(n);
   boundary();
@@ -129,7 +163,7 @@ void Machine::intr(uint8_t n, Regs& r) {
   bool callerIf = if_;
   if_ = false;
   r.setFlag(kFlagIF, false);
-  run(handler, handler.linear(), r);
+  run(handler, handler.linear(), r, CallFrame::Interrupt, callerIf);
   if_ = callerIf;
   r.setFlag(kFlagIF, callerIf);
 }
@@ -138,13 +172,14 @@ void Machine::callInterrupt(FarPtr handler, Regs& r) {
   bool callerIf = if_;
   if_ = false;
   r.setFlag(kFlagIF, false);
-  farCall(handler, r);
+  run(handler, gdt_ ? linear(handler.seg, handler.off, kStubSize) : handler.linear(), r, CallFrame::Interrupt,
+      callerIf);
   if_ = callerIf;
   r.setFlag(kFlagIF, callerIf);
 }
 
 void Machine::farCall(FarPtr target, Regs& r) {
-  run(target, gdt_ ? linear(target.seg, target.off, kStubSize) : target.linear(), r);
+  run(target, gdt_ ? linear(target.seg, target.off, kStubSize) : target.linear(), r, CallFrame::Far, if_);
 }
 
 SegmentDescriptor Machine::descriptor(uint16_t selector) const {
@@ -204,13 +239,13 @@ Machine::ProtectedMode::~ProtectedMode() {
   m_.if_ = previousIf_;
 }
 
-FarPtr Machine::placeEntry(FarPtr at, HostFn fn, uint16_t owner) {
-  writeStub(mem_, at.linear(), host_.add(std::move(fn), owner));
+FarPtr Machine::placeEntry(FarPtr at, HostFn fn, uint16_t owner, EntryKind kind) {
+  writeStub(mem_, at.linear(), host_.add(std::move(fn), owner, kind));
   return at;
 }
 
-FarPtr Machine::placeEntry(FarPtr at, HostTarget target, uint16_t owner) {
-  writeStub(mem_, at.linear(), host_.add(target, owner));
+FarPtr Machine::placeEntry(FarPtr at, HostTarget target, uint16_t owner, EntryKind kind) {
+  writeStub(mem_, at.linear(), host_.add(target, owner, kind));
   return at;
 }
 

@@ -1,7 +1,9 @@
 // The simulated PC's core: memory, the CPU's interrupt flag, code entry points, the port bus,
-// virtual time, the interrupt controllers and the timer. There is no CPU: a program is host
+// virtual time, the interrupt controllers, the timer and the CPU. A native program is host
 // code, and its calls into the platform (an interrupt, a far call, a port access, an idle)
-// are its instruction boundaries, where hardware interrupts that fell due are delivered.
+// are its instruction boundaries, where hardware interrupts that fell due are delivered. Real
+// code runs on the CPU (platform/cpu), which meets native code at the vector table, the entry
+// stubs and the port bus.
 #pragma once
 
 #include <array>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cpu/cpu.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/descriptors.h"
 #include "platform/machine/hostcall.h"
@@ -50,6 +53,7 @@ class Machine {
   InterruptControllers& pic() { return pic_; }
   Timer& timer() { return timer_; }
   HostCalls& hostCalls() { return host_; }
+  Cpu& cpu() { return cpu_; }
 
   void addTimedDevice(TimedDevice* d) {
     timed_.push_back(d);
@@ -87,18 +91,24 @@ class Machine {
 
   // INT n: through the vector table. IF is clear in the handler and restored afterwards, as
   // IRET does; the other flags come back as the handler left them (handlers return CF, ZF).
+  // A target without a stub is real code, which the CPU runs until it returns; its first two
+  // bytes zero (ADD [BX+SI],AL, never an entry point) is no code at all, a fault.
   void intr(uint8_t n, Regs& r);
   // PUSHF + CALL FAR: how a hook chains to the handler it saved.
   void callInterrupt(FarPtr handler, Regs& r);
   // CALL FAR (device strategy and interrupt routines, callbacks).
   void farCall(FarPtr target, Regs& r);
+  // The host function of the stub `id` at `target` (how the CPU runs a stub that real code
+  // reached): CS:IP is the stub's address while it runs, and is put back afterwards.
+  void runHost(FarPtr target, uint32_t id, Regs& r);
 
   FarPtr vector(uint8_t n) const { return FarPtr::fromDword(mem_.rd(uint32_t(n) * 4)); }
   void setVector(uint8_t n, FarPtr p) { mem_.wfar(FarPtr(0, uint16_t(n * 4)), p); }
 
   // Writes an entry stub at `at` for `fn`, owned by the program with PSP `owner` (0: BIOS/DOS).
-  FarPtr placeEntry(FarPtr at, HostFn fn, uint16_t owner = 0);
-  FarPtr placeEntry(FarPtr at, HostTarget target, uint16_t owner = 0);
+  // `kind` says how real code that jumps or far-calls there gets back (see EntryKind).
+  FarPtr placeEntry(FarPtr at, HostFn fn, uint16_t owner = 0, EntryKind kind = EntryKind::Interrupt);
+  FarPtr placeEntry(FarPtr at, HostTarget target, uint16_t owner = 0, EntryKind kind = EntryKind::Interrupt);
 
   // --- segments: how code reaches memory through a segment register ---------------------
   // Programs run in real mode (virtual-8086 mode under a memory manager, which addresses
@@ -154,6 +164,19 @@ class Machine {
   // sleeps until then or until host input arrives. Throws RunEnded when the input is used up
   // and nothing else happens for the grace period, or when nothing can ever wake the machine.
   void idle();
+  // Brings the timed devices up to the current time, raising what fell due (nothing is
+  // delivered).
+  void update() {
+    if (clock_.now() < due_) return;
+    updateDevices();
+  }
+  // Stepped: the time of the timed devices' next event (kNever: none). Real time: kNever.
+  Nanos nextDue();
+  Nanos watchdogPeriod() const { return watchdog_; }
+  // A hardware interrupt's native handler, run as the machine runs them (IF clear, a nesting
+  // level of its own for the watchdog); for the CPU, which delivers to real handlers itself.
+  void deliverTo(FarPtr handler, Regs& r);
+
   // An instruction boundary with no other effect: brings the devices up to date and delivers
   // due interrupts. Where nothing can be due (stepped time before the devices' next event, no
   // request at the controllers that IF lets in) it is two tests and one branch.
@@ -166,19 +189,18 @@ class Machine {
   int callDepth() const { return depth_; }
 
  private:
-  // Stepped time moves only at port accesses and idles, and a device changes its next event
-  // only when it is accessed or advanced: until the earliest one, nothing can fall due.
-  // due_ stays kRecheck in real time, so that one comparison is the whole test.
-  void update() {
-    if (clock_.now() < due_) return;
-    updateDevices();
-  }
+  // Stepped time moves only at port accesses, idles and the CPU's instructions, and a device
+  // changes its next event only when it is accessed or advanced: until the earliest one,
+  // nothing can fall due. due_ stays kRecheck in real time, so that one comparison is the
+  // whole test.
   void updateDevices();
   // The boundary where something may be due: the devices brought up to date, then what they
   // and the controllers have waiting delivered.
   void settle();
-  // The call of the code whose stub is at linear address `at`.
-  void run(FarPtr target, uint32_t at, Regs& r);
+  // The call of the code at `target` (linear address `at`): its stub's host function, or the
+  // real code there.
+  void run(FarPtr target, uint32_t at, Regs& r, CallFrame frame, bool callerIf);
+  void callHost(FarPtr target, uint32_t id, Regs& r);
   bool deliverPending();
   Nanos nextEvent() const;
   void watch(uint16_t port, uint8_t value);
@@ -201,6 +223,7 @@ class Machine {
   InterruptControllers pic_;
   Timer timer_;
   HostCalls host_;
+  Cpu cpu_{*this};
   std::vector<TimedDevice*> timed_;
   // The earliest next event of the timed devices as last seen (stepped time), or kRecheck
   // (always in real time).

@@ -17,9 +17,9 @@ ManagerDevice::ManagerDevice(Machine& m, FarPtr at, FarPtr nulDevice, std::strin
   Memory& mem = m_.mem();
   mem.fill(at.linear(), kSize, 0);
   m_.placeEntry(
-      at + kStrategyOff, [this](Regs& r) { m_.mem().wfar(savedRequest_, FarPtr(r.es, r.bx)); }, owner);
+      at + kStrategyOff, [this](Regs& r) { m_.mem().wfar(savedRequest_, FarPtr(r.es, r.bx)); }, owner, EntryKind::Far);
   m_.placeEntry(
-      at + kInterruptOff, [this](Regs&) { serve(); }, owner);
+      at + kInterruptOff, [this](Regs&) { serve(); }, owner, EntryKind::Far);
   mem.ww(at + kHdrAttribute, kAttrCharacter | kAttrIoctl);
   mem.ww(at + kHdrStrategy, uint16_t(at.off + kStrategyOff));
   mem.ww(at + kHdrInterrupt, uint16_t(at.off + kInterruptOff));

@@ -25,10 +25,10 @@ Qemm::Qemm(Machine& m, FarPtr nulDevice, uint8_t major, uint8_t minor)
                 return uint16_t(4);
               }) {
   m_.placeEntry(
-      api_, [this](Regs& r) { api(r); }, kManagerStubOwner);
+      api_, [this](Regs& r) { api(r); }, kManagerStubOwner, EntryKind::Far);
   // QEMM's own callback: every trapped access goes to the hardware.
   m_.placeEntry(
-      ownCallback_, [](Regs& r) { r.setCf(true); }, kManagerStubOwner);
+      ownCallback_, [](Regs& r) { r.setCf(true); }, kManagerStubOwner, EntryKind::Far);
 }
 
 Qemm::~Qemm() { m_.hostCalls().removeOwner(kManagerStubOwner); }

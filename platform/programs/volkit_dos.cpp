@@ -27,7 +27,7 @@ bool DosIo::putPath(std::string_view path) {
 void DosIo::write(std::string_view text) {
   while (!text.empty()) {
     size_t n = std::min<size_t>(text.size(), kTransferSize);
-    auto buffer = m_.mem().span(FarPtr(psp_, kTransfer).linear(), uint32_t(n));
+    auto buffer = m_.mem().writeSpan(FarPtr(psp_, kTransfer).linear(), uint32_t(n));
     std::memcpy(buffer.data(), text.data(), n);
     Regs r;
     r.ah = 0x40;
@@ -130,7 +130,7 @@ std::optional<uint16_t> DosIo::create(std::string_view path) {
 bool DosIo::writeHandle(uint16_t handle, const uint8_t* data, size_t size) {
   while (size > 0) {
     uint16_t n = uint16_t(std::min<size_t>(size, kTransferSize));
-    auto buffer = m_.mem().span(FarPtr(psp_, kTransfer).linear(), n);
+    auto buffer = m_.mem().writeSpan(FarPtr(psp_, kTransfer).linear(), n);
     std::memcpy(buffer.data(), data, n);
     Regs r;
     r.ah = 0x40;

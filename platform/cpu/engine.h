@@ -1,0 +1,86 @@
+// The CPU's engine: Unicorn over the machine's memory, its hooks, and the state of the runs of
+// real code in progress. Private to platform/cpu.
+#pragma once
+
+#include <unicorn/unicorn.h>
+
+#include <chrono>
+#include <exception>
+#include <string>
+
+#include "platform/cpu/cpu.h"
+#include "platform/machine/machine.h"
+
+namespace pc {
+
+struct Cpu::Engine {
+  Engine(Cpu& cpu, Machine& m);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // --- registers (engine.cpp) ------------------------------------------------------------
+  Regs read() const;
+  void write(const Regs& r);  // all of them, CS:IP and SS:SP included
+  uint32_t reg(int id) const;
+  void setReg(int id, uint32_t v);
+  void push(Regs& r, uint16_t v);
+  uint16_t pop(Regs& r);
+  bool protectedMode() const { return reg(UC_X86_REG_CR0) & 1; }
+
+  // --- runs (run.cpp) --------------------------------------------------------------------
+  // Runs real code from the registers' CS:IP until the stub that ends a native caller's call is
+  // reached with SP back at `returnSp` (true), or forever when there is no such caller.
+  void run(std::optional<uint16_t> returnSp);
+  void slice();
+  void deliverInterrupts();
+  // Into the handler of interrupt n: its frame pushed, IF and TF clear. r is the interrupted
+  // code's registers and becomes the handler's.
+  void enterInterrupt(uint8_t n, Regs& r);
+  // What happens at CS:IP when the engine refused an instruction: a stub (true when it is the
+  // return of this run), or an invalid opcode.
+  bool refused(std::optional<uint16_t> returnSp);
+  void runStub(FarPtr at, uint32_t id);
+  void halt();
+  void interrupt(uint8_t n);  // from the INT hook
+  void afterHostCode();
+  // Brings virtual time up to the instructions executed (stepped), or paces the CPU (real time).
+  void accountTime();
+  uint64_t budget();
+  void checkWatchdog(const Regs& r);
+
+  [[noreturn]] void protectedModeFault(const Regs& r);
+  // A fault of the machine, naming the instruction at CS:IP.
+  [[noreturn]] void fault(const Regs& r, const std::string& what) const;
+
+  // Hooks may not throw through the engine's C code: what a hook throws waits here, the run
+  // stops, and the run rethrows it.
+  template <typename F>
+  void guard(F&& f) {
+    try {
+      f();
+    } catch (...) {
+      if (!pending) pending = std::current_exception();
+      uc_emu_stop(uc);
+    }
+  }
+
+  Cpu& cpu;
+  Machine& m;
+  uc_engine* uc = nullptr;
+  uc_hook hooks[5] = {};
+  uint32_t returnStub = 0;  // linear address of the stub native callers' calls return to
+
+  uint64_t count = 0;                 // instructions executed
+  uint64_t stopAt = ~uint64_t(0);     // the run stops before the instruction that would pass it
+  uint64_t accounted = 0;             // instructions already turned into time
+  uint64_t nanoRemainder = 0;         // of count * 1e9 / rate
+  uint32_t stopLinear = 0;            // where the code hook stopped the run
+  bool sliceEnded = false;            // the code hook stopped the run
+  bool refusedInstruction = false;    // the engine stopped on an instruction it does not run
+  std::exception_ptr pending;
+  Nanos ifClearSince = -1;            // stepped: since when real code has run with IF clear
+  std::chrono::steady_clock::time_point paceMark{};
+};
+
+}  // namespace pc

@@ -1,0 +1,270 @@
+// Running real code: slices up to the devices' next event, interrupts at the boundaries
+// between them, and the places where real code reaches native code (INT, stubs, HLT).
+#include <thread>
+
+#include "platform/cpu/engine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t kFlagTF = 0x0100;
+constexpr uint64_t kMaxSlice = uint64_t(1) << 22;  // a slice ends at least this often
+// While a request waits for IF, slices are short: an STI is seen soon after it runs.
+constexpr uint64_t kMaskedSlice = 64;
+constexpr uint8_t kHlt = 0xF4;
+
+// The exceptions a 386 raises in real mode at the faulting instruction, which a handler that
+// just returns would raise again forever.
+bool faultException(uint8_t n) { return n == 0x00 || n == 0x05 || n == 0x0C || n == 0x0D; }
+
+const char* exceptionName(uint8_t n) {
+  switch (n) {
+    case 0x00: return "divide error";
+    case 0x05: return "BOUND range exceeded";
+    case 0x0C: return "stack fault";
+    default: return "general protection fault";
+  }
+}
+
+}  // namespace
+
+void Cpu::Engine::run(std::optional<uint16_t> returnSp) {
+  for (;;) {
+    afterHostCode();
+    m.update();
+    deliverInterrupts();
+    stopAt = count + budget();
+    sliceEnded = refusedInstruction = false;
+    Regs at = read();
+    cpu.executing_ = true;
+    uc_err err = uc_emu_start(uc, at.ip, 0, 0, 0);
+    cpu.executing_ = false;
+    accountTime();
+    if (pending) {
+      std::exception_ptr p = pending;
+      pending = nullptr;
+      std::rethrow_exception(p);
+    }
+    if (sliceEnded) {
+      Regs r = read();
+      r.ip = uint16_t(stopLinear - (uint32_t(r.cs) << 4));
+      setReg(UC_X86_REG_EIP, r.ip);
+      if (protectedMode()) protectedModeFault(r);
+      checkWatchdog(r);
+      continue;
+    }
+    if (refusedInstruction || err == UC_ERR_INSN_INVALID) {
+      if (refused(returnSp)) return;
+      continue;
+    }
+    Regs r = read();
+    if (err == UC_ERR_OK && m.mem().rb(FarPtr(r.cs, uint16_t(r.ip - 1))) == kHlt) {
+      halt();
+      continue;
+    }
+    if (protectedMode()) protectedModeFault(r);
+    switch (err) {
+      case UC_ERR_FETCH_UNMAPPED: fault(r, "a jump into memory that does not exist");
+      case UC_ERR_READ_UNMAPPED:
+      case UC_ERR_WRITE_UNMAPPED: fault(r, "an access to memory that does not exist");
+      default: fault(r, std::string("the CPU stopped: ") + uc_strerror(err));
+    }
+  }
+}
+
+void Cpu::Engine::protectedModeFault(const Regs& r) {
+  setReg(UC_X86_REG_CR0, reg(UC_X86_REG_CR0) & ~1u);  // the machine may go on with other code
+  fault(r, "the program switched to protected mode, which this PC does not run");
+}
+
+uint64_t Cpu::Engine::budget() {
+  uint64_t rate = cpu.speed().rate;
+  uint64_t n = kMaxSlice;
+  if (m.clock().mode() == ClockMode::Stepped) {
+    Nanos due = m.nextDue();
+    Nanos now = m.clock().now();
+    if (due != kNever) {
+      if (due <= now) return 1;
+      auto wanted = (static_cast<unsigned __int128>(due - now) * rate + kSecond - 1) / kSecond;
+      n = uint64_t(std::min<unsigned __int128>(wanted, n));
+    }
+  } else {
+    n = std::max<uint64_t>(1, rate / 1000);  // a millisecond
+  }
+  if (m.pic().hasPending() && !(reg(UC_X86_REG_EFLAGS) & kFlagIF)) n = std::min(n, kMaskedSlice);
+  return std::max<uint64_t>(n, 1);
+}
+
+void Cpu::Engine::accountTime() {
+  uint64_t n = count - accounted;
+  if (n == 0) return;
+  accounted = count;
+  uint64_t rate = cpu.speed().rate;
+  if (m.clock().mode() == ClockMode::Stepped) {
+    unsigned __int128 total = static_cast<unsigned __int128>(n) * kSecond + nanoRemainder;
+    m.clock().advanceBy(Nanos(total / rate));
+    nanoRemainder = uint64_t(total % rate);
+    return;
+  }
+  if (!cpu.speed().paced) return;
+  auto now = std::chrono::steady_clock::now();
+  if (paceMark < now) paceMark = now;  // no credit for time spent elsewhere
+  paceMark += std::chrono::nanoseconds(Nanos(static_cast<unsigned __int128>(n) * kSecond / rate));
+  if (paceMark - now > std::chrono::milliseconds(2)) std::this_thread::sleep_until(paceMark);
+}
+
+void Cpu::Engine::checkWatchdog(const Regs& r) {
+  Nanos period = m.watchdogPeriod();
+  if (m.clock().mode() != ClockMode::Stepped || period <= 0) return;
+  if (r.flags & kFlagIF) {
+    ifClearSince = -1;
+    return;
+  }
+  Nanos now = m.clock().now();
+  if (ifClearSince < 0) {
+    ifClearSince = now;
+    return;
+  }
+  if (now - ifClearSince < period) return;
+  char text[120];
+  std::snprintf(text, sizeof text, "real code has run for %lld ms with interrupts disabled, never waiting",
+                static_cast<long long>((now - ifClearSince) / kMillisecond));
+  try {
+    fault(r, text);
+  } catch (const MachineFault& f) {
+    throw MachineHung(f.what());
+  }
+}
+
+void Cpu::Engine::afterHostCode() {
+  if (!m.mem().anyWrites()) return;
+  m.mem().takeWrites([this](uint32_t begin, uint32_t end) { uc_ctl_remove_cache(uc, begin, end); });
+}
+
+void Cpu::Engine::deliverInterrupts() {
+  Regs r = read();
+  m.restoreInterruptFlag(r.flags & kFlagIF);
+  while ((r.flags & kFlagIF) && m.pic().anyRequest()) {
+    auto vec = m.pic().acknowledgeNext();
+    if (!vec) return;
+    FarPtr handler = m.vector(*vec);
+    if (auto id = readStub(m.mem(), handler.linear())) {
+      // A native handler runs now, with the code it interrupts waiting below it.
+      Regs h;
+      m.deliverTo(handler, h);
+      afterHostCode();
+      r = read();
+      continue;
+    }
+    enterInterrupt(*vec, r);
+    write(r);
+    return;
+  }
+}
+
+void Cpu::Engine::enterInterrupt(uint8_t n, Regs& r) {
+  FarPtr handler = m.vector(n);
+  push(r, r.flags);
+  push(r, r.cs);
+  push(r, r.ip);
+  r.flags = uint16_t(r.flags & ~(kFlagIF | kFlagTF));
+  r.cs = handler.seg;
+  r.ip = handler.off;
+  ifClearSince = -1;
+  m.restoreInterruptFlag(false);
+}
+
+void Cpu::Engine::interrupt(uint8_t n) {
+  accountTime();
+  Regs r = read();
+  if (protectedMode()) protectedModeFault(r);
+  FarPtr handler = m.vector(n);
+  auto id = readStub(m.mem(), handler.linear());
+  if (!id) {
+    enterInterrupt(n, r);
+    write(r);
+    return;
+  }
+  // A native handler: it runs now, as an INT runs it, and the code goes on after the INT (or,
+  // for a fault, at the faulting instruction).
+  bool exception = faultException(n) && !(m.mem().rb(FarPtr(r.cs, uint16_t(r.ip - 2))) == 0xCD &&
+                                          m.mem().rb(FarPtr(r.cs, uint16_t(r.ip - 1))) == n);
+  uint16_t callerFlags = r.flags;
+  r.flags = uint16_t(r.flags & ~(kFlagIF | kFlagTF));
+  m.restoreInterruptFlag(false);
+  uint16_t cs = r.cs, ip = r.ip;
+  bool executing = cpu.executing_;
+  cpu.executing_ = false;
+  m.runHost(handler, *id, r);
+  cpu.executing_ = executing;
+  if (exception) {
+    r.cs = cs;
+    r.ip = ip;
+    fault(r, std::string(exceptionName(n)) + " that nothing handles");
+  }
+  r.flags = uint16_t((r.flags & ~(kFlagIF | kFlagTF)) | (callerFlags & (kFlagIF | kFlagTF)));
+  m.restoreInterruptFlag(callerFlags & kFlagIF);
+  r.cs = cs;
+  r.ip = ip;
+  write(r);
+  afterHostCode();
+  if (m.pic().hasPending()) stopAt = count;
+}
+
+bool Cpu::Engine::refused(std::optional<uint16_t> returnSp) {
+  Regs r = read();
+  FarPtr at(r.cs, r.ip);
+  uint32_t linear = at.linear();
+  if (linear == returnStub) {
+    if (returnSp && r.sp == *returnSp) return true;
+    fault(r, returnSp ? "real code returned to its native caller on another stack"
+                      : "a program's code returned to the machine");
+  }
+  if (auto id = readStub(m.mem(), linear)) {
+    runStub(at, *id);
+    return false;
+  }
+  // An invalid opcode: INT 6, as a 386 raises it, for a handler that real code installed.
+  if (readStub(m.mem(), m.vector(6).linear())) fault(r, "invalid opcode");
+  enterInterrupt(6, r);
+  write(r);
+  return false;
+}
+
+void Cpu::Engine::runStub(FarPtr at, uint32_t id) {
+  Regs r = read();
+  EntryKind kind = m.hostCalls().kind(id);
+  m.restoreInterruptFlag(r.flags & kFlagIF);
+  m.runHost(at, id, r);
+  afterHostCode();
+  // Back to the caller, as the handler's own IRET or RETF would go.
+  r.ip = pop(r);
+  r.cs = pop(r);
+  if (kind == EntryKind::Interrupt) {
+    uint16_t frame = pop(r);
+    r.flags = uint16_t((r.flags & ~(kFlagIF | kFlagTF)) | (frame & (kFlagIF | kFlagTF)));
+  } else {
+    r.setFlag(kFlagIF, m.interruptsEnabled());
+  }
+  write(r);
+}
+
+void Cpu::Engine::halt() {
+  Regs r = read();
+  if (!(r.flags & kFlagIF)) fault(r, "HLT with interrupts disabled: nothing can wake the machine");
+  ifClearSince = -1;
+  m.restoreInterruptFlag(true);
+  bool executing = cpu.executing_;
+  cpu.executing_ = true;  // what falls due waits for the CPU
+  struct Restore {
+    Cpu& c;
+    bool v;
+    ~Restore() { c.executing_ = v; }
+  } restore{cpu, executing};
+  do {
+    m.idle();
+  } while (!m.pic().hasPending());
+}
+
+}  // namespace pc
