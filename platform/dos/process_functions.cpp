@@ -121,7 +121,7 @@ void ProcessKernel::registerProcessFunctions() {
     if (!res) failMemory(r, res.error());
   };
   f[0x4B] = [this](Regs& r) {
-    if (r.al != 0x00) return fail(r, doserr::kInvalidFunction);
+    if (r.al != 0x00 && r.al != 0x01 && r.al != 0x03) return fail(r, doserr::kInvalidFunction);
     execFunction(*this, r);
   };
 }

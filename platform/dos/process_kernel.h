@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos/call_trace.h"
+#include "platform/dos/dos_interface.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
 #include "platform/dos/layout.h"
@@ -71,7 +72,8 @@ class ProcessKernel {
   void releaseProcess(uint16_t psp);
 };
 
-// AX=4B00h: DS:DX the path, ES:BX the parameter block.
+// AH=4Bh: DS:DX the path, ES:BX the parameter block. AL=00h loads and runs, 01h loads a real
+// program and leaves it to its parent (SS:SP and CS:IP in the block), 03h loads an overlay.
 void execFunction(ProcessKernel& k, Regs& r);
 
 // How a program that ran ended: its exit code and the kind of end (kExitNormal...).
