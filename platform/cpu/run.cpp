@@ -38,7 +38,8 @@ void Cpu::Engine::run(std::optional<uint16_t> returnSp) {
     sliceEnded = refusedInstruction = false;
     Regs at = read();
     cpu.executing_ = true;
-    uc_err err = uc_emu_start(uc, at.ip, 0, 0, 0);
+    // The engine takes the start as a linear address, IP = start - CS base.
+    uc_err err = uc_emu_start(uc, FarPtr(at.cs, at.ip).linear(), 0, 0, 0);
     cpu.executing_ = false;
     accountTime();
     if (pending) {

@@ -39,7 +39,7 @@ enum class Case {
 };
 constexpr uint16_t kFarTarget = 0x2E;
 constexpr uint16_t kCounter = 0x33;
-constexpr uint16_t kCode = 0x2000;
+constexpr uint16_t kCode = 0x2345;  // a base the engine takes apart from the offset
 
 struct CpuTest : ::testing::Test {
   Machine m;
@@ -222,8 +222,8 @@ TEST_F(CpuTest, FaultsOfRealCodeNameTheInstruction) {
     const char* message;
   };
   const Row rows[] = {
-      {Case::InvalidOpcode, "invalid opcode at 2000:"},
-      {Case::DivideByZero, "divide error that nothing handles at 2000:"},
+      {Case::InvalidOpcode, "invalid opcode at 2345:"},
+      {Case::DivideByZero, "divide error that nothing handles at 2345:"},
       {Case::JumpNowhere, "a jump into memory that does not exist"},
       {Case::ProtectedMode, "switched to protected mode"},
   };
@@ -258,7 +258,7 @@ TEST_F(CpuTest, TheWatchdogEndsRealCodeLoopingWithInterruptsDisabled) {
     FAIL() << "no end";
   } catch (const MachineHung& h) {
     EXPECT_NE(std::string(h.what()).find("interrupts disabled"), std::string::npos) << h.what();
-    EXPECT_NE(std::string(h.what()).find("at 2000:"), std::string::npos) << h.what();
+    EXPECT_NE(std::string(h.what()).find("at 2345:"), std::string::npos) << h.what();
   }
 }
 
