@@ -146,6 +146,7 @@ void keyboardService(Machine& m, Regs& r) {
     case 0x01:
     case 0x11: {
       auto key = peekKey(mem);
+      if (!key) m.pollInput();
       r.setZf(!key);
       if (key) r.ax = r.ah == 0x01 ? standardKey(*key) : *key;
       break;

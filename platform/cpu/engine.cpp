@@ -37,6 +37,11 @@ void onInterrupt(uc_engine*, uint32_t n, void* p) {
   e.guard([&] { e.interrupt(uint8_t(n)); });
 }
 
+bool onUnmapped(uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void* p) {
+  of(p).unmappedAddress = uint32_t(address);
+  return false;
+}
+
 bool onRefused(uc_engine*, void* p) {
   of(p).refusedInstruction = true;
   return false;
@@ -85,6 +90,7 @@ Cpu::Engine::Engine(Cpu& c, Machine& machine) : cpu(c), m(machine) {
       {UC_HOOK_CODE, reinterpret_cast<void*>(onCode), 0},
       {UC_HOOK_INTR, reinterpret_cast<void*>(onInterrupt), 0},
       {UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(onRefused), 0},
+      {UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(onUnmapped), 0},
       {UC_HOOK_INSN, reinterpret_cast<void*>(onIn), UC_X86_INS_IN},
       {UC_HOOK_INSN, reinterpret_cast<void*>(onOut), UC_X86_INS_OUT},
   };
@@ -159,6 +165,12 @@ uint16_t Cpu::Engine::pop(Regs& r) {
 void Cpu::Engine::fault(const Regs& r, const std::string& what) const {
   char text[200];
   FarPtr at(r.cs, r.ip);
+  uint32_t eip = reg(UC_X86_REG_EIP);
+  if (eip > 0xFFFF && uint16_t(eip) == r.ip) {  // an offset past the segment: no bytes there
+    std::snprintf(text, sizeof text, "%s at %04X:%08X (linear %Xh)", what.c_str(), r.cs, eip,
+                  unmappedAddress ? unmappedAddress : (uint32_t(r.cs) << 4) + eip);
+    throw MachineFault(text);
+  }
   int n = std::snprintf(text, sizeof text, "%s at %s (bytes", what.c_str(), toString(at).c_str());
   for (uint16_t i = 0; i < 6 && n > 0 && size_t(n) < sizeof text; ++i)
     n += std::snprintf(text + n, sizeof text - size_t(n), " %02X", m.mem().rb(at + i));

@@ -68,7 +68,7 @@ struct Cpu::Engine {
   Cpu& cpu;
   Machine& m;
   uc_engine* uc = nullptr;
-  uc_hook hooks[5] = {};
+  uc_hook hooks[6] = {};
   uint32_t returnStub = 0;  // linear address of the stub native callers' calls return to
 
   uint64_t count = 0;                 // instructions executed
@@ -78,6 +78,7 @@ struct Cpu::Engine {
   uint32_t stopLinear = 0;            // where the code hook stopped the run
   bool sliceEnded = false;            // the code hook stopped the run
   bool refusedInstruction = false;    // the engine stopped on an instruction it does not run
+  uint32_t unmappedAddress = 0;       // the last access past the end of memory
   std::exception_ptr pending;
   Nanos ifClearSince = -1;            // stepped: since when real code has run with IF clear
   std::chrono::steady_clock::time_point paceMark{};

@@ -33,6 +33,7 @@ void Cpu::Engine::run(std::optional<uint16_t> returnSp) {
   for (;;) {
     afterHostCode();
     m.update();
+    m.offerInput();
     deliverInterrupts();
     stopAt = count + budget();
     sliceEnded = refusedInstruction = false;

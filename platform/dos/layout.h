@@ -7,7 +7,7 @@
 
 namespace pc::doslayout {
 
-inline constexpr uint16_t kVectorStubSeg = 0x0070;   // 1 KiB: entry stubs of INT 20h-2Fh (process part)
+inline constexpr uint16_t kVectorStubSeg = 0x0070;   // 1 KiB: entry stubs of INT 20h-2Fh, then INT 00h (process part)
 inline constexpr uint16_t kDeviceSeg = 0x00B0;       // 2 KiB: device headers and their stubs (file part)
 inline constexpr uint16_t kListOfListsSeg = 0x0130;  // 512 bytes; the list itself at offset 10h
 inline constexpr uint16_t kListOfListsOff = 0x0010;  //   NUL device header at offset 22h of it

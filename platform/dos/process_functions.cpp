@@ -44,6 +44,13 @@ void ProcessKernel::installVectorStubs() {
     dos.files().consoleWrite(std::string_view(&c, 1));
   });
   stub(0x2F, [](Regs&) {});
+  // A division overflow in a real program: DOS says so and ends the program as Ctrl-C would,
+  // through INT 23h.
+  m.setVector(0x00, m.placeEntry(FarPtr(kVectorStubSeg, 0x100), [this](Regs& r) {
+    dos.files().consoleWrite("\r\nDivide overflow\r\n");
+    Regs c = r;
+    m.intr(0x23, c);
+  }));
 }
 
 void ProcessKernel::registerProcessFunctions() {

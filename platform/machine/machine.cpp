@@ -250,11 +250,29 @@ FarPtr Machine::placeEntry(FarPtr at, HostTarget target, uint16_t owner, EntryKi
 }
 
 namespace {
-// The ports that interrupt handlers touch on every tick.
+// The ports that interrupt handlers touch on every tick, and the keyboard controller's, which
+// a program reads while it waits for keys: none of them is work with a device.
 bool housekeepingPort(uint16_t port) {
-  return port == 0x20 || port == 0x21 || port == 0xA0 || port == 0xA1 || port == 0x70 || port == 0x71;
+  return port == 0x20 || port == 0x21 || port == 0xA0 || port == 0xA1 || port == 0x70 || port == 0x71 ||
+         port == 0x60 || port == 0x64;
 }
 }  // namespace
+
+void Machine::offerInput() {
+  if (!input_) return;
+  Nanos now = clock_.now();
+  if (lastOffer_ < 0 || now < lastOffer_) lastOffer_ = now;
+  if (now - lastOffer_ < kInputInterval) return;
+  lastOffer_ = now;
+  if (input_->offer()) exhaustedSince_ = -1;
+}
+
+void Machine::pollInput() {
+  if (clock_.mode() != ClockMode::Stepped || (input_ && !input_->exhausted())) return;
+  Nanos now = clock_.now();
+  if (exhaustedSince_ < 0) exhaustedSince_ = now;
+  if (now - exhaustedSince_ >= grace_) throw RunEnded("the input has ended while a program waits for it");
+}
 
 // A port access is a nesting level of its own: a trap handler runs inside it.
 template <class Access>
@@ -305,6 +323,7 @@ void Machine::outw(uint16_t port, uint16_t value) {
 
 void Machine::idle() {
   if (!if_) throw MachineFault("HLT with interrupts disabled: nothing can wake the machine");
+  lastOffer_ = -1;  // real code that runs on after this gets input an interval from now
   for (Watch& w : watches_) w.active = false;
   update();
   if (deliverPending()) return;

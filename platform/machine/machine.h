@@ -160,6 +160,16 @@ class Machine {
   uint16_t inw(uint16_t port);
   void outw(uint16_t port, uint16_t value);
 
+  // Real code that runs on without idling: the input may deliver its next piece once it has run
+  // for kInputInterval of virtual time since the last idle or piece (a program that polls the
+  // keyboard gets its keys; one that idles gets them at its idles).
+  void offerInput();
+  static constexpr Nanos kInputInterval = 10 * kMillisecond;
+  // A program looks for input without waiting (a keyboard poll). With the input used up, the
+  // run ends once this has gone on for the grace period with no other device work, as when
+  // it idles.
+  void pollInput();
+
   // HLT: wait for the next interrupt. Stepped: time jumps to the next due event. Real time:
   // sleeps until then or until host input arrives. Throws RunEnded when the input is used up
   // and nothing else happens for the grace period, or when nothing can ever wake the machine.
@@ -234,6 +244,7 @@ class Machine {
   int depth_ = 0;
   Nanos grace_ = 2 * kSecond;
   Nanos exhaustedSince_ = -1;
+  Nanos lastOffer_ = -1;
   std::optional<DescriptorTableRegister> gdt_;
   Nanos watchdog_ = kDefaultWatchdog;
   std::array<Watch, kWatchedLevels> watches_{};
