@@ -192,6 +192,8 @@ int unpack(DosIo& dos, Package& p) {
   const std::string draft = recordPath(p.root, p.name, Record::Draft);
   const std::string journal = recordPath(p.root, p.name, Record::Installing);
   const std::string list = recordPath(p.root, p.name, Record::List);
+  const std::string records = p.root + "PACKAGES";
+  if (!dos.isDirectory(records)) dos.makeDirectory(records);  // the first package of a system
   if (!writeCommitted(dos, draft, listText(files)) || !renameCommitted(dos, draft, journal)) {
     uint16_t error = dos.error();
     dos.deleteFile(draft);

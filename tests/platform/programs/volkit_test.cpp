@@ -124,6 +124,14 @@ TEST_F(VolkitTest, InstallsFilesListAndMetadataAndRemoveTakesThemAway) {
   EXPECT_EQ(console, "VOLKIT: EDIT is not installed.\r\n");
 }
 
+TEST_F(VolkitTest, TheFirstInstallOfASystemMakesItsPackagesDirectory) {
+  fs::remove_all(c.path() / "ORDANE/PACKAGES");
+  ASSERT_EQ(makeZip(archive(), editPackage()), "");
+  start();
+  ASSERT_EQ(volkit("install D:\\PACKAGES\\EDIT\\EDIT.ZIP"), 0) << console;
+  EXPECT_TRUE(fs::is_regular_file(c.path() / "ORDANE/PACKAGES/EDIT.LST"));
+}
+
 struct BadArchive {
   const char* what;
   std::function<void(const fs::path& zip, const fs::path& dosdir)> make;
