@@ -14,7 +14,7 @@
 namespace pc::volkit {
 
 // Offsets from the PSP.
-inline constexpr uint16_t kPath = 0x0200;  // 128 bytes: an ASCIIZ DOS path
+inline constexpr uint16_t kPath = 0x0200;        // 128 bytes: an ASCIIZ DOS path
 inline constexpr uint16_t kSecondPath = 0x0280;  // 128 bytes: a rename's new name
 inline constexpr uint16_t kDta = 0x0300;         // a search's disk transfer area
 inline constexpr uint16_t kTransfer = 0x0400;

@@ -208,8 +208,9 @@ int unpack(DosIo& dos, Package& p) {
   auto fail = [&](const std::string& why) {
     // The journal goes only with the last file it names: until then a next run takes them back.
     bool takenBack = out.takeBack() && dos.deleteFile(journal);
-    std::string kept = takenBack ? ". Nothing of " + p.name + " was kept.\r\n"
-                                 : "; " + journal + " records what is left, and the next run of VOLKIT takes it back.\r\n";
+    std::string kept = takenBack
+                           ? ". Nothing of " + p.name + " was kept.\r\n"
+                           : "; " + journal + " records what is left, and the next run of VOLKIT takes it back.\r\n";
     if (!error.empty()) {  // data that changed since it was checked
       dos.write("VOLKIT: " + p.archive + " is damaged: " + error + kept);
       return kExitDamaged;
@@ -235,7 +236,8 @@ int unpack(DosIo& dos, Package& p) {
     if (dos.isFile(list) && !dos.isFile(journal)) dos.rename(list, journal);  // renamed, not committed
     return fail(why);
   }
-  dos.write(p.name + " installed: " + std::to_string(files.size()) + (files.size() == 1 ? " file.\r\n" : " files.\r\n"));
+  dos.write(p.name + " installed: " + std::to_string(files.size()) +
+            (files.size() == 1 ? " file.\r\n" : " files.\r\n"));
   return kExitDone;
 }
 

@@ -76,8 +76,7 @@ Result<std::vector<std::string>, RecordFault> readRecord(DosIo& dos, const std::
 bool writeCommitted(DosIo& dos, const std::string& path, std::string_view text) {
   auto handle = dos.create(path);
   if (!handle) return false;
-  bool ok = dos.writeHandle(*handle, reinterpret_cast<const uint8_t*>(text.data()), text.size()) &&
-            dos.commit(*handle);
+  bool ok = dos.writeHandle(*handle, reinterpret_cast<const uint8_t*>(text.data()), text.size()) && dos.commit(*handle);
   uint16_t error = dos.error();
   ok = dos.close(*handle) && ok;
   if (!ok) {

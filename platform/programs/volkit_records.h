@@ -61,7 +61,7 @@ struct Owners {
 Result<Owners, std::string> readOwners(DosIo& dos, const std::string& root);
 
 struct RecordFault {
-  std::string message;  // "C:\ORDANE\PACKAGES\EDIT.LST is damaged: line 2 ...", "cannot read ..."
+  std::string message;   // "C:\ORDANE\PACKAGES\EDIT.LST is damaged: line 2 ...", "cannot read ..."
   bool damaged = false;  // else it could not be read
 };
 

@@ -13,7 +13,8 @@ int recordFault(DosIo& dos, const RecordFault& fault) {
     dos.write("VOLKIT: " + fault.message + ".\r\n");
     return kExitWriteFailed;
   }
-  dos.write("VOLKIT: " + fault.message + "; it records work that was stopped, and VOLKIT goes on only once it is "
+  dos.write("VOLKIT: " + fault.message +
+            "; it records work that was stopped, and VOLKIT goes on only once it is "
             "deleted.\r\n");
   return kExitDamaged;
 }

@@ -26,8 +26,8 @@ using ordane::test::shellQuoted;
 using ordane::test::TempDir;
 using Tree = std::map<std::string, std::string>;
 
-// The calls that change files. One that is not among them changes nothing that a kill before
-// the next of them would not also show.
+// The calls that change files. Between two of them the files change only by a file's creation
+// right before its first write, and a commit (fsync) changes nothing that a kill could show.
 const std::vector<std::string> kChanges = {"pwrite64", "mkdirat", "renameat2", "renameat", "unlinkat", "ftruncate"};
 
 // One call of a trace (strace -y): its name, the path of its first argument, the whole line.
@@ -44,7 +44,8 @@ std::vector<Call> readTrace(const fs::path& file) {
     if (line.find(" resumed>") != std::string::npos || open == std::string::npos || start > open) continue;
     Call c{line.substr(start, open - start), "", line};
     size_t lt = line.find('<', open), gt = line.find('>', lt);
-    if (lt != std::string::npos && gt != std::string::npos && lt < line.find(',', open)) c.path = line.substr(lt + 1, gt - lt - 1);
+    if (lt != std::string::npos && gt != std::string::npos && lt < line.find(',', open))
+      c.path = line.substr(lt + 1, gt - lt - 1);
     calls.push_back(std::move(c));
   }
   return calls;
@@ -144,9 +145,9 @@ class VolkitStopped : public testing::Test {
       for (int n = 1; n <= counts[call]; ++n) {
         SCOPED_TRACE(args + ", stopped before " + call + " number " + std::to_string(n));
         restore(dir, from);
-        HostRun run = runHost(strace("-o /dev/null -e trace=" + call + " -e inject=" + call +
-                                         ":signal=KILL:when=" + std::to_string(n),
-                                     dir, args));
+        HostRun run = runHost(
+            strace("-o /dev/null -e trace=" + call + " -e inject=" + call + ":signal=KILL:when=" + std::to_string(n),
+                   dir, args));
         if (run.status != -1 && run.status != 128 + 9) {
           ADD_FAILURE() << "not killed: " << run.status << "\n" << run.output;
           continue;
@@ -205,7 +206,8 @@ TEST_F(VolkitStopped, EveryFileIsCommittedBeforeTheRecordThatReliesOnIt) {
   const size_t journal = find(calls, 0, named("renameat2", "EDIT.INS"));
   const size_t list = find(calls, 0, named("renameat2", "EDIT.LST"));
   ASSERT_LT(journal, list);
-  const size_t firstFile = find(calls, 0, [&](const Call& c) { return c.name == "pwrite64" && c.path.find("/PACKAGES/") == std::string::npos; });
+  const size_t firstFile = find(
+      calls, 0, [&](const Call& c) { return c.name == "pwrite64" && c.path.find("/PACKAGES/") == std::string::npos; });
   EXPECT_LT(journal, firstFile);
   committed(0, journal, {root + "/PACKAGES/EDIT.$$$"});
   committed(journal, firstFile, {root + "/PACKAGES/EDIT.INS", root + "/PACKAGES", root});
