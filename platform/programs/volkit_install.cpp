@@ -163,16 +163,20 @@ int check(DosIo& dos, Package& p) {
   }
 
   // Nothing of another package, nor the user's own files, is overwritten, and no file that
-  // another package lists is made even when it is gone; a metadata file left from an earlier
-  // install of this package, which no list names, is replaced.
+  // another package lists is made, nor a directory in its place, even when it is gone; a
+  // metadata file left from an earlier install of this package, which no list names, is
+  // replaced.
   const std::string metadata = "APPINFO\\" + p.name + ".LSM";
   for (const ArchiveEntry& e : p.entries) {
     std::string full = p.root + e.target.path;
-    std::string owner = e.target.directory ? std::string() : p.owners.otherThan(e.target.path, p.name);
-    if (!owner.empty()) {
-      dos.write("VOLKIT: cannot install " + p.name + ": " + full + " belongs to " + owner + " (" +
-                recordPath(p.root, owner, Record::List) + "). Nothing was installed.\r\n");
-      return kExitConflict;
+    for (size_t cut = e.target.path.find('\\');; cut = e.target.path.find('\\', cut + 1)) {
+      std::string part = e.target.path.substr(0, cut);
+      if (std::string owner = p.owners.otherThan(part, p.name); !owner.empty()) {
+        dos.write("VOLKIT: cannot install " + p.name + ": " + p.root + part + " belongs to " + owner + " (" +
+                  recordPath(p.root, owner, Record::List) + "). Nothing was installed.\r\n");
+        return kExitConflict;
+      }
+      if (cut == std::string::npos) break;
     }
     bool inTheWay = e.target.directory ? dos.isFile(full) : dos.attributes(full).has_value();
     if (inTheWay && e.target.path != metadata) {
