@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the hand-made seeds of the corpora (fuzz/corpus/<harness>/seed-*). Run it again after
 changing a seed here; inputs that fuzzing found are kept beside them under their own names."""
+import io
 import os
 import struct
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEMO = os.path.join(HERE, "..", "examples", "demo-machine")
@@ -234,3 +236,31 @@ put("kavelo_media_tree", "demo", tree(1, (0, b"EDIT.ZIP", b""), (1, b"FIND.ZIP",
 put("kavelo_media_tree", "devices", tree(1, (0, b"CLOCK$.ZIP", b""), (0, b"CON.ZIP", b""), (5, b"AUX.LST", b""), (4, b"CON.LSM", b""),
                                          (3, b"CLOCK$.TXT", b"Begin3\r\nEnd\r\n"), (5, b"PRN.LST", b"")))
 put("kavelo_media_tree", "installer", tree(0, (6, b"QZPLBASE.LST", b"base\\edit\r\n"), (0, b"EDIT.ZIP", b""), (2, b"GAMES", b"")))
+
+# --- VOLKIT's archives and lists -----------------------------------------------------------------
+
+def archive(*entries, method=zipfile.ZIP_STORED):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        for name, content in entries:
+            info = zipfile.ZipInfo(name, date_time=(1996, 5, 1, 12, 0, 0))
+            info.compress_type = method
+            if name.endswith("/"):
+                info.external_attr = 0o40755 << 16 | 0x10
+            z.writestr(info, content)
+    return out.getvalue()
+
+
+package = [("BIN/", b""), ("BIN/PKG.EXE", b"PKG program " * 20), ("doc/pkg/readme.txt", b"Read me.\r\n"),
+           ("APPINFO/PKG.LSM", demo("C/ORDANE/APPINFO/EDIT.LSM"))]
+put("volkit_archive", "package", archive(*package))
+put("volkit_archive", "deflated", archive(*package, ("HELP/PKG/PKG.HLP", b"help " * 200), method=zipfile.ZIP_DEFLATED))
+put("volkit_archive", "others-file", archive(("BIN/PKG.EXE", b"x"), ("BIN/OTHER.EXE", b"mine now")))
+put("volkit_archive", "climbs-out", archive(("BIN/PKG.EXE", b"x"), ("../AUTOEXEC.BAT", b"ECHO owned")))
+put("volkit_archive", "file-as-directory", archive(("DATA/", b""), ("DATA/SUB/", b""), ("BIN/A", b"a"), ("BIN/A/B.TXT", b"b")))
+put("volkit_list", "list", b"\x00" + demo("C/ORDANE/PACKAGES/EDIT.LST").replace(b"EDIT.EXE", b"EDIT.EXE\r\nBIN\\OTHER.EXE"))
+put("volkit_list", "markers", b"\x00Begin3\r\n  bin\\edit.exe  \nEnd\rDOC\\SHARED.TXT\x1a")
+put("volkit_list", "install-journal", b"\x01BIN\\EDIT.EXE\r\nDOC\\EDIT\\README.TXT\r\nAPPINFO\\EDIT.LSM\r\n")
+put("volkit_list", "removal-journal", b"\x02BIN\\EDIT.EXE\r\nBIN\\VOLKIT.EXE\r\n")
+put("volkit_list", "damaged", b"\x00BIN\\EDIT.EXE\r\n..\\AUTOEXEC.BAT\r\nC:\\X\r\nPACKAGES\\OTHER.LST\r\nBIN\\NUL.EXE\r\n")
+put("volkit_list", "owner", b"\x03BIN\\EDIT.EXE\r\nbin\\..\\x\r\n")

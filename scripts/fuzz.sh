@@ -47,7 +47,7 @@ ninja -C "$out" -j "${ORDANE_BUILD_JOBS:-$(nproc)}" $(printf "fuzz/fuzz_%s " "${
 max_len() {
   case $1 in
     cdread_image|cddrive_image) echo 65536 ;;
-    kavelo_*|batch_file) echo 16384 ;;
+    kavelo_*|batch_file|volkit_*) echo 16384 ;;
     *) echo 4096 ;;
   esac
 }

@@ -52,6 +52,15 @@ int Pc::run(std::string_view dosPath, std::string_view tail, const pc::ProgramIn
   return code ? *code : -int(code.error());
 }
 
+std::map<std::string, std::string> Pc::files() const {
+  std::map<std::string, std::string> tree;
+  for (auto& e : fs::recursive_directory_iterator(driveC_.path())) {
+    std::string rel = e.path().lexically_relative(driveC_.path()).generic_string();
+    tree[e.is_directory() ? rel + "/" : rel] = e.is_directory() ? "" : driveC_.read(rel);
+  }
+  return tree;
+}
+
 std::vector<uint16_t> Pc::memoryBlocks() {
   pc::Regs r;
   r.ah = 0x52;

@@ -5,6 +5,7 @@
 // key is ever typed, so a program that waits for one ends the run (pc::RunEnded).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ class Pc {
   int run(std::string_view dosPath, std::string_view tail = "", const pc::ProgramInfo* program = nullptr);
   // Writes a file under drive C: ("PKGINFO/EDIT.TXT"), making its directories.
   void put(std::string_view relative, std::string_view content) { driveC_.put(relative, content); }
+  // Every file and directory under drive C: ("BIN/", "BIN/EDIT.EXE" -> content).
+  std::map<std::string, std::string> files() const;
 
   // One input: the drive emptied and the state noted at the start, compared at the end.
   class Round {

@@ -389,6 +389,26 @@ void createTemporary(DosFiles::State& s, Regs& r) {
   }
   failWith(r, kAccessDenied);
 }
+// Commit: the file's data reaches the host's disk (fsync), and so do the directories on its
+// path up to the drive's root, as DOS writes a file's buffers and its directory entry. What a
+// program committed is there after the host loses power.
+void commitFile(DosFiles::State& s, Regs& r) {
+  int i = sftIndexOf(s, r.bx);
+  if (i < 0) return failWith(r, kInvalidHandle);
+  const OpenFile& f = s.sft[size_t(i)];
+  if (!f.fd.valid()) return;  // a device, a file of Z:
+  if (::fsync(f.fd.get()) != 0 && errno != EINVAL) return failWith(r, kAccessDenied);
+  // By the name the file was opened under; one renamed since has only its data committed.
+  std::string path = f.dosPath;
+  while (true) {
+    auto place = resolvePath(s, path);
+    if (!place || !place->parent) return;
+    if (::fsync(place->parent->fd.get()) != 0 && errno != EINVAL) return failWith(r, kAccessDenied);
+    size_t cut = path.rfind('\\');
+    if (cut == std::string::npos || cut < 3) return;  // the parent was the root
+    path.resize(cut);
+  }
+}
 }  // namespace
 
 void registerHandleFunctions(DosFiles::State& s) {
@@ -417,9 +437,7 @@ void registerHandleFunctions(DosFiles::State& s) {
   dos.setFunction(0x45, [&s](Regs& r) { duplicate(s, r); });
   dos.setFunction(0x46, [&s](Regs& r) { forceDuplicate(s, r); });
   dos.setFunction(0x57, [&s](Regs& r) { fileTime(s, r); });
-  dos.setFunction(0x68, [&s](Regs& r) {
-    if (sftIndexOf(s, r.bx) < 0) failWith(r, kInvalidHandle);
-  });
+  dos.setFunction(0x68, [&s](Regs& r) { commitFile(s, r); });
 }
 
 }  // namespace pc

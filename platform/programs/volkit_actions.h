@@ -2,6 +2,7 @@
 // what they do on standard output and give one of the exit codes below.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ inline constexpr uint64_t kMaxPackageBytes = 256u << 20;  // unpacked, all files
 // The DOS directory from %DOSDIR%, ending in "\"; empty, with a message written, when DOSDIR
 // is not set.
 std::string dosDirectory(DosIo& dos);
+
+// What a run that was stopped left undone (volkit_records.h), put right before anything else:
+// a journal still being written is deleted, an install in progress is taken back, a removal in
+// progress is finished. Gives kExitDone, or the exit code of what could not be put right (its
+// message written); `finished` gets the names of the packages that it took back or removed.
+int recover(DosIo& dos, const std::string& root, std::set<std::string>& finished);
 
 int install(DosIo& dos, std::string_view archivePath);
 int remove(DosIo& dos, std::string_view packageName);

@@ -15,12 +15,12 @@ Regs DosIo::call(Regs r) {
   return r;
 }
 
-bool DosIo::putPath(std::string_view path) {
+bool DosIo::putPath(std::string_view path, uint16_t at) {
   if (path.empty() || path.size() >= 128 || path.find('\0') != std::string_view::npos) {
     error_ = doserr::kPathNotFound;
     return false;
   }
-  m_.mem().writez(FarPtr(psp_, kPath), path);
+  m_.mem().writez(FarPtr(psp_, at), path);
   return true;
 }
 
@@ -74,15 +74,21 @@ bool DosIo::isDirectory(std::string_view path) {
   return a && (*a & dosattr::kDirectory);
 }
 
-std::optional<std::vector<uint8_t>> DosIo::readFile(std::string_view path, uint32_t limit) {
+std::optional<uint16_t> DosIo::open(std::string_view path) {
   if (!putPath(path)) return std::nullopt;
   Regs r;
-  r.ax = 0x3D00;  // read only
+  r.ax = 0x3D00;
   r.ds = psp_;
   r.dx = kPath;
   r = call(r);
   if (r.cf()) return std::nullopt;
-  uint16_t handle = r.ax;
+  return r.ax;
+}
+
+std::optional<std::vector<uint8_t>> DosIo::readFile(std::string_view path, uint32_t limit) {
+  auto opened = open(path);
+  if (!opened) return std::nullopt;
+  uint16_t handle = *opened;
   std::vector<uint8_t> data;
   bool ok = true;
   while (true) {
@@ -157,6 +163,13 @@ bool DosIo::close(uint16_t handle) {
   return !call(r).cf();
 }
 
+bool DosIo::commit(uint16_t handle) {
+  Regs r;
+  r.ah = 0x68;
+  r.bx = handle;
+  return !call(r).cf();
+}
+
 bool DosIo::pathCall(uint8_t function, std::string_view path) {
   if (!putPath(path)) return false;
   Regs r;
@@ -169,6 +182,41 @@ bool DosIo::pathCall(uint8_t function, std::string_view path) {
 bool DosIo::deleteFile(std::string_view path) { return pathCall(0x41, path); }
 bool DosIo::makeDirectory(std::string_view path) { return pathCall(0x39, path); }
 bool DosIo::removeDirectory(std::string_view path) { return pathCall(0x3A, path); }
+
+bool DosIo::rename(std::string_view from, std::string_view to) {
+  if (!putPath(from) || !putPath(to, kSecondPath)) return false;
+  Regs r;
+  r.ah = 0x56;
+  r.ds = psp_;
+  r.dx = kPath;
+  r.es = psp_;
+  r.di = kSecondPath;
+  return !call(r).cf();
+}
+
+std::optional<std::vector<std::string>> DosIo::findFiles(std::string_view pattern) {
+  if (!putPath(pattern)) return std::nullopt;
+  Regs d;
+  d.ah = 0x1A;
+  d.ds = psp_;
+  d.dx = kDta;
+  call(d);
+  std::vector<std::string> names;
+  Regs r;
+  r.ah = 0x4E;
+  r.cx = dosattr::kReadOnly | dosattr::kHidden | dosattr::kSystem | dosattr::kArchive;  // no directories
+  r.ds = psp_;
+  r.dx = kPath;
+  while (!call(r).cf()) {
+    names.push_back(m_.mem().readz(FarPtr(psp_, uint16_t(kDta + dta::kName)), 13));
+    r = Regs();
+    r.ah = 0x4F;
+  }
+  bool none = error_ == doserr::kFileNotFound || error_ == doserr::kNoMoreFiles || error_ == doserr::kPathNotFound;
+  if (!none) return std::nullopt;
+  error_ = 0;
+  return names;
+}
 
 std::string dosErrorText(uint16_t code) {
   switch (code) {

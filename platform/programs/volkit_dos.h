@@ -14,7 +14,9 @@
 namespace pc::volkit {
 
 // Offsets from the PSP.
-inline constexpr uint16_t kPath = 0x0200;  // 128 bytes: an ASCIIZ DOS path
+inline constexpr uint16_t kPath = 0x0200;        // 128 bytes: an ASCIIZ DOS path
+inline constexpr uint16_t kSecondPath = 0x0280;  // 128 bytes: a rename's new name
+inline constexpr uint16_t kDta = 0x0300;         // a search's disk transfer area
 inline constexpr uint16_t kTransfer = 0x0400;
 inline constexpr uint16_t kTransferSize = 0x8000;
 inline constexpr uint16_t kProgramParagraphs = (kTransfer + kTransferSize) / 16;
@@ -25,6 +27,7 @@ class DosIo {
 
   // The DOS error code of the last call that failed.
   uint16_t error() const { return error_; }
+  void setError(uint16_t code) { error_ = code; }  // what a failure of several calls reports
 
   void write(std::string_view text);  // standard output
   std::string commandTail() const;
@@ -40,15 +43,22 @@ class DosIo {
   // (a larger file fails with error() 8, not enough memory).
   std::optional<std::vector<uint8_t>> readFile(std::string_view path, uint32_t limit);
 
+  std::optional<uint16_t> open(std::string_view path);    // AX=3D00h, for reading
   std::optional<uint16_t> create(std::string_view path);  // AH=3Ch, normal attributes
   bool writeHandle(uint16_t handle, const uint8_t* data, size_t size);
   bool close(uint16_t handle);
+  // AH=68h: what was written through the handle is on the disk, with the file's name.
+  bool commit(uint16_t handle);
   bool deleteFile(std::string_view path);
+  bool rename(std::string_view from, std::string_view to);  // AH=56h
   bool makeDirectory(std::string_view path);
   bool removeDirectory(std::string_view path);
+  // AH=4Eh/4Fh: the names of the files (no directories) that match `pattern`, in DOS's order;
+  // nothing when the search fails other than by finding none.
+  std::optional<std::vector<std::string>> findFiles(std::string_view pattern);
 
  private:
-  bool putPath(std::string_view path);
+  bool putPath(std::string_view path, uint16_t at = kPath);
   Regs call(Regs r);
   // A function that takes only an ASCIIZ path in DS:DX (41h, 39h, 3Ah).
   bool pathCall(uint8_t function, std::string_view path);

@@ -1,11 +1,14 @@
 // install: every entry is checked and decompressed once (CRC and size) before the first byte
-// is written; a write that fails takes back everything written so far. The package's list is
-// written last, so a package counts as installed only once all its files are there.
+// is written; a write that fails takes back everything written so far. The journal NAME.INS
+// names the package's files before the first is made and becomes the list NAME.LST once all are
+// there (volkit_records.h), so a package counts as installed only whole.
 #include <algorithm>
 
 #include "platform/programs/command_words.h"
 #include "platform/programs/volkit_actions.h"
 #include "platform/programs/volkit_archive.h"
+#include "platform/programs/volkit_list.h"
+#include "platform/programs/volkit_records.h"
 
 namespace pc::volkit {
 
@@ -56,6 +59,8 @@ class Unpacker {
       writeError = dos_.error();
       return false;
     });
+    // On the disk before the list that names it.
+    if (ok && !dos_.commit(*handle)) writeError = dos_.error();
     bool closed = dos_.close(*handle);
     if (writeError) {
       failedPath_ = full;
@@ -67,9 +72,12 @@ class Unpacker {
     return true;
   }
 
-  void takeBack() {
-    for (auto it = written_.rbegin(); it != written_.rend(); ++it) dos_.deleteFile(*it);
+  // Whether every file written is gone again.
+  bool takeBack() {
+    bool complete = true;
+    for (auto it = written_.rbegin(); it != written_.rend(); ++it) complete = dos_.deleteFile(*it) && complete;
     for (auto it = createdDirs_.rbegin(); it != createdDirs_.rend(); ++it) dos_.removeDirectory(*it);
+    return complete;
   }
 
   std::string failure() const { return failedPath_ + ": " + dosErrorText(failedError_); }
@@ -108,6 +116,7 @@ struct Package {
   std::string name, root, archive;
   std::unique_ptr<Archive> zip;
   std::vector<ArchiveEntry> entries;
+  Owners owners;  // of the installed packages' files
 };
 
 // Reads the archive and checks all of it: its structure, every entry's name and data, and
@@ -153,11 +162,22 @@ int check(DosIo& dos, Package& p) {
     if (!read) return damaged(read.error());
   }
 
-  // Nothing of another package, nor the user's own files, is overwritten; a metadata file
-  // left from an earlier install of this package is.
+  // Nothing of another package, nor the user's own files, is overwritten, and no file that
+  // another package lists is made, nor a directory in its place, even when it is gone; a
+  // metadata file left from an earlier install of this package, which no list names, is
+  // replaced.
   const std::string metadata = "APPINFO\\" + p.name + ".LSM";
   for (const ArchiveEntry& e : p.entries) {
     std::string full = p.root + e.target.path;
+    for (size_t cut = e.target.path.find('\\');; cut = e.target.path.find('\\', cut + 1)) {
+      std::string part = e.target.path.substr(0, cut);
+      if (std::string owner = p.owners.otherThan(part, p.name); !owner.empty()) {
+        dos.write("VOLKIT: cannot install " + p.name + ": " + p.root + part + " belongs to " + owner + " (" +
+                  recordPath(p.root, owner, Record::List) + "). Nothing was installed.\r\n");
+        return kExitConflict;
+      }
+      if (cut == std::string::npos) break;
+    }
     bool inTheWay = e.target.directory ? dos.isFile(full) : dos.attributes(full).has_value();
     if (inTheWay && e.target.path != metadata) {
       dos.write("VOLKIT: cannot install " + p.name + ": " + full + " is in the way. Nothing was installed.\r\n");
@@ -167,24 +187,44 @@ int check(DosIo& dos, Package& p) {
   return kExitDone;
 }
 
-// Writes the package's files and then its list; takes everything back when a write fails.
+// Writes the journal, the package's files and then its list; takes everything back when a
+// write fails.
 int unpack(DosIo& dos, Package& p) {
+  std::vector<std::string> files;
+  for (const ArchiveEntry& e : p.entries)
+    if (!e.target.directory) files.push_back(e.target.path);
+  const std::string draft = recordPath(p.root, p.name, Record::Draft);
+  const std::string journal = recordPath(p.root, p.name, Record::Installing);
+  const std::string list = recordPath(p.root, p.name, Record::List);
+  const std::string records = p.root + "PACKAGES";
+  if (!dos.isDirectory(records)) dos.makeDirectory(records);  // the first package of a system
+  if (!writeCommitted(dos, draft, listText(files)) || !renameCommitted(dos, draft, journal)) {
+    uint16_t error = dos.error();
+    dos.deleteFile(draft);
+    dos.deleteFile(journal);
+    dos.write("VOLKIT: cannot write " + journal + ": " + dosErrorText(error) + ". Nothing was installed.\r\n");
+    return kExitWriteFailed;
+  }
+
   dos.write("Installing " + p.name + " from " + p.archive + "\r\n");
   Unpacker out(dos, p.root);
-  std::string error, listText;
-  auto fail = [&] {
-    out.takeBack();
+  std::string error;
+  auto fail = [&](const std::string& why) {
+    // The journal goes only with the last file it names: until then a next run takes them back.
+    bool takenBack = out.takeBack() && dos.deleteFile(journal);
+    std::string kept = takenBack
+                           ? ". Nothing of " + p.name + " was kept.\r\n"
+                           : "; " + journal + " records what is left, and the next run of VOLKIT takes it back.\r\n";
     if (!error.empty()) {  // data that changed since it was checked
-      dos.write("VOLKIT: " + p.archive + " is damaged: " + error + ". Nothing of " + p.name + " was kept.\r\n");
+      dos.write("VOLKIT: " + p.archive + " is damaged: " + error + kept);
       return kExitDamaged;
     }
-    dos.write("VOLKIT: cannot write " + out.failure() + ". Nothing of " + p.name + " was kept.\r\n");
+    dos.write("VOLKIT: cannot write " + why + kept);
     return kExitWriteFailed;
   };
-  size_t files = 0;
   for (const ArchiveEntry& e : p.entries) {
     if (e.target.directory) {
-      if (!out.makeDirectories(e.target.path)) return fail();
+      if (!out.makeDirectories(e.target.path)) return fail(out.failure());
       continue;
     }
     bool ok = out.writeFile(e.target.path, [&](const Sink& sink) {
@@ -192,16 +232,16 @@ int unpack(DosIo& dos, Package& p) {
       if (!read) error = read.error();
       return read.ok();
     });
-    if (!ok) return fail();
+    if (!ok) return fail(out.failure());
     dos.write("  " + e.target.path + "\r\n");
-    listText += e.target.path + "\r\n";
-    ++files;
   }
-  bool listed = out.writeFile("PACKAGES\\" + p.name + ".LST", [&](const Sink& sink) {
-    return sink(reinterpret_cast<const uint8_t*>(listText.data()), listText.size());
-  });
-  if (!listed) return fail();
-  dos.write(p.name + " installed: " + std::to_string(files) + (files == 1 ? " file.\r\n" : " files.\r\n"));
+  if (!renameCommitted(dos, journal, list)) {
+    std::string why = list + ": " + dosErrorText(dos.error());
+    if (dos.isFile(list) && !dos.isFile(journal)) dos.rename(list, journal);  // renamed, not committed
+    return fail(why);
+  }
+  dos.write(p.name + " installed: " + std::to_string(files.size()) +
+            (files.size() == 1 ? " file.\r\n" : " files.\r\n"));
   return kExitDone;
 }
 
@@ -222,11 +262,19 @@ int install(DosIo& dos, std::string_view archivePath) {
     dos.write("VOLKIT: the DOS directory " + p.root + " does not exist.\r\n");
     return kExitUsage;
   }
-  std::string list = p.root + "PACKAGES\\" + p.name + ".LST";
+  std::set<std::string> finished;
+  if (int code = recover(dos, p.root, finished); code != kExitDone) return code;
+  std::string list = recordPath(p.root, p.name, Record::List);
   if (dos.isFile(list)) {
     dos.write("VOLKIT: " + p.name + " is already installed (" + list + ").\r\n");
     return kExitConflict;
   }
+  auto owners = readOwners(dos, p.root);
+  if (!owners) {
+    dos.write("VOLKIT: " + owners.error() + ". Nothing was installed.\r\n");
+    return kExitWriteFailed;
+  }
+  p.owners = std::move(owners.value());
   int checked = check(dos, p);
   return checked != kExitDone ? checked : unpack(dos, p);
 }

@@ -2,6 +2,8 @@
 // must leave the machine as it was: damaged and hostile archives, write failures, bad lists.
 #include "platform/programs/volkit.h"
 
+#include <algorithm>
+
 #include "platform/programs/volkit_paths.h"
 #include "platform/shell/command.h"
 #include "tests/platform/dos/dos_fixture.h"
@@ -122,6 +124,14 @@ TEST_F(VolkitTest, InstallsFilesListAndMetadataAndRemoveTakesThemAway) {
   EXPECT_EQ(console, "VOLKIT: EDIT is not installed.\r\n");
 }
 
+TEST_F(VolkitTest, TheFirstInstallOfASystemMakesItsPackagesDirectory) {
+  fs::remove_all(c.path() / "ORDANE/PACKAGES");
+  ASSERT_EQ(makeZip(archive(), editPackage()), "");
+  start();
+  ASSERT_EQ(volkit("install D:\\PACKAGES\\EDIT\\EDIT.ZIP"), 0) << console;
+  EXPECT_TRUE(fs::is_regular_file(c.path() / "ORDANE/PACKAGES/EDIT.LST"));
+}
+
 struct BadArchive {
   const char* what;
   std::function<void(const fs::path& zip, const fs::path& dosdir)> make;
@@ -216,6 +226,183 @@ TEST_F(VolkitTest, RemoveRefusesAListThatNamesFilesOutsideTheDosDirectory) {
             "VOLKIT: C:\\ORDANE\\PACKAGES\\EDIT.LST is damaged: line 2 \"..\\AUTOEXEC.BAT\" leaves the DOS directory "
             "(\"..\"). Nothing was removed.\r\n");
   EXPECT_EQ(hostTree(c.path()), before);
+}
+
+// Every file that an installed package's list names, missing ones marked.
+std::vector<std::string> missingListedFiles(const fs::path& dosdir) {
+  std::vector<std::string> missing;
+  for (auto& e : fs::directory_iterator(dosdir / "PACKAGES")) {
+    if (e.path().extension() != ".LST") continue;
+    std::istringstream lines(readHostFile(e.path()));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::replace(line.begin(), line.end(), '\\', '/');
+      if (!line.empty() && !fs::is_regular_file(dosdir / line))
+        missing.push_back(e.path().filename().string() + ": " + line);
+    }
+  }
+  return missing;
+}
+
+struct Step {
+  const char* command;
+  int exitCode;
+  const char* message;  // part of the output
+};
+
+struct SharingCase {
+  const char* what;
+  std::map<std::string, std::vector<ZipEntry>> archives;  // in D:\PACKAGES\EDIT
+  std::map<std::string, std::string> hostFiles;           // below C:\ORDANE, lists among them
+  std::vector<Step> steps;
+  std::vector<std::string> present, absent;  // below C:\ORDANE at the end
+};
+
+TEST_F(VolkitTest, NoPackageOverwritesOrDeletesAFileThatAnotherPackageLists) {
+  const std::vector<ZipEntry> aWithBsMetadata = {{"BIN/A.EXE", "A"}, {"APPINFO/B.LSM", "A's copy of B's metadata"}};
+  const std::vector<ZipEntry> b = {{"BIN/B.EXE", "B"}, {"APPINFO/B.LSM", "B's metadata"}};
+  const SharingCase cases[] = {
+      {"A holds B's metadata, A first: B may not take it, and A takes it away",
+       {{"A.ZIP", aWithBsMetadata}, {"B.ZIP", b}},
+       {},
+       {{"install D:\\PACKAGES\\EDIT\\A.ZIP", 0, "A installed: 2 files."},
+        {"install D:\\PACKAGES\\EDIT\\B.ZIP", 4,
+         "C:\\ORDANE\\APPINFO\\B.LSM belongs to A (C:\\ORDANE\\PACKAGES\\A.LST)"},
+        {"remove A", 0, "A removed: 2 files."},
+        {"install D:\\PACKAGES\\EDIT\\B.ZIP", 0, "B installed: 2 files."}},
+       {"BIN/B.EXE", "APPINFO/B.LSM", "PACKAGES/B.LST"},
+       {"BIN/A.EXE", "PACKAGES/A.LST"}},
+      {"A holds B's metadata, B first",
+       {{"A.ZIP", aWithBsMetadata}, {"B.ZIP", b}},
+       {},
+       {{"install D:\\PACKAGES\\EDIT\\B.ZIP", 0, "B installed"},
+        {"install D:\\PACKAGES\\EDIT\\A.ZIP", 4, "C:\\ORDANE\\APPINFO\\B.LSM belongs to B"},
+        {"remove A", 2, "A is not installed."}},
+       {"BIN/B.EXE", "APPINFO/B.LSM", "PACKAGES/B.LST"},
+       {"BIN/A.EXE", "PACKAGES/A.LST"}},
+      {"a file that another list names is not made even when it is gone from the disk",
+       {{"C.ZIP", {{"BIN/C.EXE", "C"}, {"BIN/B.EXE", "C's B.EXE"}}}},
+       {{"PACKAGES/B.LST", "BIN\\B.EXE\r\n"}},
+       {{"install D:\\PACKAGES\\EDIT\\C.ZIP", 4, "C:\\ORDANE\\BIN\\B.EXE belongs to B"}},
+       {"PACKAGES/B.LST"},
+       {"BIN/B.EXE", "BIN/C.EXE"}},
+      {"nor a directory in its place",
+       {{"C.ZIP", {{"BIN/C.EXE", "C"}, {"BIN/B.EXE/C.TXT", "C's"}}}},
+       {{"PACKAGES/B.LST", "BIN\\B.EXE\r\n"}},
+       {{"install D:\\PACKAGES\\EDIT\\C.ZIP", 4, "C:\\ORDANE\\BIN\\B.EXE belongs to B"}},
+       {"PACKAGES/B.LST"},
+       {"BIN/B.EXE", "BIN/C.EXE"}},
+      {"two lists name a file: removing one keeps it",
+       {},
+       {{"PACKAGES/A.LST", "BIN\\SHARED.EXE\r\nBIN\\A.EXE\r\n"},
+        {"PACKAGES/B.LST", "BIN\\SHARED.EXE\r\nBIN\\B.EXE\r\nAPPINFO\\A.LSM\r\n"},
+        {"BIN/SHARED.EXE", "shared"},
+        {"BIN/A.EXE", "A"},
+        {"BIN/B.EXE", "B"},
+        {"APPINFO/A.LSM", "listed by B"}},
+       {{"remove A", 0, "  BIN\\SHARED.EXE (kept: B lists it)\r\n  BIN\\A.EXE\r\nA removed: 1 file."}},
+       {"BIN/SHARED.EXE", "BIN/B.EXE", "APPINFO/A.LSM", "PACKAGES/B.LST"},
+       {"BIN/A.EXE", "PACKAGES/A.LST"}},
+  };
+  for (const SharingCase& t : cases) {
+    SCOPED_TRACE(t.what);
+    fs::remove_all(c.path() / "ORDANE");
+    SetUp();
+    for (const auto& [name, entries] : t.archives) ASSERT_EQ(makeZip(archive(name), entries), "");
+    for (const auto& [name, data] : t.hostFiles) writeHostFile(c.path() / "ORDANE" / name, data);
+    if (!dos) start();
+    const std::vector<std::string> missing = missingListedFiles(c.path() / "ORDANE");
+    for (const Step& step : t.steps) {
+      SCOPED_TRACE(step.command);
+      EXPECT_EQ(volkit(step.command), step.exitCode) << console;
+      EXPECT_NE(console.find(step.message), std::string::npos) << console;
+      EXPECT_EQ(missingListedFiles(c.path() / "ORDANE"), missing) << console;
+    }
+    for (const std::string& f : t.present) EXPECT_TRUE(fs::exists(c.path() / "ORDANE" / f)) << f;
+    for (const std::string& f : t.absent) EXPECT_FALSE(fs::exists(c.path() / "ORDANE" / f)) << f;
+    if (fs::exists(c.path() / "ORDANE/APPINFO/B.LSM") && fs::exists(c.path() / "ORDANE/PACKAGES/B.LST")) {
+      EXPECT_EQ(readHostFile(c.path() / "ORDANE/APPINFO/B.LSM"), "B's metadata");
+    }
+  }
+}
+
+struct LeftOver {
+  const char* what;
+  std::map<std::string, std::string> hostFiles;  // below C:\ORDANE, as a run that was stopped left them
+  const char* command;
+  const char* message;
+  bool installed;                 // EDIT is installed whole afterwards; else nothing of it is left
+  std::vector<std::string> kept;  // of hostFiles, still there as they were
+};
+
+TEST_F(VolkitTest, TheNextRunTakesBackAStoppedInstallAndFinishesAStoppedRemoval) {
+  ASSERT_EQ(makeZip(archive(), editPackage()), "");
+  start();
+  const Tree base = hostTree(c.path());
+  ASSERT_EQ(volkit("install D:\\PACKAGES\\EDIT\\EDIT.ZIP"), 0) << console;
+  const Tree installed = hostTree(c.path());
+  ASSERT_EQ(volkit("remove EDIT"), 0) << console;
+  const std::string list = "BIN\\EDIT.EXE\r\nDOC\\EDIT\\README.TXT\r\nAPPINFO\\EDIT.LSM\r\n";
+  const std::string install = "install D:\\PACKAGES\\EDIT\\EDIT.ZIP";
+  const std::map<std::string, std::string> halfInstalled = {
+      {"PACKAGES/EDIT.INS", list}, {"BIN/EDIT.EXE", "EDIT 0.9 program"}, {"DOC/EDIT/README.TXT", "Rea"}};
+  const std::map<std::string, std::string> halfRemoved = {
+      {"PACKAGES/EDIT.REM", list}, {"DOC/EDIT/README.TXT", "Read me.\r\n"}, {"APPINFO/EDIT.LSM", "metadata"}};
+  const LeftOver cases[] = {
+      {"an install stopped in its second file, then install", halfInstalled, install.c_str(),
+       "Taking back the install of EDIT that was stopped\r\n  BIN\\EDIT.EXE\r\n  DOC\\EDIT\\README.TXT\r\n"
+       "EDIT is not installed: 2 files taken back.\r\nInstalling EDIT",
+       true},
+      {"an install stopped in its second file, then remove", halfInstalled, "remove EDIT",
+       "EDIT is not installed: 2 files taken back.\r\n", false},
+      {"a removal stopped after its first file, then remove", halfRemoved, "remove EDIT",
+       "Finishing the removal of EDIT that was stopped\r\n  BIN\\EDIT.EXE (already gone)\r\n  DOC\\EDIT\\README.TXT\r\n"
+       "  APPINFO\\EDIT.LSM\r\nEDIT removed: 2 files.\r\n",
+       false},
+      {"a removal stopped after its first file, then install", halfRemoved, install.c_str(), "EDIT installed: 3 files.",
+       true},
+      {"a journal stopped while it was written names nothing",
+       {{"PACKAGES/EDIT.$$$", "BIN\\EDIT.EXE\r\nBIN\\ED"}, {"BIN/ED", "the user's own"}},
+       install.c_str(),
+       "EDIT installed: 3 files.",
+       true,
+       {"BIN/ED"}},
+      {"a journal that names another package's file",
+       {{"PACKAGES/EDIT.INS", "BIN\\EDIT.EXE\r\nBIN\\OTHER.EXE\r\n"},
+        {"PACKAGES/OTHER.LST", "BIN\\OTHER.EXE\r\n"},
+        {"BIN/EDIT.EXE", "EDIT"}},
+       "remove EDIT",
+       "  BIN\\OTHER.EXE (kept: OTHER lists it)\r\nEDIT is not installed: 1 file taken back.\r\n",
+       false,
+       {"PACKAGES/OTHER.LST"}},
+  };
+  for (const LeftOver& t : cases) {
+    SCOPED_TRACE(t.what);
+    fs::remove_all(c.path() / "ORDANE");
+    SetUp();
+    for (const auto& [name, data] : t.hostFiles) writeHostFile(c.path() / "ORDANE" / name, data);
+    EXPECT_EQ(volkit(t.command), 0) << console;
+    EXPECT_NE(console.find(t.message), std::string::npos) << console;
+    Tree expected = t.installed ? installed : base;
+    for (const std::string& f : t.kept) expected["ORDANE/" + f] = t.hostFiles.at(f);
+    EXPECT_EQ(hostTree(c.path()), expected) << console;
+  }
+}
+
+TEST_F(VolkitTest, ADamagedJournalStopsEveryRunUntilItIsDeleted) {
+  ASSERT_EQ(makeZip(archive(), editPackage()), "");
+  writeHostFile(c.path() / "ORDANE/PACKAGES/OTHER.INS", "BIN\\OTHER.EXE\r\n..\\AUTOEXEC.BAT\r\n");
+  start();
+  Tree before = hostTree(c.path());
+  for (const char* command : {"install D:\\PACKAGES\\EDIT\\EDIT.ZIP", "remove EDIT"}) {
+    EXPECT_EQ(volkit(command), 3) << console;
+    EXPECT_EQ(console,
+              "VOLKIT: C:\\ORDANE\\PACKAGES\\OTHER.INS is damaged: line 2 \"..\\AUTOEXEC.BAT\" leaves the DOS "
+              "directory (\"..\"); it records work that was stopped, and VOLKIT goes on only once it is deleted.\r\n");
+    EXPECT_EQ(hostTree(c.path()), before);
+  }
+  fs::remove(c.path() / "ORDANE/PACKAGES/OTHER.INS");
+  EXPECT_EQ(volkit("install D:\\PACKAGES\\EDIT\\EDIT.ZIP"), 0) << console;
 }
 
 struct UsageCase {
