@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/dos/hostproc.h"
 #include "platform/dos/memory_blocks.h"
 
 namespace pc {
@@ -109,7 +110,7 @@ Result<FoundProgram, uint16_t> findProgram(ProcessKernel& k, std::string_view pa
   if (!res->remote) {
     if (!res->exists) return failure(doserr::kFileNotFound);
     if (res->isDirectory) return failure(doserr::kAccessDenied);
-    if (auto host = files.hostProgram(path)) {
+    if (auto host = files.hostProgram(path); host && hostproc::isHostFormat(host->file.get())) {
       found.kind = FoundProgram::Kind::HostProcess;
       found.host = std::move(host);
       return found;

@@ -24,7 +24,8 @@ struct FoundProgram {
 };
 
 // The rule, in this order: on the drive of the built-in programs, the built-in of the file's
-// name; a file the host may execute (and DOS did not write) runs as a host process; a file with
+// name; a file the host may execute (and DOS did not write) that is an ELF program or a script
+// runs as a host process; a file with
 // a built-in program's name is that program's placeholder unless it holds a whole MZ image;
 // any other file that starts with the MZ signature is a real .EXE, and any other .COM file a
 // real .COM. Anything else is not a program DOS can load (error 11).

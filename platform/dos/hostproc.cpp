@@ -28,6 +28,15 @@ bool isExecutable(int file) {
                                             : false;
 }
 
+bool isHostFormat(int file) {
+  UniqueFd readable(::open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!readable.valid()) return false;
+  char head[4] = {};
+  ssize_t n = ::pread(readable.get(), head, sizeof head, 0);
+  if (n >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return true;
+  return n >= 2 && head[0] == '#' && head[1] == '!';
+}
+
 std::vector<std::string> splitWords(std::string_view tail) {
   std::vector<std::string> words;
   std::string cur;

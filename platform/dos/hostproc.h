@@ -15,6 +15,10 @@ namespace pc::hostproc {
 // A regular file the host would execute: by path, or open (O_PATH will do).
 bool isExecutable(const std::filesystem::path& file);
 bool isExecutable(int file);
+// Whether the file (open, O_PATH will do) holds what the host runs: an ELF program or a script
+// that names its interpreter (#!). A DOS program with execute bits (as on a FAT file system
+// the host mounts) is none of these.
+bool isHostFormat(int file);
 
 // The blank-separated words of a command tail.
 std::vector<std::string> splitWords(std::string_view tail);
