@@ -58,7 +58,8 @@ void wantToSendData(const SegmentView& d, uint8_t byte) {
   }
 }
 
-// A system message (command DFh): F0h runs until F7h.
+// A system message (command DFh): F0h runs until F7h. Its length is 0, no limit: the count
+// is not compared then, as a count that wraps would end a message of 65,536 bytes and more.
 void wantToSendSystem(const SegmentView& d, uint8_t byte) {
   if (byte == kEndOfExclusive) {
     out::RawOutByte(d, kEndOfExclusive);
@@ -70,14 +71,22 @@ void wantToSendSystem(const SegmentView& d, uint8_t byte) {
     d.set(kPassThroughCount, 0);
     d.set(kPassThroughLength, byte == 0xF2 ? 3 : byte == 0xF3 ? 2 : byte == 0xF6 ? 1 : 0);
   }
-  uint16_t count = d.get(kPassThroughCount);
   const uint16_t length = d.get(kPassThroughLength);
-  if (length == 0 || count < length) {
+  if (length == 0) {
+    out::RawOutByte(d, byte);
+    return;
+  }
+  uint16_t count = d.get(kPassThroughCount);
+  if (count < length) {
     out::RawOutByte(d, byte);
     d.set(kPassThroughCount, ++count);
   }
   if (count == length) d.set(kWsm, false);
 }
+
+// A buffer's byte count goes on counting the bytes a host sends beyond its message, and stops
+// at 255: wrapped round, it would take the 257th byte for the first of a new message.
+uint8_t countOn(uint8_t count) { return count == 0xFF ? count : uint8_t(count + 1); }
 
 // The timing byte of a data reply; false when it ends the reply instead.
 bool timingByte(const SegmentView& d, SignedWord counter, uint8_t byte) {
@@ -104,7 +113,7 @@ void conductorData(const SegmentView& d, uint8_t byte) {
   if (state == 1) d.set(c.kind, byte == 0xF8 || byte == 0xF9 ? Overflow : Command);
   const uint8_t count = d.get(c.byteCount);
   if (count < kValueBytes) d.set(c.value, count, byte);  // bytes past the eighth are ignored
-  d.set(c.byteCount, uint8_t(count + 1));
+  d.set(c.byteCount, countOn(count));
   if (state == 1 && (byte & 0xF0) == 0xE0) {
     d.set(kDataState, 2);
     return;
@@ -120,7 +129,7 @@ void trackData(const SegmentView& d, uint8_t byte) {
     return;
   }
   if (state != 1) return;
-  uint8_t count = uint8_t(d.get(t.byteCount) + 1);
+  uint8_t count = countOn(d.get(t.byteCount));
   d.set(t.byteCount, count);
   uint16_t position = count;
   if (position == 1) {

@@ -45,6 +45,14 @@ TEST_F(Play, TrackDataIsPlayedAfterItsTimingByte) {
        {1, 0x90, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
        kClock,
        {0x90, 1, 2, 0x90, 3, 4, 0x90, 5, 6}},
+      {"hundreds of bytes more: still only the first eight",
+       [] {
+         Bytes b{1, 0x90, 0x3C, 0x40};
+         b.resize(4 + 300, 0x01);
+         return b;
+       }(),
+       kClock,
+       {0x90, 0x3C, 0x40, 0x90, 1, 1, 0x90, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,6 +162,23 @@ TEST_F(Play, WantToSendSystemMessagePassesSysExAndSystemCommon) {
     for (uint8_t b : c.in) mpu::WriteData(d, b);
     EXPECT_EQ(midi.take(), c.midi);
     EXPECT_FALSE(d.get(kWsm));
+  }
+}
+
+TEST_F(Play, AWantToSendSystemExclusiveMessageHasNoLengthLimit) {
+  // Sizes in all, F0h and F7h included, about the 16-bit boundary and well past it.
+  for (size_t size : {65535u, 65536u, 65537u, 65538u, 70001u, 200000u}) {
+    SCOPED_TRACE(size);
+    Bytes message{0xF0};
+    while (message.size() < size - 1) message.push_back(uint8_t((message.size() * 13 + 5) & 0x7F));
+    message.push_back(0xF7);
+    command(0xDF);
+    replies();
+    for (uint8_t b : message) mpu::WriteData(d, b);
+    EXPECT_FALSE(d.get(kWsm)) << "ended by F7h";
+    const Bytes sent = midi.take();
+    EXPECT_EQ(sent.size(), message.size());
+    EXPECT_TRUE(sent == message) << "the message goes out whole, with nothing else";
   }
 }
 
