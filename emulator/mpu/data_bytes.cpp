@@ -1,6 +1,8 @@
 // WriteData: a byte written to the data port goes, in this order, to MIDI (UART mode), to a
 // waiting parameter command, to the want-to-send-data or want-to-send-system-message
 // pass-through, to the conductor's data reply, or to the data reply of the current track.
+#include <algorithm>
+
 #include "emulator/mpu/mpu.h"
 #include "emulator/mpu/mpu_internal.h"
 #include "emulator/output/output.h"
@@ -88,17 +90,35 @@ void wantToSendSystem(const SegmentView& d, uint8_t byte) {
 // at 255: wrapped round, it would take the 257th byte for the first of a new message.
 uint8_t countOn(uint8_t count) { return count == 0xFF ? count : uint8_t(count + 1); }
 
-// The timing byte of a data reply; false when it ends the reply instead.
-bool timingByte(const SegmentView& d, SignedWord counter, uint8_t byte) {
+// The timing byte of a data reply for `owner` (a track, or the conductor's bit); false when
+// it ends the reply instead.
+bool timingByte(const SegmentView& d, SignedWord counter, unsigned owner, uint8_t byte) {
+  PlayAnsweredEvent(d);  // the reply before, if its event still waits for the end of interrupt
   if (byte >= 0xF0) {
+    d.set(kReplyOpen, false);
     d.set(kDataState, -1);
     EoiDispatch(d);
     return false;
   }
+  d.set(kReplyOwner, uint8_t(owner));
+  d.set(kReplyOpen, true);
   d.set(kDataState, 1);
   d.set(kSendNow, byte == 0);
-  d.set(counter, byte);
+  if (d.get(kDueCounted) & 1u << owner) {
+    // The counter has run on from the overflow's clocks since the request: those clocks have
+    // passed already.
+    const int waited = kOverflowClocks - d.get(counter);
+    d.set(counter, int16_t(std::max<int>(byte - waited, kLatestCounter)));
+  } else {
+    d.set(counter, byte);
+  }
   return true;
+}
+
+// The end of a data reply.
+void replyWhole(const SegmentView& d) {
+  d.set(kReplyOpen, false);
+  EoiDispatch(d);
 }
 
 void conductorData(const SegmentView& d, uint8_t byte) {
@@ -106,7 +126,7 @@ void conductorData(const SegmentView& d, uint8_t byte) {
   const int16_t state = d.get(kDataState);
   if (state == 0) {
     d.set(c.byteCount, 0);
-    timingByte(d, c.counter, byte);
+    timingByte(d, c.counter, kConductorBit, byte);
     return;
   }
   if (state != 1 && state != 2) return;
@@ -118,14 +138,14 @@ void conductorData(const SegmentView& d, uint8_t byte) {
     d.set(kDataState, 2);
     return;
   }
-  EoiDispatch(d);
+  replyWhole(d);
 }
 
 void trackData(const SegmentView& d, uint8_t byte) {
   const TrackBuffer t = track(d.get(kChannel));
   const int16_t state = d.get(kDataState);
   if (state == 0) {
-    timingByte(d, t.counter, byte);  // the byte count is not cleared here
+    timingByte(d, t.counter, d.get(kChannel), byte);  // the byte count is not cleared here
     return;
   }
   if (state != 1) return;
@@ -156,7 +176,7 @@ void trackData(const SegmentView& d, uint8_t byte) {
   }
   d.set(kPosition, position);
   if (!(position == 1 && byte >= 0xF0) && position - 1u < kValueBytes) d.set(t.value, position - 1u, byte);
-  if (position == d.get(kPassThroughLength)) EoiDispatch(d);
+  if (position == d.get(kPassThroughLength)) replyWhole(d);
 }
 
 }  // namespace
