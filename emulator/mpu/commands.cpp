@@ -28,7 +28,8 @@ void playCommand(const SegmentView& d, uint8_t command) {
     case 2: {  // start
       d.set(kPlaying, true);
       CancelEvent(d, ClockEventTimer);
-      if (uint16_t period = ClockPeriod(d)) ScheduleEvent(d, ClockEventTimer, period);
+      StartClock(d);
+      if (uint16_t period = NextClockPeriod(d)) ScheduleEvent(d, ClockEventTimer, period);
       ClearQueue(d);
       break;
     }
@@ -50,6 +51,8 @@ void clearPlayCounters(const SegmentView& d) {
   if (!conductor) d.set(kConductorRequest, false);
   d.set(kActiveTrackMask, d.get(kTrackMask));
   d.set(kRequestMask, 0);
+  d.set(kDueCounted, 0);
+  d.set(kReplyOpen, false);
   d.set(kInterruptPending, true);
 }
 

@@ -42,8 +42,11 @@ void ResetEmulator(const SegmentView& d) {
   d.set(kTrackMask, 0);
   d.set(kActiveTrackMask, 0);
   d.set(kClockToHostCounter, 0);
+  StartClock(d);
   ClearQueue(d);
   d.set(kRequestMask, 0);
+  d.set(kDueCounted, 0);
+  d.set(kReplyOpen, false);
   d.set(kConductor.counter, 0);
   d.set(kConductor.kind, Overflow);
   for (unsigned n = 0; n < kTracks; ++n) {

@@ -74,15 +74,31 @@ inline constexpr Flag kClockToHost{after(kClockToHostCounter)};
 inline constexpr Word kPassThroughLength{after(kClockToHost)};
 inline constexpr Word kPassThroughCount{after(kPassThroughLength)};
 inline constexpr Word kPosition{after(kPassThroughCount)};
+// The part of a tick that the last clock fell short of its exact period, in units of
+// 1 / clock product: the timebase x tempo it was reckoned with.
+inline constexpr Word kClockRemainder{after(kPosition)};
+inline constexpr Word kClockProduct{after(kClockRemainder)};
+
+// A host that polls answers a request while the clock runs on. These keep its tracks in step:
+// - tracks (bits 0-7) and the conductor (bit 9) whose counter counts from the clock their
+//   event was due, not from when the host answered: set as each first asks for data after
+//   B8h. The clocks that passed since a request count against the timing byte that answers
+//   it, and an event that goes out late shortens the wait for the next by as much;
+// - the track (0-7) or conductor (9) whose data reply came last, and whether more of it is to
+//   come: its event waits until the reply is whole, and a timing byte of 0 is for it.
+inline constexpr Word kDueCounted{after(kClockProduct)};
+inline constexpr Byte kReplyOwner{after(kDueCounted)};
+inline constexpr Flag kReplyOpen{after(kReplyOwner)};
 
 // EventTimers: countdowns in ticks of the 4096 Hz clock, 0 = disarmed.
 enum Event : unsigned { ClockEventTimer = 0, ResetDoneTimer = 1, EoiHandlerTimer = 2 };
-inline constexpr WordArray kEventTimers{after(kPosition), 3};
+inline constexpr WordArray kEventTimers{after(kReplyOpen), 3};
 
 inline constexpr uint16_t kMpuStateEnd = after(kEventTimers);
 
 // Request bits.
-inline constexpr uint16_t kConductorRequestBit = 1u << 9;
+inline constexpr unsigned kConductorBit = 9;
+inline constexpr uint16_t kConductorRequestBit = 1u << kConductorBit;
 inline constexpr uint16_t kAllEndBit = 1u << 12;
 inline constexpr uint16_t kClockToHostBit = 1u << 13;
 

@@ -32,6 +32,12 @@ uint8_t ReadData(const SegmentView& d) {
   }
   if (used == 0 && d.get(kHostIrqEnabled)) AckHostIrq(d);
 
+  // A request or an acknowledgement read ends a data reply still coming: nothing more of it
+  // is taken.
+  const bool newReply = (reply >= kTrackDataRequest && reply <= kTrackDataRequest + 7) ||
+                        reply == kConductorRequestMessage || reply == kAllEnd || reply == kClockToHostMessage ||
+                        reply == kAck;
+  if (newReply) d.set(kReplyOpen, false);
   if (reply >= kTrackDataRequest && reply <= kTrackDataRequest + 7) {
     d.set(kChannel, reply & 7);
     d.set(kDataState, 0);

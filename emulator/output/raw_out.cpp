@@ -1,6 +1,7 @@
 // RawOutByte: MIDI bytes become whole messages (running status kept), System Exclusive
 // messages are collected and sent in one burst, with the SysEx delays and the RA-50's
 // simulated All Notes Off.
+#include <algorithm>
 #include <array>
 
 #include "emulator/output/output.h"
@@ -36,8 +37,9 @@ uint16_t sysexDelayTicks(const SegmentView& d, uint16_t blocks, uint16_t bytes) 
   if (blocks == 0 && at(5) == 0x7F) return 1160;
   if (blocks == 0 && at(5) == 0x10 && at(6) == 0x00 && at(7) == 0x04) return 580;
   if (blocks == 0 && at(5) == 0x10 && at(6) == 0x00 && at(7) == 0x01) return 120;
-  uint32_t length = (uint32_t(blocks) * kSysexBufferSize + bytes) & ~1u;
-  return uint16_t(length * 2 + 8);
+  const uint32_t length = (uint32_t(blocks) * kSysexBufferSize + bytes) & ~1u;
+  // The delay field holds 16 s at most: a message of more than 32,763 bytes gets that.
+  return uint16_t(std::min<uint32_t>(length * 2 + 8, 0xFFFF));
 }
 
 // A status byte below F8h ends the SysEx message being collected.
@@ -80,7 +82,9 @@ void RawOutByte(const SegmentView& d, uint8_t b) {
       if (d.get(kSysexBytes) == kSysexBufferSize) {
         SendBytes(d, kSysexBuffer, kSysexBufferSize);
         d.set(kSysexBytes, 0);
-        d.set(kSysexBlocksSent, uint16_t(d.get(kSysexBlocksSent) + 1));
+        // Stops at FFFFh (64 MiB): wrapped to 0, it would take the buffer for a message's head.
+        if (const uint16_t blocks = d.get(kSysexBlocksSent); blocks != 0xFFFF)
+          d.set(kSysexBlocksSent, uint16_t(blocks + 1));
       }
       return;
     }

@@ -32,10 +32,7 @@ fs::path SourceDir() {
   return s ? fs::path(s) : fs::path(__FILE__).parent_path() / ".." / "..";
 }
 
-fs::path Kavelo() {
-  const char* bin = std::getenv("ORDANE_BIN");
-  return (bin ? fs::path(bin) : SourceDir() / "build" / "bin") / "kavelo";
-}
+fs::path Kavelo() { return ordane::test::builtExecutable("kavelo"); }
 
 // A tmux server of its own (its socket in a temporary directory) with one 80 x 25 pane that
 // runs KAVELO on a fresh copy of the demo machine. After the program the pane shows the exit

@@ -42,8 +42,7 @@ fs::path repoDir() {
 class OrdanePc : public testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("ORDANE_BIN");
-    exe = fs::path(bin ? bin : "build/bin") / "ordane-pc";
+    exe = ordane::test::builtExecutable("ordane-pc");
     ASSERT_TRUE(fs::exists(exe)) << exe;
     fs::path demo = repoDir() / "examples" / "demo-machine";
     fs::copy(demo / "C", work.path() / "C", fs::copy_options::recursive);

@@ -45,8 +45,7 @@ class PellarMusic : public testing::Test {
     std::vector<uint8_t> song = songs::bandSong();
     std::ofstream(dir / "SONG.MID", std::ios::binary)
         .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
-    const char* bin = std::getenv("ORDANE_BIN");
-    pellar = std::string(bin ? bin : "build/bin") + "/pellar";
+    pellar = ordane::test::shellQuoted(ordane::test::builtExecutable("pellar").string());
   }
   ordane::test::TempDir temp{"pellar-music"};
   const fs::path& dir = temp.path();

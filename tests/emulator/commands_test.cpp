@@ -1,5 +1,7 @@
 // The emulated MPU-401's commands, replies, reset, UART mode and reply queue, driven through
 // its port entries as the trap handlers drive them.
+#include <cmath>
+
 #include "tests/emulator/mpu_rig.h"
 
 namespace pellar::test {
@@ -7,7 +9,21 @@ namespace {
 
 using namespace mpu;
 
-class Commands : public MpuRig {};
+class Commands : public MpuRig {
+ protected:
+  // The tick of each clock event from now on, counted from now, `clocks` of them or as many
+  // as come in `limit` ticks.
+  std::vector<int64_t> clockTicks(size_t clocks, int64_t limit = 400000) {
+    std::vector<int64_t> at;
+    for (int64_t tick = 1; at.size() < clocks && tick <= limit; ++tick) {
+      const uint16_t before = d.get(kEventTimers, ClockEventTimer);
+      if (before == 0) break;
+      mpu::TimerTick(d, false);
+      if (d.get(kEventTimers, ClockEventTimer) != before - 1) at.push_back(tick);
+    }
+    return at;
+  }
+};
 
 TEST_F(Commands, QueriesAndOtherCommandsReplyInTheirOrder) {
   struct Case {
@@ -39,31 +55,60 @@ TEST_F(Commands, QueriesAndOtherCommandsReplyInTheirOrder) {
   }
 }
 
-TEST_F(Commands, TimebaseAndTempoSetTheClockPeriod) {
+TEST_F(Commands, TheClockKeepsItsExactPeriodInWholeTicks) {
   struct Case {
     uint8_t command;
-    uint8_t timebase;  // divided by 4
-  } cases[] = {{0xC2, 12}, {0xC3, 18}, {0xC4, 24}, {0xC5, 30}, {0xC6, 36}, {0xC7, 42}, {0xC8, 48}};
+    int64_t timebase;
+    uint8_t tempo;
+  } cases[] = {{0xC2, 48, 100},  {0xC3, 72, 100},  {0xC4, 96, 100},  {0xC5, 120, 100}, {0xC6, 144, 100},
+               {0xC7, 168, 100}, {0xC8, 192, 100}, {0xC8, 192, 180}, {0xC8, 192, 160}, {0xC8, 192, 242},
+               {0xC8, 192, 255}, {0xC2, 48, 1},    {0xC5, 120, 7}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.command));
+    SCOPED_TRACE(testing::Message() << c.timebase << " ticks per quarter note at " << int(c.tempo) << " bpm");
+    init();
     command(c.command);
-    EXPECT_EQ(d.get(kTimebase), c.timebase);
-    command(0x08);  // start play: the first clock event
-    EXPECT_EQ(d.get(kEventTimers, ClockEventTimer), 58000 / (c.timebase * 100));
+    command(0xE0);
+    data({c.tempo});
+    command(0x08);  // start play
+    const std::vector<int64_t> at = clockTicks(3000);
+    ASSERT_GT(at.size(), 70u);
+    // Clock k falls on the whole tick at or before k exact periods from the start.
+    for (size_t k = 1; k <= at.size(); ++k)
+      ASSERT_EQ(at[k - 1], tickOfClock(int64_t(k), c.timebase, c.tempo)) << "clock " << k;
   }
+}
+
+TEST_F(Commands, TimebaseAndTempoSetTheClockPeriod) {
   command(0xFF);
   ticks(108);
   command(0x08);
-  EXPECT_EQ(d.get(kEventTimers, ClockEventTimer), 19) << "timebase 120 at 100 bpm after a reset";
-  ticks(19);
-  EXPECT_EQ(d.get(kEventTimers, ClockEventTimer), 19) << "the clock event schedules the next one";
+  EXPECT_EQ(d.get(kEventTimers, ClockEventTimer), 20) << "timebase 120 at 100 bpm after a reset: 20.48 ticks";
+  ticks(20);
+  EXPECT_EQ(d.get(kEventTimers, ClockEventTimer), 20) << "the clock event schedules the next one";
+  ticks(20);
+  EXPECT_EQ(d.get(kEventTimers, ClockEventTimer), 21) << "the third has made up the parts of a tick";
 
   command(0xE0);
   data({0});  // tempo 0
-  ticks(19);
+  ticks(21);
   EXPECT_EQ(d.get(kEventTimers, ClockEventTimer), 0) << "stopped at its next run";
   command(0x08);
   EXPECT_EQ(d.get(kEventTimers, ClockEventTimer), 0) << "nor does the start command run it";
+}
+
+TEST_F(Commands, ATempoChangeCarriesThePartOfATickOver) {
+  command(0x08);  // 120 ticks per quarter note at 100 bpm
+  std::vector<int64_t> at = clockTicks(7);
+  command(0xE0);
+  data({150});
+  // The clock already under way keeps its period; those after it have the new one.
+  const std::vector<int64_t> after = clockTicks(2000);
+  double exact = 7 * double(kTicksPerMinute) / (120 * 100);
+  for (size_t k = 0; k < after.size(); ++k) {
+    exact += double(kTicksPerMinute) / (120 * (k == 0 ? 100 : 150));
+    const int64_t tick = at.back() + after[k];
+    ASSERT_LE(std::abs(double(tick) - exact), 1.0) << "clock " << 8 + k;
+  }
 }
 
 TEST_F(Commands, ClockToHostComesEveryRateClocks) {
@@ -77,11 +122,11 @@ TEST_F(Commands, ClockToHostComesEveryRateClocks) {
   EXPECT_EQ(replies(), Bytes{0xFD});
   int second = ticksUntilReply();
   EXPECT_EQ(replies(), Bytes{0xFD});
-  EXPECT_EQ(first, 15 * 19);
-  EXPECT_EQ(second, 15 * 19);
+  EXPECT_EQ(first, tickOfClock(15));
+  EXPECT_EQ(second, ticksBetween(15, 30));
   command(0x94);
   replies();
-  EXPECT_EQ(ticksUntilReply(40 * 19), -1);
+  EXPECT_EQ(ticksUntilReply(ticksBetween(30, 70)), -1);
 }
 
 TEST_F(Commands, AResetAcknowledgesAtOnceAndDefersOtherCommandsFor108Ticks) {

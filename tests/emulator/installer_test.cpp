@@ -107,9 +107,17 @@ class Run : public PellarPc, public testing::WithParamInterface<RunCase> {
   void SetUp() override { boot(GetParam().hardware); }
 };
 
+// The vectors of the 16 hardware interrupts, IRQ 0 to 15.
+std::vector<FarPtr> irqVectors(const pc::Machine& m) {
+  std::vector<FarPtr> v;
+  for (int irq = 0; irq < 16; ++irq) v.push_back(m.vector(uint8_t(irq < 8 ? 0x08 + irq : 0x70 + irq - 8)));
+  return v;
+}
+
 TEST_P(Run, PrintsEachFindingAndGoesResidentOrNot) {
   const RunCase& c = GetParam();
-  const FarPtr int21 = m.vector(0x21), sbVector = m.vector(0x0D);
+  const FarPtr int21 = m.vector(0x21);
+  const std::vector<FarPtr> irqs = irqVectors(m);
   const uint16_t free = largestFree(m);
   EXPECT_EQ(pellar(c.tail), c.exitCode);
   EXPECT_EQ(console, banner() + c.output);
@@ -117,7 +125,7 @@ TEST_P(Run, PrintsEachFindingAndGoesResidentOrNot) {
     EXPECT_EQ(m.vector(0x21), FarPtr(codeSegment(), kExecHookEntry));
   } else {
     EXPECT_EQ(m.vector(0x21), int21) << "nothing stays resident";
-    EXPECT_EQ(m.vector(0x0D), sbVector);
+    EXPECT_EQ(irqVectors(m), irqs) << "the interrupt test's vector put back";
     EXPECT_EQ(largestFree(m), free);
   }
 }
@@ -133,6 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                 kMpu + "\xFB Sound Blaster (DSP 3.02) detected at port 240 IRQ 10\r\n" +
                     "\r\n\x0E Pellar active at port 330 IRQ 10\r\n",
                 sbAt(0x240, 10, 3, 2)},
+        RunCase{"/MPU:330 /SB:220 /IRQ:11", 0,
+                kMpu + "\xFB Sound Blaster (DSP 4.05) detected at port 220 IRQ 11\r\n" +
+                    "\r\n\x0E Pellar active at port 330 IRQ 11\r\n",
+                sbAt(0x220, 11)},
         RunCase{"/MPU:330 /SB:220 /IRQ:2", 0,
                 kMpu + "\xFB Sound Blaster (DSP 4.05) detected at port 220 IRQ 2 \r\n" +
                     "\r\n\x0E Pellar active at port 330 IRQ 2 \r\n",
@@ -147,6 +159,37 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"/MPU:330 /DELAYSYSEX /RA50", 0,
                 kMpu + "i SYSEX delays enabled\r\ni Simulated \"All Notes Off\" enabled\r\n" + kActive},
         RunCase{"/MPU:330", 1, "! Error: MPU-401 not detected at port 330\r\n", noMpu()}));
+
+// The interrupt test opens the Sound Blaster's line at the interrupt controller and puts its
+// mask back as it was, except for IRQ 9, which stays open.
+struct MaskCase {
+  uint8_t irq;
+  bool maskedBefore, maskedAfter;
+};
+std::ostream& operator<<(std::ostream& o, const MaskCase& c) {
+  return o << "IRQ " << int(c.irq) << (c.maskedBefore ? " masked" : " open");
+}
+
+class InterruptMasks : public PellarPc, public testing::WithParamInterface<MaskCase> {
+ protected:
+  void SetUp() override { boot(sbAt(0x220, GetParam().irq)); }
+};
+
+TEST_P(InterruptMasks, StayAsTheyWereButIrq9) {
+  const MaskCase& c = GetParam();
+  const uint16_t port = c.irq < 8 ? 0x21 : 0xA1;
+  const uint8_t bit = uint8_t(1u << (c.irq & 7));
+  m.out(port, uint8_t(c.maskedBefore ? m.in(port) | bit : m.in(port) & ~bit));
+  const uint8_t others = uint8_t(m.in(port) & ~bit & ~(port == 0xA1 ? 0x01 : 0x00));  // IRQ 8 is the clock's
+  ASSERT_TRUE(install("/MPU:330 /SB:220 /IRQ:" + std::to_string(c.irq)));
+  EXPECT_EQ(bool(m.in(port)&bit), c.maskedAfter);
+  EXPECT_EQ(m.in(port) & ~bit & ~(port == 0xA1 ? 0x01 : 0x00), others) << "the other lines untouched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, InterruptMasks,
+                         testing::Values(MaskCase{5, true, true}, MaskCase{5, false, false}, MaskCase{7, true, true},
+                                         MaskCase{9, true, false}, MaskCase{9, false, false}, MaskCase{10, true, true},
+                                         MaskCase{11, true, true}, MaskCase{11, false, false}));
 
 struct ManagerCase {
   const char* what;

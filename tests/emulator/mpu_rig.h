@@ -41,6 +41,18 @@ struct ReadyMidiPort : pc::PortDevice {
   uint16_t port_;
 };
 
+// Ticks of the 4096 Hz clock in a minute. At N ticks per quarter note an MPU clock lasts
+// kTicksPerMinute / (N x tempo) ticks, and clock k of a play falls on the whole tick at or
+// before k of those from its start.
+inline constexpr int64_t kTicksPerMinute = 4096 * 60;
+inline constexpr int tickOfClock(int64_t k, int64_t ticksPerQuarter = 120, int64_t tempo = 100) {
+  return int(k * kTicksPerMinute / (ticksPerQuarter * tempo));
+}
+// Ticks from clock `from` to clock `to` of a play.
+inline constexpr int ticksBetween(int64_t from, int64_t to, int64_t ticksPerQuarter = 120, int64_t tempo = 100) {
+  return tickOfClock(to, ticksPerQuarter, tempo) - tickOfClock(from, ticksPerQuarter, tempo);
+}
+
 struct NoMidi : pc::MidiSink {
   void midiByte(pc::Nanos, uint8_t) override {}
 };

@@ -20,18 +20,23 @@ using pc::MemoryManagerKind;
 struct Route {
   const char* name;
   MemoryManagerKind manager;
-  const char* output;  // PELLAR's option
-  pc::Nanos byteTime;  // of the device
-  bool interrupts;     // programs get MPU-401 interrupts (not with SB-MIDI output)
+  const char* options;  // PELLAR's
+  pc::Nanos byteTime;   // of the device
+  bool interrupts;      // programs get MPU-401 interrupts (not with SB-MIDI output nor without a Sound Blaster)
 };
 
 const Route kRoutes[] = {
-    {"QemmToMpu", MemoryManagerKind::Qemm, "", 0, true},
-    {"QemmToSbMidi", MemoryManagerKind::Qemm, " /OUTPUT:SBMIDI", pc::kMidiByteTime, false},
-    {"QemmToCom1", MemoryManagerKind::Qemm, " /OUTPUT:COM1", 260 * pc::kMicrosecond, true},
-    {"Emm386ToMpu", MemoryManagerKind::Emm386, "", 0, true},
-    {"Emm386ToSbMidi", MemoryManagerKind::Emm386, " /OUTPUT:SBMIDI", pc::kMidiByteTime, false},
-    {"Emm386ToCom1", MemoryManagerKind::Emm386, " /OUTPUT:COM1", 260 * pc::kMicrosecond, true},
+    {"QemmToMpu", MemoryManagerKind::Qemm, "/MPU:330 /SB:220 /IRQ:5", 0, true},
+    {"QemmToSbMidi", MemoryManagerKind::Qemm, "/MPU:330 /SB:220 /IRQ:5 /OUTPUT:SBMIDI", pc::kMidiByteTime, false},
+    {"QemmToCom1", MemoryManagerKind::Qemm, "/MPU:330 /SB:220 /IRQ:5 /OUTPUT:COM1", 260 * pc::kMicrosecond, true},
+    {"Emm386ToMpu", MemoryManagerKind::Emm386, "/MPU:330 /SB:220 /IRQ:5", 0, true},
+    {"Emm386ToSbMidi", MemoryManagerKind::Emm386, "/MPU:330 /SB:220 /IRQ:5 /OUTPUT:SBMIDI", pc::kMidiByteTime, false},
+    {"Emm386ToCom1", MemoryManagerKind::Emm386, "/MPU:330 /SB:220 /IRQ:5 /OUTPUT:COM1", 260 * pc::kMicrosecond, true},
+};
+// PELLAR gives no interrupts: without a Sound Blaster, or with SB-MIDI output.
+const Route kWithoutInterrupts[] = {
+    {"Emm386ToMpuWithoutSb", MemoryManagerKind::Emm386, "/MPU:330", 0, false},
+    {"QemmToSbMidi", MemoryManagerKind::Qemm, "/MPU:330 /SB:220 /IRQ:5 /OUTPUT:SBMIDI", pc::kMidiByteTime, false},
 };
 
 pc::StandardMidiFile parse(const std::vector<uint8_t>& bytes) {
@@ -48,7 +53,7 @@ class Music : public PellarPc, public testing::WithParamInterface<Route> {
     programs.add(pc::mpuplayProgram());
     programs.add(pc::mpuplayProgram("GAME.EXE"));  // a name from PELLAR's table
     boot(withManager(GetParam().manager));
-    ASSERT_TRUE(install(std::string("/MPU:330 /SB:220 /IRQ:5") + GetParam().output));
+    ASSERT_TRUE(install(GetParam().options));
     // Every tick of the clock, noted on its way to PELLAR's handler.
     const FarPtr rtc = m.vector(0x70);
     m.placeEntry(kTickHook, [this, rtc](pc::Regs& r) {
@@ -65,6 +70,12 @@ class Music : public PellarPc, public testing::WithParamInterface<Route> {
     EXPECT_NE(console.find("Played C:\\SONG.MID"), std::string::npos) << console;
   }
   int64_t tickAt(pc::Nanos t) const { return std::upper_bound(ticks.begin(), ticks.end(), t) - ticks.begin() - 1; }
+  songs::TickAt tickAtOf() const {
+    return [this](pc::Nanos t) { return tickAt(t); };
+  }
+  // The time a byte takes on the route's line; the hardware MPU-401's FIFO, once full,
+  // empties at the MIDI rate.
+  pc::Nanos wireTime() const { return GetParam().byteTime ? GetParam().byteTime : pc::kMidiByteTime; }
 
   std::vector<pc::Nanos> ticks;
 };
@@ -73,11 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Routes, Music, testing::ValuesIn(kRoutes), [](const aut
 
 TEST_P(Music, IntelligentModePlaysTheBandSong) {
   play(songs::bandSong(), "GAME /I:5 C:\\SONG.MID");
-  const bool interrupts = GetParam().interrupts;
-  EXPECT_NE(console.find(interrupts ? "interrupts on IRQ 5" : "polling"), std::string::npos) << console;
-  EXPECT_EQ(compareIntelligentMode(
-                parse(songs::bandSong()), playedMessages(midi), [this](pc::Nanos t) { return tickAt(t); }, !interrupts),
-            "");
+  EXPECT_NE(console.find(GetParam().interrupts ? "interrupts on IRQ 5" : "polling"), std::string::npos) << console;
+  EXPECT_EQ(compareIntelligentMode(parse(songs::bandSong()), playedMessages(midi), tickAtOf(), wireTime()), "");
 }
 
 TEST_P(Music, UartModePlaysTheBandSong) {
@@ -88,7 +96,20 @@ TEST_P(Music, UartModePlaysTheBandSong) {
             "");
 }
 
-// Polling is the same on every route: one route per memory manager.
+// Where PELLAR gives no interrupts the player polls, and the clock runs on while it answers
+// the tracks' requests one after the other.
+class MusicWithoutInterrupts : public Music {};
+INSTANTIATE_TEST_SUITE_P(Routes, MusicWithoutInterrupts, testing::ValuesIn(kWithoutInterrupts),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(MusicWithoutInterrupts, PolledTracksStayInStep) {
+  const std::vector<uint8_t> song = songs::chordSong();
+  play(song, "GAME /I:5 C:\\SONG.MID");
+  EXPECT_NE(console.find("polling"), std::string::npos) << console;
+  EXPECT_EQ(compareIntelligentMode(parse(song), playedMessages(midi), tickAtOf(), wireTime()), "");
+}
+
+// A player that polls where PELLAR gives interrupts, on one route per memory manager.
 class PolledMusic : public Music {};
 INSTANTIATE_TEST_SUITE_P(Routes, PolledMusic, testing::Values(kRoutes[0], kRoutes[5]),
                          [](const auto& info) { return info.param.name; });
@@ -96,9 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Routes, PolledMusic, testing::Values(kRoutes[0], kRoute
 TEST_P(PolledMusic, IntelligentModeByPollingPlaysTheSingleTrackSong) {
   play(songs::singleTrackSong(), "GAME C:\\SONG.MID");
   EXPECT_NE(console.find("polling"), std::string::npos) << console;
-  EXPECT_EQ(compareIntelligentMode(
-                parse(songs::singleTrackSong()), playedMessages(midi), [this](pc::Nanos t) { return tickAt(t); }, true),
-            "");
+  EXPECT_EQ(compareIntelligentMode(parse(songs::singleTrackSong()), playedMessages(midi), tickAtOf(), wireTime()), "");
 }
 
 }  // namespace

@@ -85,6 +85,57 @@ TEST_F(OutputLayer, SysExDelaysHoldBackOutputAndDropShortMt32Messages) {
   }
 }
 
+// A SysEx message of `size` bytes in all, F0h and F7h included, whose bytes after F0h begin
+// with `head`; the rest counts up.
+Bytes longSysex(size_t size, const Bytes& head = {}) {
+  Bytes b{0xF0};
+  b.insert(b.end(), head.begin(), head.end());
+  while (b.size() < size - 1) b.push_back(uint8_t(b.size() * 7 & 0x7F));
+  b.push_back(0xF7);
+  return b;
+}
+
+// Beyond its first block of 1024 a message is timed by its length alone, up to the longest
+// delay the field holds.
+TEST_F(OutputLayer, SysExDelaysOfMessagesLongerThanABlock) {
+  init(OutputMpu, 1);
+  const Bytes mt32Reset = {0x41, 0x10, 0x16, 0x12, 0x7F};
+  const DelayCase cases[] = {
+      {"two blocks and a tail", longSysex(3000), true, 3000 * 2 + 8},
+      {"an odd length rounds down", longSysex(2049), true, 2048 * 2 + 8},
+      {"exactly one block and F7h", longSysex(1025), true, 1024 * 2 + 8},
+      {"byte 5 of 7Fh counts only in the first block", longSysex(1500, mt32Reset), true, 1500 * 2 + 8},
+      {"an MT-32 message of many blocks is not dropped", longSysex(5000, {0x41, 0x10, 0x16}), true, 5000 * 2 + 8},
+      {"the longest delay that fits", longSysex(32763), true, 32762 * 2 + 8},
+      {"longer: held at the longest", longSysex(32764), true, 0xFFFF},
+      {"far longer", longSysex(70001), true, 0xFFFF},
+  };
+  for (const DelayCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    d.set(kSysexDelay, 0);
+    raw(c.message);
+    EXPECT_EQ(midi.take(), c.message);
+    EXPECT_EQ(d.get(kSysexDelay), c.delay);
+  }
+}
+
+TEST_F(OutputLayer, TheBlockCountOfAVeryLongMessageStopsAtItsLargest) {
+  init(OutputMpu, 1);
+  raw({0xF0});
+  d.set(kSysexBlocksSent, 0xFFFE);  // 64 MiB sent already
+  const Bytes blocks(1023 + 1024, 0x55);
+  raw(blocks);
+  EXPECT_EQ(d.get(kSysexBlocksSent), 0xFFFF);
+  // A tail that would be a short MT-32 message at the head of a message.
+  const Bytes tail = {0x00, 0x41, 0x10, 0x16, 0x12, 0x7F, 0xF7};
+  raw(tail);
+  Bytes want{0xF0};
+  want.insert(want.end(), blocks.begin(), blocks.end());
+  want.insert(want.end(), tail.begin(), tail.end());
+  EXPECT_EQ(midi.take(), want) << "the tail is not dropped";
+  EXPECT_EQ(d.get(kSysexDelay), 0xFFFF) << "nor taken for an MT-32 reset";
+}
+
 TEST_F(OutputLayer, WithoutSysExDelaysNothingIsDroppedOrDelayed) {
   ASSERT_EQ(d.get(kSysexDelay), 0);
   for (const Bytes& message : {Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x7F, 0xF7}, Bytes{0xF0, 0x41, 0x10, 0x16, 0xF7}}) {

@@ -323,6 +323,50 @@ TEST_F(ExecHookTest, OtherDosCallsPassUntouched) {
   EXPECT_EQ(config().get(cfg::kProgramHostIrq), 0);
 }
 
+// Load without executing (4B01h) and load overlay (4B03h) start no program: PELLAR passes
+// them on as they came and decides nothing, even for a program of its table.
+TEST_F(ExecHookTest, LoadAndLoadOverlayPassUntouched) {
+  // A handler in front of DOS, under PELLAR, sees each call as the program made it.
+  std::vector<Regs> reached;
+  const FarPtr dos = m.vector(0x21);
+  m.setVector(0x21, m.placeEntry(FarPtr(0xD000, 0), [&](Regs& r) {
+    reached.push_back(r);
+    m.callInterrupt(dos, r);
+  }));
+  ASSERT_TRUE(install());
+  m.mem().writez(FarPtr(0x7000, 0), "Z:\\GAME.EXE");
+  for (uint16_t ax : {0x4B01, 0x4B03}) {
+    SCOPED_TRACE(testing::Message() << std::hex << ax);
+    config().set(cfg::kProgramHostIrq, 0);
+    m.out(0xA1, uint8_t(m.in(0xA1) | 0x01));
+    reached.clear();
+    Regs r;
+    r.ax = ax;
+    r.ds = r.es = 0x7000;
+    r.dx = 0;
+    r.bx = 0x100;
+    r.cx = 0x1234;
+    r.si = 0x5678;
+    r.di = 0x9ABC;
+    m.intr(0x21, r);
+    ASSERT_EQ(reached.size(), 1u);
+    const Regs& passed = reached[0];
+    EXPECT_EQ(passed.eax, uint32_t(ax));
+    EXPECT_EQ(passed.ebx, 0x100u);
+    EXPECT_EQ(passed.ecx, 0x1234u);
+    EXPECT_EQ(passed.edx, 0u);
+    EXPECT_EQ(passed.esi, 0x5678u);
+    EXPECT_EQ(passed.edi, 0x9ABCu);
+    EXPECT_EQ(passed.ds, 0x7000);
+    EXPECT_EQ(passed.es, 0x7000);
+    EXPECT_TRUE(r.cf()) << "DOS's answer comes back";
+    EXPECT_EQ(r.ax, 1) << "invalid function";
+    EXPECT_EQ(config().get(cfg::kProgramHostIrq), 0) << "no decision for the program named";
+    EXPECT_TRUE(m.in(0xA1) & 0x01) << "the clock stays off";
+    EXPECT_FALSE(data().get(mpu::kHostIrqEnabled));
+  }
+}
+
 TEST(NameHash, IsTheSameForBothCases) {
   EXPECT_EQ(NameHash("abc"), 0xFC42);
   EXPECT_EQ(NameHash("ABC"), 0xFC42);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -61,22 +62,25 @@ class EmulatedClock {
         }
     if (!changes_.count(0)) changes_[0] = 120;
   }
-  int64_t period(uint32_t clock) const {
+  // The exact length of the clock after clock `clock`, in ticks: 4096 x 60 / (timebase x tempo).
+  double exactPeriod(uint32_t clock) const {
     // A change at clock c applies from the clock after it.
     auto it = changes_.upper_bound(clock == 0 ? 0 : clock - 1);
     uint8_t bpm = std::prev(it)->second;
-    return 58000 / ((timebase_ / 4) * bpm);
+    return 4096.0 * 60 / (double(timebase_) * bpm);
   }
-  // Ticks from clock 0 to clock c.
+  // The same in whole ticks, rounded up.
+  int64_t period(uint32_t clock) const { return int64_t(std::ceil(exactPeriod(clock))); }
+  // Ticks from clock 0 to clock c: the whole ticks of the exact time.
   int64_t ticksTo(uint32_t c) {
-    while (ticks_.size() <= c) ticks_.push_back(ticks_.back() + period(uint32_t(ticks_.size() - 1)));
-    return ticks_[c];
+    while (times_.size() <= c) times_.push_back(times_.back() + exactPeriod(uint32_t(times_.size() - 1)));
+    return int64_t(std::floor(times_[c] + 1e-6));
   }
 
  private:
   uint16_t timebase_;
   std::map<uint32_t, uint8_t> changes_;
-  std::vector<int64_t> ticks_{0};
+  std::vector<double> times_{0};
 };
 
 std::string hex(const Bytes& b) {
@@ -117,8 +121,7 @@ std::vector<PlayedMessage> playedMessages(const pc::StandardMidiFile& recorded) 
 int64_t idealTick(pc::Nanos t) { return t * 4096 / pc::kSecond; }
 
 std::string compareIntelligentMode(const pc::StandardMidiFile& song, const std::vector<PlayedMessage>& played,
-                                   const TickAt& tickAt, bool polled) {
-  const int streamsApartBy = polled ? 3 : 0, clocksOff = polled ? 2 : 1;
+                                   const TickAt& tickAt, pc::Nanos byteTime) {
   const uint16_t timebase = nearestTimebase(song.ticksPerQuarter);
   const std::vector<SongEvent> want = songEvents(song, timebase);
 
@@ -146,6 +149,12 @@ std::string compareIntelligentMode(const pc::StandardMidiFile& song, const std::
     });
   if (stops != tracks) return std::to_string(stops) + " MIDI stops, one per track expected";
 
+  // The tick by which the device had taken each message's bytes after the one before it.
+  std::map<const PlayedMessage*, int64_t> deviceReady;
+  for (size_t i = 0; i < music.size(); ++i)
+    deviceReady[music[i]] =
+        i == 0 ? INT64_MIN : tickAt(music[i - 1]->time + pc::Nanos(music[i]->bytes.size()) * byteTime);
+
   std::array<std::vector<const SongEvent*>, 17> wantBy;
   std::array<std::vector<const PlayedMessage*>, 17> gotBy;
   for (const SongEvent& e : want) wantBy[size_t(stream(e.bytes))].push_back(&e);
@@ -170,39 +179,35 @@ std::string compareIntelligentMode(const pc::StandardMidiFile& song, const std::
     }
   }
   if (timed.empty()) return "";
-  auto median = [](std::vector<int64_t> v) {
-    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
-  // The offset each event is measured from: the one most events share, or the one most
-  // events of its stream share when streams may start apart.
-  std::array<int64_t, 17> offsetOf{};
-  {
-    std::vector<int64_t> all;
-    std::array<std::vector<int64_t>, 17> byStream;
-    for (const Timed& t : timed) {
-      all.push_back(t.offset);
-      byStream[size_t(stream(t.e->bytes))].push_back(t.offset);
-    }
-    const int64_t common = median(all);
-    int64_t low = INT64_MAX, high = INT64_MIN;
-    for (size_t s = 0; s < byStream.size(); ++s) {
-      offsetOf[s] = common;
-      if (streamsApartBy == 0 || byStream[s].empty()) continue;
-      offsetOf[s] = median(byStream[s]);
-      low = std::min(low, offsetOf[s]);
-      high = std::max(high, offsetOf[s]);
-    }
-    if (streamsApartBy > 0 && high - low > streamsApartBy * clock.period(0))
-      return "the channels start " + std::to_string(high - low) + " ticks apart";
+  // The offset each event is measured from: the one most events share that did not wait for
+  // the device.
+  std::vector<int64_t> offsets, free;
+  for (const Timed& t : timed) {
+    offsets.push_back(t.offset);
+    if (tickAt(t.p->time) > deviceReady[t.p] + clock.period(t.e->clock)) free.push_back(t.offset);
   }
+  if (!free.empty()) offsets = free;
+  std::nth_element(offsets.begin(), offsets.begin() + long(offsets.size() / 2), offsets.end());
+  const int64_t common = offsets[offsets.size() / 2];
   for (const Timed& t : timed) {
     const int64_t period = clock.period(t.e->clock);
-    const int64_t off = t.offset - offsetOf[size_t(stream(t.e->bytes))];
-    if (std::llabs(off) > clocksOff * period)
+    const int64_t off = t.offset - common;
+    // Later only while the device was taking what went before.
+    const bool heldByTheDevice = off > 0 && tickAt(t.p->time) <= deviceReady[t.p] + period;
+    if (off < -period || (off > period && !heldByTheDevice))
       return hex(t.e->bytes) + " at MPU clock " + std::to_string(t.e->clock) + " came " + std::to_string(off) +
              " ticks off (one clock is " + std::to_string(period) + ")";
   }
+  // The length of the song, from its first event to its last, against its tempo map: within
+  // 0.1 %, beyond the clock that each of the two may be off.
+  const auto [first, last] = std::minmax_element(timed.begin(), timed.end(),
+                                                 [](const Timed& a, const Timed& b) { return a.e->time < b.e->time; });
+  const double mapped = double(last->e->time - first->e->time) * 4096 / pc::kSecond;
+  const double playedTicks = double(tickAt(last->p->time) - tickAt(first->p->time));
+  const double clocks = double(clock.period(first->e->clock) + clock.period(last->e->clock));
+  if (std::abs(playedTicks - mapped) > mapped * 0.001 + clocks)
+    return "the song lasted " + std::to_string(int64_t(playedTicks)) + " ticks, its tempo map " +
+           std::to_string(int64_t(mapped)) + " ticks";
   return "";
 }
 

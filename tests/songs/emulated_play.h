@@ -3,16 +3,17 @@
 //
 // In intelligent mode the emulator does the timing. The file's ticks become MPU clocks as
 // MPUPLAY converts them (scaled to the nearest MPU timebase); an event at MPU clock c goes
-// out when the emulated clock reaches c, and the clock advances by whole ticks of the 4096 Hz
-// clock, 58000 / (timebase / 4 x tempo) of them per MPU clock, a tempo change taking effect
-// with the clock after the one it falls on. Around the song the emulator sends its display message
-// at installation, All Notes Off on the 16 channels when play is cleared (B8h) and stopped,
-// and MIDI stop (FCh) at the end of each track. The events are compared channel by channel
-// (SysEx messages apart), as tracks that meet at one clock go out in the emulator's order; the
-// time of each is checked in ticks of the clock that played it, within one MPU clock, after
-// the constant offset that most events share. On a slow device the ticks during a burst of
-// output are lost, as they are in the clock interrupt's waits; counting the ticks that came
-// keeps the check to the emulator's timing.
+// out when the emulated clock reaches c, and clock c falls on the whole tick of the 4096 Hz
+// clock at or before the sum of the exact periods before it, 4096 x 60 / (timebase x tempo)
+// ticks each, a tempo change taking effect with the clock after the one it falls on. Around
+// the song the emulator sends its display message at installation, All Notes Off on the 16
+// channels when play is cleared (B8h) and stopped, and MIDI stop (FCh) at the end of each
+// track. The events are compared channel by channel (SysEx messages apart), as tracks that
+// meet at one clock go out in the emulator's order; the time of each is checked in ticks of
+// the clock that played it, within one MPU clock, after the constant offset that most events
+// share. On a slow device the ticks during a burst of output are lost, as they are in the
+// clock interrupt's waits; counting the ticks that came keeps the check to the emulator's
+// timing.
 //
 // In UART mode the player does the timing: each event is due at its file time and goes out as
 // fast as the device takes bytes; it must be within one of the song's ticks of that.
@@ -45,13 +46,13 @@ int64_t idealTick(pc::Nanos t);
 
 // Empty when `played` (everything the output received from PELLAR's installation on) is the
 // song as the emulator plays it in intelligent mode; else what differs first. Each event must
-// come within one MPU clock of its place, all sharing one offset. A player that polls
-// (`polled`) instead of taking interrupts lets the emulated clock run on while it answers the
-// requests of the tracks one after the other, so at the start of a song the tracks may slip a
-// clock or two apart: then each channel has its own offset, the offsets may differ by three
-// clocks, and an event may be two clocks off.
+// come within one MPU clock of its place, all sharing one offset, whether the player takes
+// interrupts or polls; later only while the device was still taking the messages before it
+// (`byteTime` per byte, 0 for one that takes them at once). From its first event to its last
+// the song must last as long as its tempo map says, within 0.1 % (and the clock each of the
+// two may be off).
 std::string compareIntelligentMode(const pc::StandardMidiFile& song, const std::vector<PlayedMessage>& played,
-                                   const TickAt& tickAt, bool polled = false);
+                                   const TickAt& tickAt, pc::Nanos byteTime = 0);
 
 // The same for UART mode, where the player did the timing; `byteTime` is the time the device
 // takes per byte (0 for one with a FIFO): each event must go out within one of the song's

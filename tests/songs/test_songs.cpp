@@ -104,6 +104,30 @@ std::vector<uint8_t> bandSong(int rounds) {
   return standardMidiFile(1, q, {tempo.finish(end), piano.finish(end), bass.finish(end), drums.finish(end)});
 }
 
+std::vector<uint8_t> chordSong() {
+  constexpr uint32_t q = 192, beats = 32, end = beats * q;
+  TrackWriter tempo, piano, bass, drums;
+  tempo.tempo(0, 250000);  // 240 bpm
+  piano.channel(0, {0xC0, 0x00});
+  bass.channel(0, {0xC1, 0x21});
+  drums.channel(0, {0xC9, 0x00});
+  for (uint32_t beat = 0; beat < beats; ++beat) {
+    const uint32_t t = beat * q;
+    for (uint8_t note : {36, 38, 42, 46, 49}) {
+      drums.channel(t, {0x99, note, 0x64});
+      drums.channel(t + q / 4, {0x89, note, 0x00});
+    }
+    for (uint32_t half : {0u, q / 2})
+      for (uint8_t note : {60, 64, 67}) {
+        piano.channel(t + half, {0x90, uint8_t(note + beat % 4), 0x50});
+        piano.channel(t + half + q / 2 - 1, {0x90, uint8_t(note + beat % 4), 0x00});
+      }
+    bass.channel(t, {0x91, uint8_t(36 + beat % 4 * 2), 0x60});
+    bass.channel(t + q - 8, {0x81, uint8_t(36 + beat % 4 * 2), 0x40});
+  }
+  return standardMidiFile(1, q, {tempo.finish(end), piano.finish(end), bass.finish(end), drums.finish(end)});
+}
+
 std::vector<uint8_t> singleTrackSong() {
   constexpr uint32_t q = 96;
   TrackWriter w;

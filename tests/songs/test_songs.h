@@ -36,6 +36,10 @@ std::vector<uint8_t> standardMidiFile(uint16_t format, uint16_t division,
 // velocity 0 under running status. With more rounds the eight bars (with their tempo changes
 // and the reverb SysEx) come again that many times.
 std::vector<uint8_t> bandSong(int rounds = 1);
+// Format 1, 192 ticks per quarter note at 240 bpm, eight seconds: chords in three tracks that
+// fall together on every beat (five drums, three piano notes, a bass note), so that a player
+// answers many requests of one clock one after the other.
+std::vector<uint8_t> chordSong();
 // Format 0, 96 ticks per quarter note, about four seconds: three channels in one track, a
 // tempo change, a SysEx in the middle, running status.
 std::vector<uint8_t> singleTrackSong();

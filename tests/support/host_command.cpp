@@ -16,6 +16,8 @@ HostRun runHost(const std::string& command) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+std::filesystem::path builtExecutable(std::string_view name) { return std::filesystem::path(ORDANE_BIN_DIR) / name; }
+
 std::string shellQuoted(std::string_view s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -2,6 +2,7 @@
 // with standard output and standard error together.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ struct HostRun {
 };
 
 HostRun runHost(const std::string& command);
+// An executable of this build (`name` in its bin directory), by its absolute path.
+std::filesystem::path builtExecutable(std::string_view name);
 // `s` as one word for the shell, whatever it holds.
 std::string shellQuoted(std::string_view s);
 

@@ -1,6 +1,5 @@
 #include "tests/support/real_code.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -8,8 +7,7 @@
 namespace ordane::test {
 
 std::filesystem::path realProgram(const std::string& name) {
-  const char* dir = std::getenv("ORDANE_REAL");
-  return std::filesystem::path(dir ? dir : ORDANE_REAL_DIR) / name;
+  return std::filesystem::path(ORDANE_REAL_DIR) / name;
 }
 
 std::vector<uint8_t> readRealProgram(const std::string& name) {
