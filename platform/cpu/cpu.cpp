@@ -32,8 +32,7 @@ struct Nesting {
   bool executing;
   bool outer;
   Regs saved;
-  Nesting(Cpu::Engine& engine, bool wasExecuting, bool nested)
-      : e(engine), executing(wasExecuting), outer(nested) {
+  Nesting(Cpu::Engine& engine, bool wasExecuting, bool nested) : e(engine), executing(wasExecuting), outer(nested) {
     if (outer) saved = e.read();
   }
   ~Nesting() {

@@ -101,7 +101,8 @@ Cpu::Engine::Engine(Cpu& c, Machine& machine) : cpu(c), m(machine) {
     if (e) engineError("hook", e);
   }
   FarPtr stub(kCpuSeg, kCpuReturnStub);
-  m.placeEntry(stub, [](Regs&) {}, 0, EntryKind::Far);
+  m.placeEntry(
+      stub, [](Regs&) {}, 0, EntryKind::Far);
   returnStub = stub.linear();
 }
 

@@ -71,16 +71,16 @@ struct Cpu::Engine {
   uc_hook hooks[6] = {};
   uint32_t returnStub = 0;  // linear address of the stub native callers' calls return to
 
-  uint64_t count = 0;                 // instructions executed
-  uint64_t stopAt = ~uint64_t(0);     // the run stops before the instruction that would pass it
-  uint64_t accounted = 0;             // instructions already turned into time
-  uint64_t nanoRemainder = 0;         // of count * 1e9 / rate
-  uint32_t stopLinear = 0;            // where the code hook stopped the run
-  bool sliceEnded = false;            // the code hook stopped the run
-  bool refusedInstruction = false;    // the engine stopped on an instruction it does not run
-  uint32_t unmappedAddress = 0;       // the last access past the end of memory
+  uint64_t count = 0;               // instructions executed
+  uint64_t stopAt = ~uint64_t(0);   // the run stops before the instruction that would pass it
+  uint64_t accounted = 0;           // instructions already turned into time
+  uint64_t nanoRemainder = 0;       // of count * 1e9 / rate
+  uint32_t stopLinear = 0;          // where the code hook stopped the run
+  bool sliceEnded = false;          // the code hook stopped the run
+  bool refusedInstruction = false;  // the engine stopped on an instruction it does not run
+  uint32_t unmappedAddress = 0;     // the last access past the end of memory
   std::exception_ptr pending;
-  Nanos ifClearSince = -1;            // stepped: since when real code has run with IF clear
+  Nanos ifClearSince = -1;  // stepped: since when real code has run with IF clear
   std::chrono::steady_clock::time_point paceMark{};
 };
 

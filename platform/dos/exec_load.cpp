@@ -12,7 +12,7 @@ using namespace doslayout;
 
 namespace {
 
-constexpr uint32_t kMaxProgramFile = 0xA0000;  // no larger file fits in conventional memory
+constexpr uint32_t kMaxProgramFile = 0xA0000;    // no larger file fits in conventional memory
 constexpr uint16_t kTransferParagraphs = 0x100;  // 4 KiB at a time
 
 std::string fileNameOf(std::string_view dosPath) {

@@ -16,11 +16,11 @@ namespace pc {
 
 struct FoundProgram {
   enum class Kind { HostProcess, BuiltIn, Real } kind = Kind::BuiltIn;
-  std::string dosPath;                          // canonical, for the environment and the block's name
-  const ProgramInfo* builtIn = nullptr;         // BuiltIn
-  std::optional<DosFiles::HostProgram> host;    // HostProcess
-  std::vector<uint8_t> bytes;                   // Real: the whole file
-  image::Plan plan;                             // Real
+  std::string dosPath;                        // canonical, for the environment and the block's name
+  const ProgramInfo* builtIn = nullptr;       // BuiltIn
+  std::optional<DosFiles::HostProgram> host;  // HostProcess
+  std::vector<uint8_t> bytes;                 // Real: the whole file
+  image::Plan plan;                           // Real
 };
 
 // The rule, in this order: on the drive of the built-in programs, the built-in of the file's

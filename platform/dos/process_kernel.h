@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/dos/call_trace.h"
-#include "platform/dos/dos_interface.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_interface.h"
 #include "platform/dos/files.h"
 #include "platform/dos/layout.h"
 

@@ -253,8 +253,8 @@ namespace {
 // The ports that interrupt handlers touch on every tick, and the keyboard controller's, which
 // a program reads while it waits for keys: none of them is work with a device.
 bool housekeepingPort(uint16_t port) {
-  return port == 0x20 || port == 0x21 || port == 0xA0 || port == 0xA1 || port == 0x70 || port == 0x71 ||
-         port == 0x60 || port == 0x64;
+  return port == 0x20 || port == 0x21 || port == 0xA0 || port == 0xA1 || port == 0x70 || port == 0x71 || port == 0x60 ||
+         port == 0x64;
 }
 }  // namespace
 

@@ -79,8 +79,7 @@ void restore(const fs::path& dir, const Tree& tree) {
 class VolkitStopped : public testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("ORDANE_BIN");
-    exe = fs::path(bin ? bin : "build/bin") / "ordane-pc";
+    exe = ordane::test::builtExecutable("ordane-pc");
     ASSERT_TRUE(fs::exists(exe)) << exe;
     if (runHost("strace -f -qq -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
     fs::path base = work.path() / "base";

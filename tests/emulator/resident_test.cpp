@@ -335,6 +335,8 @@ TEST_F(ExecHookTest, LoadAndLoadOverlayPassUntouched) {
   }));
   ASSERT_TRUE(install());
   m.mem().writez(FarPtr(0x7000, 0), "Z:\\GAME.EXE");
+  m.mem().ww(FarPtr(0x7000, 0x100), 0x8000);  // 4B03h: load segment and relocation factor
+  m.mem().ww(FarPtr(0x7000, 0x102), 0x8000);
   for (uint16_t ax : {0x4B01, 0x4B03}) {
     SCOPED_TRACE(testing::Message() << std::hex << ax);
     config().set(cfg::kProgramHostIrq, 0);
@@ -348,6 +350,8 @@ TEST_F(ExecHookTest, LoadAndLoadOverlayPassUntouched) {
     r.cx = 0x1234;
     r.si = 0x5678;
     r.di = 0x9ABC;
+    Regs straight = r;
+    m.callInterrupt(dos, straight);
     m.intr(0x21, r);
     ASSERT_EQ(reached.size(), 1u);
     const Regs& passed = reached[0];
@@ -359,8 +363,8 @@ TEST_F(ExecHookTest, LoadAndLoadOverlayPassUntouched) {
     EXPECT_EQ(passed.edi, 0x9ABCu);
     EXPECT_EQ(passed.ds, 0x7000);
     EXPECT_EQ(passed.es, 0x7000);
-    EXPECT_TRUE(r.cf()) << "DOS's answer comes back";
-    EXPECT_EQ(r.ax, 1) << "invalid function";
+    EXPECT_EQ(r.cf(), straight.cf()) << "DOS's answer comes back";
+    EXPECT_EQ(r.ax, straight.ax);
     EXPECT_EQ(config().get(cfg::kProgramHostIrq), 0) << "no decision for the program named";
     EXPECT_TRUE(m.in(0xA1) & 0x01) << "the clock stays off";
     EXPECT_FALSE(data().get(mpu::kHostIrqEnabled));

@@ -6,9 +6,7 @@
 
 namespace ordane::test {
 
-std::filesystem::path realProgram(const std::string& name) {
-  return std::filesystem::path(ORDANE_REAL_DIR) / name;
-}
+std::filesystem::path realProgram(const std::string& name) { return std::filesystem::path(ORDANE_REAL_DIR) / name; }
 
 std::vector<uint8_t> readRealProgram(const std::string& name) {
   std::ifstream in(realProgram(name), std::ios::binary);
