@@ -118,7 +118,7 @@ std::optional<BigDirectory> describedDirectory(std::string_view input) {
   d.records = byte();
   d.records |= uint32_t(byte()) << 8;
   d.records |= uint32_t(byte()) << 16;
-  d.records = std::min(d.records, BigDirectory::kMaxRecords);
+  d.records %= BigDirectory::kMaxRecords + 1;
   d.style = byte();
   d.longName = uint8_t(std::clamp<int>(byte(), 9, 200));
   d.damage = input;

@@ -2,7 +2,7 @@
 // that a harness whose inputs are small still reaches what only a large image holds: more
 // entries than a 16-bit count reaches, and directories larger than the 16 MiB a reader takes.
 //
-// The description follows kMagic: the number of records (24 bits, at most kMaxRecords), a byte
+// The description follows kMagic: the number of records (24 bits, modulo kMaxRecords + 1), a byte
 // of Style bits, the length of the long names, then bytes laid over the directory's records
 // from its first byte on, as damage. Files are named F000000.DAT on, in order; with the style's
 // bits every 16th record repeats the name before it in lower case (the same DOS name), every
