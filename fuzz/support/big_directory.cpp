@@ -166,7 +166,7 @@ std::string generateImage(const BigDirectory& d) {
   both16(img, 16 * kSector + 124, 1);
   both16(img, 16 * kSector + 128, uint16_t(kSector));
   putRecord(img, 16 * kSector + 156, std::string_view("\0", 1), root, rootSize, 0x02);
-  std::string end = "\xff" "CD001\1";
+  std::string end = std::string(1, '\xff') + "CD001\1";
   std::copy(end.begin(), end.end(), img.begin() + 17 * kSector);
 
   if (!inRoot) {

@@ -68,7 +68,8 @@ TEST_F(FilesHandles, TransfersStopWhereTheFilePositionWouldWrap) {
   {
     int fd = ::open((c.path() / "HUGE.BIN").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
-    bool made = ::ftruncate(fd, k4GiB + 16) == 0 && ::pwrite(fd, "0123456789ABCDEFabcdefghijklmnop", 32, k4GiB - 16) == 32;
+    bool made =
+        ::ftruncate(fd, k4GiB + 16) == 0 && ::pwrite(fd, "0123456789ABCDEFabcdefghijklmnop", 32, k4GiB - 16) == 32;
     ::close(fd);
     if (!made) GTEST_SKIP() << "no sparse file of 4 GiB here";
   }

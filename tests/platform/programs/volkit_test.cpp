@@ -188,8 +188,7 @@ TEST_F(VolkitTest, WriteFailureTakesBackFilesAndDirectoriesWritten) {
 }
 
 TEST_F(VolkitTest, AFullDiskIsToldAsSuchAndTakesBackTheInstall) {
-  ASSERT_EQ(makeZip(archive(), {{"BIN/EDIT.EXE", "program"}, {"DOC/EDIT/MANUAL.TXT", std::string(100000, 'm')}}),
-            "");
+  ASSERT_EQ(makeZip(archive(), {{"BIN/EDIT.EXE", "program"}, {"DOC/EDIT/MANUAL.TXT", std::string(100000, 'm')}}), "");
   start();
   Tree before = hostTree(c.path());
   {
