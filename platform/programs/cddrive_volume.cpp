@@ -21,6 +21,11 @@ bool validNameChar(char c) {
 
 uint16_t deviceError(uint16_t status) { return uint16_t(doserr::kFirstDeviceError + (status & dosdev::kStatusCode)); }
 
+// The order of a listing's names: their bytes compared as one block.
+bool nameBefore(const std::array<char, 11>& a, const std::array<char, 11>& b) {
+  return std::memcmp(a.data(), b.data(), a.size()) < 0;
+}
+
 }  // namespace
 
 std::optional<std::array<char, 11>> dosName(std::string_view name) {
@@ -179,7 +184,7 @@ Result<const Listing*, uint16_t> Volumes::listing(int drive, const DosEntry& dir
   // Of the records that share a DOS name the first is shown: sorted by name, stable.
   std::vector<uint32_t> order(all.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto byFcb = [&all](uint32_t a, uint32_t b) { return all[a].fcb < all[b].fcb; };
+  auto byFcb = [&all](uint32_t a, uint32_t b) { return nameBefore(all[a].fcb, all[b].fcb); };
   std::stable_sort(order.begin(), order.end(), byFcb);
   std::vector<bool> shown(all.size(), true);
   for (size_t i = 1; i < order.size(); ++i)
@@ -197,8 +202,9 @@ Result<const Listing*, uint16_t> Volumes::listing(int drive, const DosEntry& dir
 }
 
 size_t Listing::find(const std::array<char, 11>& fcb) const {
-  auto it = std::lower_bound(byName.begin(), byName.end(), fcb,
-                             [this](uint32_t i, const std::array<char, 11>& name) { return entries[i].fcb < name; });
+  auto it = std::lower_bound(byName.begin(), byName.end(), fcb, [this](uint32_t i, const std::array<char, 11>& name) {
+    return nameBefore(entries[i].fcb, name);
+  });
   return it != byName.end() && entries[*it].fcb == fcb ? *it : npos;
 }
 
