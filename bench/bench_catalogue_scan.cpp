@@ -6,7 +6,10 @@
 // that makes what the scan needs of the host and nothing more (it lists the directories the
 // scan searches, stats and reads the DOS attributes of the entries its searches find, opens
 // and reads the files it opens, each once). What the scan asks for is learnt from the DOS calls
-// of a first, untimed scan. It prints the times, the heap figures and "floor/read ratio: X".
+// of a first, untimed scan. The same calls are also made spread over as many threads as the
+// scan's DOS may use, the threaded floor, which is the limit for a scan that fetches on those
+// threads. It prints the times, the heap figures, "floor/read ratio: X" and "scan/floor
+// ratio: X" (against the threaded floor).
 // When genisoimage is there, the same media is also scanned from an ISO 9660 image made of it,
 // on drive D: through TROVELLE and the CD-ROM redirector CDDRIVE, and set against the scan of
 // the host directory ("image/directory scan ratio: X"). The last line is "scan/read ratio: X".
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cdimage/trovelle.h"
@@ -40,6 +45,7 @@
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
+#include "platform/dos/parallel_fetch.h"
 #include "platform/programs/cddrive.h"
 
 namespace fs = std::filesystem;
@@ -276,6 +282,45 @@ double Floor(const ScanWork& work, size_t& seen) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The floor's calls spread over `threads` threads (started here, as the scan's DOS starts its
+// own), each taking the next directory, entry or file as it is free.
+double ThreadedFloor(const ScanWork& work, size_t threads, size_t& seen) {
+  std::vector<const std::string*> dirs, entries, files;
+  for (const std::string& d : work.dirs) dirs.push_back(&d);
+  for (const std::string& e : work.entries) entries.push_back(&e);
+  for (const std::string& f : work.files) files.push_back(&f);
+  const size_t total = dirs.size() + entries.size() + files.size();
+  std::atomic<size_t> next{0}, counted{0};
+  auto work1 = [&] {
+    size_t n = 0;
+    char attr[32];
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < total;) {
+      if (i < files.size()) {
+        n += ReadFile(*files[i]);
+      } else if ((i -= files.size()) < dirs.size()) {
+        if (DIR* dir = ::opendir(dirs[i]->c_str())) {
+          while (::readdir(dir)) ++n;
+          ::closedir(dir);
+        }
+      } else {
+        const std::string& e = *entries[i - dirs.size()];
+        struct stat st;
+        n += ::stat(e.c_str(), &st) == 0;
+        n += ::getxattr(e.c_str(), "user.DOSATTRIB", attr, sizeof attr) > 0;
+      }
+    }
+    counted += n;
+  };
+  auto t0 = Clock::now();
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work1);
+  work1();
+  for (auto& h : helpers) h.join();
+  double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  seen = counted;
+  return seconds;
+}
+
 // The media's D: as an ISO 9660 image (in a directory of its own, beside the media); empty
 // when genisoimage is not there or fails.
 fs::path MakeImage(const Media& media) {
@@ -314,15 +359,17 @@ int main(int argc, char** argv) {
   constexpr int kRuns = 5;
   ScanWork work;
   ScanResult last = Scan(media, {}, &work);  // learns what the scan asks of the host; not timed
-  std::vector<double> scans, reads, floors, imageScans;
+  std::vector<double> scans, reads, floors, threadedFloors, imageScans;
   ScanResult fromImage;
-  size_t lines = 0, seen = 0;
+  size_t lines = 0, seen = 0, seenThreaded = 0;
+  const size_t threads = pc::fshost::ParallelFetch::threads();
   const fs::path image = MakeImage(media);
   for (int i = 0; i < kRuns; ++i) {
     last = Scan(media);
     scans.push_back(last.seconds);
     reads.push_back(HostRead(work, lines));
     floors.push_back(Floor(work, seen));
+    threadedFloors.push_back(ThreadedFloor(work, threads, seenThreaded));
     if (!image.empty()) {
       fromImage = Scan(media, image);
       imageScans.push_back(fromImage.seconds);
@@ -347,6 +394,8 @@ int main(int argc, char** argv) {
       "the floor: lists the %zu directories the scan searches, stats and reads the DOS attribute of the %zu entries "
       "its searches find, opens and reads the %zu files, once each\n",
       work.dirs.size(), work.entries.size(), work.files.size());
+  std::printf("the threaded floor: the floor's calls spread over %zu threads, as many as the scan's DOS may use\n",
+              threads);
   auto show = [](const char* what, const std::vector<double>& v) {
     Spread s = SpreadOf(v);
     std::printf("%s (min/median/max of %zu): %.2f / %.2f / %.2f ms\n", what, v.size(), s.min * 1e3, s.median * 1e3,
@@ -355,7 +404,9 @@ int main(int argc, char** argv) {
   show("scan", scans);
   show("plain host read", reads);
   show("floor", floors);
+  show("threaded floor", threadedFloors);
   const double scan = SpreadOf(scans).median, read = SpreadOf(reads).median, floor = SpreadOf(floors).median;
+  const double threadedFloor = SpreadOf(threadedFloors).median;
   if (imageScans.empty()) {
     std::printf("scan from an image: skipped, genisoimage is not installed\n");
   } else {
@@ -365,7 +416,9 @@ int main(int argc, char** argv) {
     std::printf("image/directory scan ratio: %.2f\n", scan > 0 ? SpreadOf(imageScans).median / scan : 0.0);
   }
   std::printf("floor/read ratio: %.2f\n", read > 0 ? floor / read : 0.0);
+  std::printf("scan/floor ratio: %.2f\n", threadedFloor > 0 ? scan / threadedFloor : 0.0);
   std::printf("scan/read ratio: %.2f\n", read > 0 ? scan / read : 0.0);
   bool imageOk = imageScans.empty() || (fromImage.exitCode == 0 && fromImage.packages == last.packages);
-  return last.exitCode == 0 && last.packages == kGroups * kPerGroup && seen > 0 && imageOk ? 0 : 1;
+  return last.exitCode == 0 && last.packages == kGroups * kPerGroup && seen > 0 && seenThreaded == seen && imageOk ? 0
+                                                                                                                   : 1;
 }

@@ -12,11 +12,14 @@ using pc::Regs;
 using namespace pc::dosdev;
 
 uint32_t toRedBook(uint32_t sectors) {
-  uint32_t n = sectors + 150;  // the two-second lead-in
-  uint32_t minute = n / 4500;  // 60 seconds of 75 frames
-  uint32_t second = (n % 4500) / 75;
-  uint32_t frame = n % 75;
-  return frame | (second << 8) | ((minute & 0xFF) << 16);
+  uint64_t n = uint64_t(sectors) + 150;  // the two-second lead-in
+  uint64_t minute = n / 4500;            // 60 seconds of 75 frames
+  // The minute is a byte: a volume of 256 minutes or more (about 2.2 GiB) ends, for a program
+  // that asks, at the last address a byte can tell, not at one that has wrapped round.
+  if (minute > 0xFF) return 74 | (59 << 8) | (0xFF << 16);
+  uint32_t second = uint32_t(n % 4500) / 75;
+  uint32_t frame = uint32_t(n % 75);
+  return frame | (second << 8) | (uint32_t(minute) << 16);
 }
 
 void placeDriver(Machine& m, uint16_t seg, uint16_t psp) {

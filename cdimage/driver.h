@@ -10,7 +10,8 @@
 namespace trovelle {
 
 // The lead-out address of a volume in Red Book form, packed as the driver stores it: frame in
-// the low byte, then second, minute and 0.
+// the low byte, then second, minute and 0; 255:59:74 for a volume longer than a byte of
+// minutes tells.
 uint32_t toRedBook(uint32_t sectors);
 
 // Writes the device header (unlinked, no units), zeroed driver variables and the entry stubs

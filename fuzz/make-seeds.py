@@ -108,6 +108,19 @@ put("cdread_image", "high-sierra", image(2048, True))
 for block in (512, 2048):
     put("cddrive_image", "iso-%d" % block, image(block))
 put("cddrive_image", "high-sierra", image(2048, True))
+
+
+# Described images with one large directory (fuzz/support/big_directory.h): records, style,
+# long-name length, then damage laid over the directory's records.
+def big(records, style=0, long_name=0, damage=b""):
+    return b"BIG!" + struct.pack("<I", records)[:3] + bytes([style, long_name]) + damage
+
+
+put("cddrive_image", "big-65600", big(65600))
+put("cddrive_image", "big-every-style", big(70000, 0x0F, 40))
+put("cddrive_image", "big-root", big(65540, 0x10 | 0x01))
+put("cddrive_image", "big-past-16-mib", big(250000, 0x02, 200))
+put("cddrive_image", "big-damaged", big(66000, 0x04, 0, b"\x22\x00" + bytes(32) + b"\xff" * 8))
 put("iso_volume", "high-sierra", image(2048, True)[:2048] + image(2048, True)[2 * 2048:3 * 2048])
 put("cdread_image", "many-files", image(512, False, 40))
 # The root taking in the subdirectory's sector, and a volume that ends before the subdirectory.

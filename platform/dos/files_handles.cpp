@@ -29,6 +29,13 @@ uint16_t hostError(int e) {
   }
 }
 
+// The host's ways of saying that the disk is full: no space, the user's quota, the largest file
+// the process may write.
+bool diskFull(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
+
+// The last byte a DOS file can hold lies below this position.
+constexpr uint32_t kMaxFilePosition = 0xFFFFFFFF;
+
 // Installs a filled entry under a new handle; AX = the handle.
 void bind(DosFiles::State& s, Regs& r, int handle, int index, OpenFile f) {
   f.refs = 1;
@@ -208,7 +215,8 @@ void readHandle(DosFiles::State& s, Regs& r) {
       s.m.mem().write(buffer.linear(), {reinterpret_cast<const uint8_t*>(f.programFile.data()) + f.pos, n});
     }
   } else {
-    auto dst = s.m.mem().writeSpan(buffer.linear(), count);  // straight into memory, no copy
+    // Straight into memory, no copy; a host file longer than 4 GiB - 1 ends there for DOS.
+    auto dst = s.m.mem().writeSpan(buffer.linear(), std::min<uint32_t>(count, kMaxFilePosition - f.pos));
     ssize_t got = readThroughAhead(s, f, dst);
     if (got < 0) return failWith(r, kAccessDenied);
     n = uint16_t(got);
@@ -251,12 +259,24 @@ void writeHandle(DosFiles::State& s, Regs& r) {
     f.size = f.pos;
     r.ax = 0;
   } else {
-    auto bytes = s.m.mem().span(buffer.linear(), count);
-    ssize_t put = ::pwrite(f.fd.get(), bytes.data(), bytes.size(), off_t(f.pos));
-    if (put < 0) return failWith(r, kAccessDenied);
+    // A DOS file ends at 4 GiB - 1: what lies beyond is not written, as on a full disk.
+    auto bytes = s.m.mem().span(buffer.linear(), std::min<uint32_t>(count, kMaxFilePosition - f.pos));
+    size_t put = 0;
+    while (put < bytes.size()) {
+      ssize_t n = ::pwrite(f.fd.get(), bytes.data() + put, bytes.size() - put, off_t(f.pos + put));
+      if (n > 0) {
+        put += size_t(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n == 0 || diskFull(errno) || put > 0) {
+        break;  // DOS tells a full disk by the count: fewer bytes than asked, CF clear
+      } else {
+        return failWith(r, kAccessDenied);
+      }
+    }
     f.pos += uint32_t(put);
     f.size = std::max(f.size, f.pos);
-    r.ax = uint16_t(put);  // fewer than asked: the disk is full
+    r.ax = uint16_t(put);
   }
   f.info &= uint16_t(~dosinfo::kNotWritten);
   syncSftEntry(s, size_t(i));

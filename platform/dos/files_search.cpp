@@ -1,9 +1,11 @@
 // INT 21h searches: 4Eh find first and 4Fh find next into the disk transfer area (1Ah, 2Fh).
 //
 // The first 21 bytes of the DTA hold the search: drive (1 = A:), the 11-byte template, the
-// attribute mask, the index of the next entry, the number of the directory in the table of
-// searched directories, and a check word. Everything needed to continue lives there, so a
-// copied or moved DTA continues where it was; a DTA that was never filled by 4Eh gives 18.
+// attribute mask, the index of the next entry (32 bits, its low word where DOS keeps the
+// number of the entry), the number of the directory in the table of searched directories, and
+// a check word. Everything needed to continue lives there, so a copied or moved DTA continues
+// where it was; a DTA that was never filled by 4Eh gives 18. A host directory may hold more
+// entries than a FAT directory's 65,536: the index is wide enough for any of them.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -23,19 +25,21 @@ constexpr uint16_t kDtaDrive = 0x00;
 constexpr uint16_t kDtaTemplate = 0x01;
 constexpr uint16_t kDtaMask = 0x0C;
 constexpr uint16_t kDtaIndex = 0x0D;
-constexpr uint16_t kDtaDirectory = 0x0F;
-constexpr uint16_t kDtaCheck = 0x11;
+constexpr uint16_t kDtaDirectory = 0x11;
+constexpr uint16_t kDtaCheck = 0x13;
 constexpr uint32_t kCheckMagic = 0x4F524456;
 
-// Virtual entry numbers: the label, ".", "..", then the directory's entries.
-constexpr uint16_t kLabelIndex = 0;
-constexpr uint16_t kFirstEntryIndex = 3;
+// Virtual entry numbers: the label, ".", "..", then the directory's entries; kSearchDone when
+// nothing can follow.
+constexpr uint32_t kLabelIndex = 0;
+constexpr uint32_t kFirstEntryIndex = 3;
+constexpr uint32_t kSearchDone = 0xFFFFFFFF;
 
 struct Search {
   char drive = 0;
   std::array<char, 11> tmpl{};
   uint8_t mask = 0;
-  uint16_t next = 0;
+  uint32_t next = 0;
   uint16_t directory = 0;
 };
 
@@ -46,13 +50,14 @@ struct Found {
   uint32_t size = 0;
 };
 
-constexpr uint16_t kSearchSize = kDtaCheck + 4;
+constexpr uint16_t kSearchSize = kDtaCheck + 2;
+static_assert(kSearchSize == dta::kSearchSize);
 using SearchBytes = std::array<uint8_t, kSearchSize>;
 
-uint32_t checkOf(const SearchBytes& b) {
+uint16_t checkOf(const SearchBytes& b) {
   uint32_t h = kCheckMagic;
   for (uint16_t i = 0; i < kDtaCheck; ++i) h = (h ^ b[i]) * 16777619u;
-  return h;
+  return uint16_t(h ^ (h >> 16));
 }
 
 // The search record is moved in one piece unless it wraps at its segment's end.
@@ -71,28 +76,26 @@ void storeSearch(Memory& mem, FarPtr dta, const Search& q) {
   b[kDtaDrive] = uint8_t(q.drive - 'A' + 1);
   std::copy(q.tmpl.begin(), q.tmpl.end(), b.begin() + kDtaTemplate);
   b[kDtaMask] = q.mask;
-  b[kDtaIndex] = uint8_t(q.next);
-  b[kDtaIndex + 1] = uint8_t(q.next >> 8);
+  for (uint16_t i = 0; i < 4; ++i) b[kDtaIndex + i] = uint8_t(q.next >> (8 * i));
   b[kDtaDirectory] = uint8_t(q.directory);
   b[kDtaDirectory + 1] = uint8_t(q.directory >> 8);
-  uint32_t check = checkOf(b);
-  for (uint16_t i = 0; i < 4; ++i) b[kDtaCheck + i] = uint8_t(check >> (8 * i));
+  uint16_t check = checkOf(b);
+  b[kDtaCheck] = uint8_t(check);
+  b[kDtaCheck + 1] = uint8_t(check >> 8);
   writeRecord(mem, dta, b);
 }
 
 std::optional<Search> loadSearch(const Memory& mem, FarPtr dta) {
   SearchBytes b;
   readRecord(mem, dta, b);
-  uint32_t check = uint32_t(b[kDtaCheck]) | uint32_t(b[kDtaCheck + 1]) << 8 | uint32_t(b[kDtaCheck + 2]) << 16 |
-                   uint32_t(b[kDtaCheck + 3]) << 24;
-  if (check != checkOf(b)) return std::nullopt;
+  if (uint16_t(b[kDtaCheck] | b[kDtaCheck + 1] << 8) != checkOf(b)) return std::nullopt;
   Search q;
   uint8_t d = b[kDtaDrive];
   if (d < 1 || d > 26) return std::nullopt;
   q.drive = char('A' + d - 1);
   for (uint16_t i = 0; i < 11; ++i) q.tmpl[i] = char(b[kDtaTemplate + i]);
   q.mask = b[kDtaMask];
-  q.next = uint16_t(b[kDtaIndex] | b[kDtaIndex + 1] << 8);
+  for (uint16_t i = 0; i < 4; ++i) q.next |= uint32_t(b[kDtaIndex + i]) << (8 * i);
   q.directory = uint16_t(b[kDtaDirectory] | b[kDtaDirectory + 1] << 8);
   return q;
 }
@@ -150,7 +153,7 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::St
   }
   if (labelOnly) return std::nullopt;
   while (q.next < kFirstEntryIndex) {
-    uint16_t i = q.next++;
+    uint32_t i = q.next++;
     if (walk.root || !(q.mask & dosattr::kDirectory)) continue;
     std::string name = i == 1 ? "." : "..";
     std::array<char, 11> fcb;
@@ -185,13 +188,13 @@ std::optional<Found> nextMatch(DosFiles::State& s, Search& q, const DosFiles::St
     shown = listing.find(wanted);
     size_t at = shown == fshost::Listing::npos ? end : shown;
     if (size_t(q.next - kFirstEntryIndex) <= at && at < end) {
-      q.next = uint16_t(std::min<size_t>(kFirstEntryIndex + at, 0xFFFF));
+      q.next = uint32_t(std::min<size_t>(kFirstEntryIndex + at, kSearchDone));
       end = at + 1;
     } else {
       end = 0;
     }
   }
-  while (size_t(q.next - kFirstEntryIndex) < end && q.next < 0xFFFF) {
+  while (size_t(q.next - kFirstEntryIndex) < end && q.next < kSearchDone) {
     size_t index = size_t(q.next++ - kFirstEntryIndex);
     const fshost::Entry& e = entries[index];
     if (!dosnames::matchesTemplate(q.tmpl, e.fcb)) continue;
@@ -314,7 +317,7 @@ void findFirst(DosFiles::State& s, Regs& r) {
   FarPtr dta = dtaOf(s.m);
   std::optional<Found> found = deviceFound(s, pattern);
   if (found) {
-    q.next = 0xFFFF;  // a device name is found in every directory, as the device itself; nothing follows it
+    q.next = kSearchDone;  // a device name is found in every directory, as the device itself; nothing follows it
   } else {
     // The walk goes on over the listing taken here, as long as nothing changes files.
     if (known) {

@@ -15,7 +15,8 @@ constexpr int kSpins = 2000;       // pauses the owner waits awake for pieces at
 
 // Sleeps while `word` holds `expected` (or until woken); the kernel compares and sleeps as one
 // step, so no wake-up between the caller's test and the sleep is lost. No spinning: the pieces
-// are short, the threads' sleep is long.
+// are short, the threads' sleep is long, and threads that wait awake take cores from the
+// others on a busy host.
 void sleepWhile(std::atomic<uint32_t>& word, uint32_t expected) {
   ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
 }
@@ -33,10 +34,12 @@ inline void relax() {  // a pause in a loop that waits awake
 }
 }  // namespace
 
-ParallelFetch::ParallelFetch() {
+size_t ParallelFetch::threads() {
   unsigned cores = std::thread::hardware_concurrency();
-  workers_ = cores > 1 ? std::min<size_t>(cores - 1, kMaxWorkers) : 0;
+  return 1 + (cores > 1 ? std::min<size_t>(cores - 1, kMaxWorkers) : 0);
 }
+
+ParallelFetch::ParallelFetch() : workers_(threads() - 1) {}
 
 ParallelFetch::~ParallelFetch() {
   wait();
@@ -68,8 +71,9 @@ ParallelFetch::Ticket ParallelFetch::start(size_t n, std::function<void(size_t, 
   // A thread going to sleep counts itself in before it looks at round_ again, so either it
   // sees the raise or this sees it.
   round_.fetch_add(1, std::memory_order_seq_cst);
-  if (int sleeping = sleepers_.load(std::memory_order_seq_cst); sleeping > 0)
-    wake(round_, int(std::min((n + job->piece - 1) / job->piece, size_t(sleeping))));
+  // One thread is woken here; a thread that takes a piece and leaves more wakes the next, so
+  // that the owner does not pay for waking them all.
+  if (sleepers_.load(std::memory_order_seq_cst) > 0) wake(round_, 1);
   return job;
 }
 
@@ -89,6 +93,7 @@ ParallelFetch::Piece ParallelFetch::take(const Job* only) {
   Piece p{*it, job.next, std::min(job.size, job.next + job.piece)};
   job.next = p.end;
   if (job.next == job.size) queue_.erase(it);
+  p.more = !queue_.empty();
   return p;
 }
 
@@ -109,6 +114,7 @@ void ParallelFetch::work() {
     uint32_t seen = round_.load(std::memory_order_seq_cst);
     if (stop_.load(std::memory_order_seq_cst)) return;
     if (Piece p = take(nullptr); p.job) {
+      if (p.more && sleepers_.load(std::memory_order_seq_cst) > 0) wake(round_, 1);
       run(p);
       continue;
     }

@@ -45,11 +45,14 @@ class ParallelFetch {
   // Takes one piece of `job` on the calling thread; false when none is left to take.
   bool help(const Ticket& job);
   bool parallel() const { return workers_ > 0; }  // there are threads beside the caller's
+  // The threads a fetch works on, the caller's among them: one per core, at most 8.
+  static size_t threads();
 
  private:
   struct Piece {
     Ticket job;
     size_t begin = 0, end = 0;
+    bool more = false;  // pieces are left after it
   };
   void work();
   Piece take(const Job* only);
@@ -62,8 +65,9 @@ class ParallelFetch {
   std::mutex mutex_;
   std::vector<Ticket> queue_;  // jobs with pieces not taken yet, by mutex_
   std::atomic<size_t> unfinished_{0};
-  // The threads sleep on round_, which start raises with each job; the owner sleeps on
-  // finished_, which is raised whenever a job is done.
+  // The threads sleep on round_, which start raises with each job (waking one thread, which
+  // wakes the next while pieces are left); the owner sleeps on finished_, which is raised
+  // whenever a job is done.
   std::atomic<uint32_t> round_{0};
   std::atomic<uint32_t> finished_{0};
   std::atomic<int> sleepers_{0};

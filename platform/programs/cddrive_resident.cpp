@@ -1,9 +1,11 @@
 #include "platform/programs/cddrive_resident.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/dos/dos_interface.h"
 #include "platform/programs/cddrive_layout.h"
+#include "platform/programs/cdread_reader.h"
 
 namespace pc::cddrive {
 
@@ -31,8 +33,43 @@ bool wanted(uint8_t attributes, uint8_t mask) {
 }
 
 // Search entry numbers: the label, ".", "..", then the directory's entries.
-constexpr uint16_t kLabelSlot = 0;
-constexpr uint16_t kFirstEntry = 3;
+constexpr uint32_t kLabelSlot = 0;
+constexpr uint32_t kFirstEntry = 3;
+
+// Where a search is (SearchPlace), in the 8 bytes of the search data block behind the mask
+// that are the redirector's: the next entry number in 24 bits (its low word where DOS keeps
+// the number of the entry, the high byte after it), the directory's start in 512-byte units in
+// 24 bits (an extent of logical blocks of 512 bytes or more, within 4 GiB) and its size in
+// sectors. A directory holds at most kMaxDirectoryBytes, so records of 34 bytes at least,
+// which all fits.
+constexpr uint16_t kPlaceNextHigh = sdb::kOwn;
+constexpr uint16_t kPlaceStart = sdb::kOwn + 1;
+constexpr uint16_t kPlaceSectors = sdb::kOwn + 4;
+constexpr uint32_t kStartUnit = 512;
+static_assert(sdb::kEntry + 2 == sdb::kOwn && kPlaceSectors + 2 == sdb::kOwn + 6);
+static_assert(kFirstEntry + cdread::kMaxDirectoryBytes / 34 < (1u << 24));
+static_assert(cdread::kMaxDirectoryBytes / cdread::kSectorSize <= 0xFFFF);
+
+uint32_t read24(const Memory& mem, FarPtr at) { return mem.rw(at) | uint32_t(mem.rb(at + 2)) << 16; }
+void write24(Memory& mem, FarPtr at, uint32_t v) {
+  mem.ww(at, uint16_t(v));
+  mem.wb(at + 2, uint8_t(v >> 16));
+}
+
+SearchPlace loadPlace(const Memory& mem, FarPtr block) {
+  SearchPlace p;
+  p.next = mem.rw(block + sdb::kEntry) | uint32_t(mem.rb(block + kPlaceNextHigh)) << 16;
+  p.start = read24(mem, block + kPlaceStart) * kStartUnit;
+  p.sectors = mem.rw(block + kPlaceSectors);
+  return p;
+}
+
+void storePlace(Memory& mem, FarPtr block, const SearchPlace& p) {
+  mem.ww(block + sdb::kEntry, uint16_t(p.next));
+  mem.wb(block + kPlaceNextHigh, uint8_t(p.next >> 16));
+  write24(mem, block + kPlaceStart, p.start / kStartUnit);
+  mem.ww(block + kPlaceSectors, p.sectors);
+}
 
 }  // namespace
 
@@ -209,7 +246,8 @@ void Redirector::read(Regs& r, int drive) {
   uint32_t size = mem.rd(sftEntry + sft::kSize), pos = mem.rd(sftEntry + sft::kPosition);
   uint32_t n = pos >= size ? 0 : std::min<uint32_t>(r.cx, size - pos);
   if (n > 0) {
-    auto res = volumes_.read(drive, mem.rd(sftEntry + sft::kDirectorySector) + pos, n, mem.rfar(sda(sda::kDta)));
+    uint64_t at = uint64_t(mem.rd(sftEntry + sft::kDirectorySector)) + pos;  // a file may end past 4 GiB
+    auto res = volumes_.read(drive, at, n, mem.rfar(sda(sda::kDta)));
     if (!res) return fail(r, res.error());
   }
   mem.wd(sftEntry + sft::kPosition, pos + n);
@@ -241,29 +279,27 @@ void Redirector::findFirst(Regs& r, int drive) {
   auto dir = volumes_.lookup(drive, cut == std::string_view::npos ? std::string_view() : path.substr(0, cut));
   if (!dir) return fail(r, dir.error() == kFileNotFound ? kPathNotFound : dir.error());
   if (!dir->directory()) return fail(r, kPathNotFound);
+  if (dir->start % kStartUnit != 0) return fail(r, kGeneralFailure);  // not an extent's start
   // DOS has put the template and the mask into the search data block; the directory and the
-  // position in it are the redirector's to keep there.
-  Memory& mem = m_.mem();
-  FarPtr block = mem.rfar(sda(sda::kDta));
-  mem.wd(block + sdb::kOwn, dir->start);
-  mem.ww(block + sdb::kOwn + 4, uint16_t((dir->size + cdread::kSectorSize - 1) / cdread::kSectorSize));
-  mem.ww(block + sdb::kEntry, kLabelSlot);
-  search(r, drive, *dir, true);
+  // position in it are the redirector's to keep there (once its listing, which refuses a
+  // directory larger than kMaxDirectoryBytes, is read).
+  SearchPlace place;
+  place.start = dir->start;
+  place.sectors = uint16_t((dir->size + cdread::kSectorSize - 1) / cdread::kSectorSize);
+  search(r, drive, *dir, place, true);
 }
 
 void Redirector::findNext(Regs& r, int drive) {
-  Memory& mem = m_.mem();
-  FarPtr block = mem.rfar(sda(sda::kDta));
+  SearchPlace place = loadPlace(m_.mem(), m_.mem().rfar(sda(sda::kDta)));
   DosEntry dir = volumes_.root(drive);
-  uint32_t start = mem.rd(block + sdb::kOwn);
-  if (start != dir.start) {
-    dir.start = start;
-    dir.size = uint32_t(mem.rw(block + sdb::kOwn + 4)) * cdread::kSectorSize;
+  if (place.start != dir.start) {
+    dir.start = place.start;
+    dir.size = uint32_t(place.sectors) * cdread::kSectorSize;
   }
-  search(r, drive, dir, false);
+  search(r, drive, dir, place, false);
 }
 
-void Redirector::search(Regs& r, int drive, const DosEntry& dir, bool first) {
+void Redirector::search(Regs& r, int drive, const DosEntry& dir, SearchPlace place, bool first) {
   Memory& mem = m_.mem();
   FarPtr block = mem.rfar(sda(sda::kDta));
   std::array<char, 11> tmpl;
@@ -272,35 +308,43 @@ void Redirector::search(Regs& r, int drive, const DosEntry& dir, bool first) {
   bool root = dir.start == volumes_.root(drive).start;
   auto entries = volumes_.listing(drive, dir);
   if (!entries) return fail(r, entries.error());
-  uint16_t next = mem.rw(block + sdb::kEntry);
+  const Listing& listing = **entries;
+  uint32_t end = kFirstEntry + uint32_t(listing.entries.size());
   std::optional<DosEntry> found;
-  const std::vector<DosEntry>& list = (*entries)->entries;
-  while (!found && next < kFirstEntry + list.size()) {
-    uint16_t at = next++;
+  auto take = [&](const DosEntry& e) {
+    if (matches(tmpl, e.fcb) && wanted(e.attributes, mask)) found = e;
+  };
+  for (; !found && place.next < kFirstEntry; ++place.next) {
     DosEntry e;
-    if (at == kLabelSlot) {
+    if (place.next == kLabelSlot) {
       if (!root) continue;
       for (uint16_t i = 0; i < 11; ++i) e.fcb[i] = char(mem.rb(driveRecord(psp_, drive) + uint16_t(kDriveLabel + i)));
       if (e.fcb[0] == ' ') continue;
       e.attributes = dosattr::kLabel;
-      e.time = (*entries)->time;
-      e.date = (*entries)->date;
-    } else if (at < kFirstEntry) {
+    } else {
       if (root) continue;
       e = dir;
-      e.time = (*entries)->time;
-      e.date = (*entries)->date;
       e.fcb.fill(' ');
       e.fcb[0] = '.';
-      if (at == 2) e.fcb[1] = '.';
+      if (place.next == 2) e.fcb[1] = '.';
       e.size = 0;
       e.attributes = dosattr::kDirectory | dosattr::kReadOnly;
-    } else {
-      e = list[at - kFirstEntry];
     }
-    if (matches(tmpl, e.fcb) && wanted(e.attributes, mask)) found = e;
+    e.time = listing.time;
+    e.date = listing.date;
+    take(e);
   }
-  mem.ww(block + sdb::kEntry, next);
+  if (!found && std::find(tmpl.begin(), tmpl.end(), '?') == tmpl.end()) {
+    // No wildcard: the one entry of that name, if the search has not passed it.
+    size_t at = listing.find(tmpl);
+    if (at != Listing::npos && place.next <= kFirstEntry + at) {
+      place.next = kFirstEntry + uint32_t(at) + 1;
+      take(listing.entries[at]);
+    }
+    if (!found) place.next = end;
+  }
+  for (; !found && place.next < end; ++place.next) take(listing.entries[place.next - kFirstEntry]);
+  storePlace(mem, block, place);
   if (!found) return fail(r, first ? kFileNotFound : kNoMoreFiles);
   FarPtr out = sda(sda::kFoundEntry);
   mem.fill(out.linear(), direntry::kEntrySize, 0);

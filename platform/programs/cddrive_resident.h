@@ -12,6 +12,14 @@
 
 namespace pc::cddrive {
 
+// Where a search is: the number of the next entry (the label, ".", "..", then the directory's
+// entries), and the directory searched.
+struct SearchPlace {
+  uint32_t next = 0;
+  uint32_t start = 0;    // byte offset on the volume
+  uint16_t sectors = 0;  // its size
+};
+
 class Redirector {
  public:
   Redirector(Machine& m, uint16_t psp) : m_(m), psp_(psp), volumes_(m, psp) {}
@@ -41,8 +49,9 @@ class Redirector {
   void diskInfo(Regs& r, int drive);
   void findFirst(Regs& r, int drive);
   void findNext(Regs& r, int drive);
-  // The next match of the search in the DTA's search data block; fills the SDA's found entry.
-  void search(Regs& r, int drive, const DosEntry& dir, bool first);
+  // The next match of the search in the DTA's search data block from `place`, which it stores
+  // moved past the match; fills the SDA's found entry.
+  void search(Regs& r, int drive, const DosEntry& dir, SearchPlace place, bool first);
 
   Machine& m_;
   uint16_t psp_;

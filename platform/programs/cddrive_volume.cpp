@@ -21,6 +21,11 @@ bool validNameChar(char c) {
 
 uint16_t deviceError(uint16_t status) { return uint16_t(doserr::kFirstDeviceError + (status & dosdev::kStatusCode)); }
 
+// The order of a listing's names: their bytes compared as one block.
+bool nameBefore(const std::array<char, 11>& a, const std::array<char, 11>& b) {
+  return std::memcmp(a.data(), b.data(), a.size()) < 0;
+}
+
 }  // namespace
 
 std::optional<std::array<char, 11>> dosName(std::string_view name) {
@@ -108,13 +113,13 @@ Result<FarPtr, uint16_t> Volumes::buffered(int drive, uint32_t sector) {
   return client_.transfer();
 }
 
-Result<void, uint16_t> Volumes::read(int drive, uint32_t offset, uint32_t count, FarPtr to) {
+Result<void, uint16_t> Volumes::read(int drive, uint64_t offset, uint32_t count, FarPtr to) {
   Memory& mem = m_.mem();
-  if (uint64_t(offset) + count > uint64_t(volumeSectors(drive)) * kSectorSize)
+  if (offset + count > uint64_t(volumeSectors(drive)) * kSectorSize)
     return failure(deviceError(dosdev::kErrSectorNotFound));
   while (count > 0) {
     to = FarPtr(uint16_t(to.seg + (to.off >> 4)), uint16_t(to.off & 15));  // room for 31 sectors
-    uint32_t sector = offset / kSectorSize, within = offset % kSectorSize;
+    uint32_t sector = uint32_t(offset / kSectorSize), within = uint32_t(offset % kSectorSize);
     bool held = drive == heldDrive_ && sector >= heldFirst_ && sector - heldFirst_ < held_;
     if (within == 0 && count >= kSectorSize && !held) {
       // Whole sectors go straight to the caller's buffer.
@@ -145,11 +150,12 @@ Result<const Listing*, uint16_t> Volumes::listing(int drive, const DosEntry& dir
   data.reserve(dir.size);
   Memory& mem = m_.mem();
   for (uint32_t done = 0; done < dir.size;) {
-    auto at = buffered(drive, (dir.start + done) / kSectorSize);
-    if (!at) return failure(at.error());
-    uint32_t within = (dir.start + done) % kSectorSize;
+    uint64_t at = uint64_t(dir.start) + done;  // not cut to 32 bits: that would read another sector
+    auto held = buffered(drive, uint32_t(at / kSectorSize));
+    if (!held) return failure(held.error());
+    uint32_t within = uint32_t(at % kSectorSize);
     uint32_t n = std::min(kSectorSize - within, dir.size - done);
-    auto bytes = mem.span((*at + uint16_t(within)).linear(), n);
+    auto bytes = mem.span((*held + uint16_t(within)).linear(), n);
     data.insert(data.end(), bytes.begin(), bytes.end());
     done += n;
   }
@@ -157,27 +163,49 @@ Result<const Listing*, uint16_t> Volumes::listing(int drive, const DosEntry& dir
   auto format =
       mem.rb(rec + kDriveFormat) == kHighSierra ? cdread::VolumeFormat::HighSierra : cdread::VolumeFormat::Iso9660;
   Listing listing;
-  std::vector<DosEntry>& entries = listing.entries;
   constexpr size_t kRecordDate = 18, kMinRecord = 34;  // the "." record comes first
   if (data.size() >= kMinRecord && data[0] >= kMinRecord) {
     std::array<uint8_t, 6> recorded;
     std::copy_n(data.begin() + kRecordDate, recorded.size(), recorded.begin());
     dosTimeStamp(recorded, listing.time, listing.date);
   }
+  std::vector<DosEntry> all;
   for (const cdread::DirEntry& e : cdread::parseDirectory(data, format, mem.rw(rec + kDriveBlockSize))) {
     auto fcb = dosName(e.name);
-    if (!fcb || std::any_of(entries.begin(), entries.end(), [&](const DosEntry& d) { return d.fcb == *fcb; })) continue;
-    DosEntry d;
+    if (!fcb) continue;
+    DosEntry& d = all.emplace_back();
     d.fcb = *fcb;
     d.attributes =
         uint8_t(dosattr::kReadOnly | (e.directory ? dosattr::kDirectory : 0) | (e.hidden ? dosattr::kHidden : 0));
     dosTimeStamp(e.recorded, d.time, d.date);
     d.size = e.size;
     d.start = e.start;
-    entries.push_back(d);
   }
+  // Of the records that share a DOS name the first is shown: sorted by name, stable.
+  std::vector<uint32_t> order(all.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto byFcb = [&all](uint32_t a, uint32_t b) { return nameBefore(all[a].fcb, all[b].fcb); };
+  std::stable_sort(order.begin(), order.end(), byFcb);
+  std::vector<bool> shown(all.size(), true);
+  for (size_t i = 1; i < order.size(); ++i)
+    if (all[order[i]].fcb == all[order[i - 1]].fcb) shown[order[i]] = false;
+  std::vector<uint32_t> indexOf(all.size());
+  for (uint32_t i = 0; i < all.size(); ++i) {
+    if (!shown[i]) continue;
+    indexOf[i] = uint32_t(listing.entries.size());
+    listing.entries.push_back(all[i]);
+  }
+  for (uint32_t i : order)
+    if (shown[i]) listing.byName.push_back(indexOf[i]);
   if (directories_.size() >= kMaxCachedDirectories) directories_.clear();
   return &(directories_[key] = std::move(listing));
+}
+
+size_t Listing::find(const std::array<char, 11>& fcb) const {
+  auto it = std::lower_bound(byName.begin(), byName.end(), fcb, [this](uint32_t i, const std::array<char, 11>& name) {
+    return nameBefore(entries[i].fcb, name);
+  });
+  return it != byName.end() && entries[*it].fcb == fcb ? *it : npos;
 }
 
 Result<DosEntry, uint16_t> Volumes::lookup(int drive, std::string_view path) {
@@ -194,10 +222,9 @@ Result<DosEntry, uint16_t> Volumes::lookup(int drive, std::string_view path) {
     if (!fcb) return failure(missing);
     auto entries = listing(drive, cur);
     if (!entries) return failure(entries.error());
-    const std::vector<DosEntry>& list = (*entries)->entries;
-    auto it = std::find_if(list.begin(), list.end(), [&](const DosEntry& e) { return e.fcb == *fcb; });
-    if (it == list.end()) return failure(missing);
-    cur = *it;
+    size_t at = (*entries)->find(*fcb);
+    if (at == Listing::npos) return failure(missing);
+    cur = (*entries)->entries[at];
   }
   return cur;
 }

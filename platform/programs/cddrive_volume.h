@@ -28,10 +28,15 @@ struct DosEntry {
   bool directory() const { return attributes & dosattr::kDirectory; }
 };
 
-// A directory's entries in the order of its records, and its own time stamp (its "." record's).
+// A directory's entries in the order of its records (of two records with the same DOS name,
+// the first), and its own time stamp (its "." record's).
 struct Listing {
   std::vector<DosEntry> entries;
   uint16_t time = 0, date = (1 << 5) | 1;
+  // The index in entries of the entry named `fcb`, or npos.
+  static constexpr size_t npos = size_t(-1);
+  size_t find(const std::array<char, 11>& fcb) const;
+  std::vector<uint32_t> byName;  // the indexes in entries, sorted by name
 };
 
 // The DOS form of a name on the volume: upper case, 8.3; nothing when it does not fit.
@@ -54,8 +59,8 @@ class Volumes {
   Result<const Listing*, uint16_t> listing(int drive, const DosEntry& dir);
   // The entry a path without its drive names ("DIR\FILE.EXT", "" for the root).
   Result<DosEntry, uint16_t> lookup(int drive, std::string_view path);
-  // `count` bytes of the volume from `offset` to `to`.
-  Result<void, uint16_t> read(int drive, uint32_t offset, uint32_t count, FarPtr to);
+  // `count` bytes of the volume from `offset` to `to`; past the volume's end, sector not found.
+  Result<void, uint16_t> read(int drive, uint64_t offset, uint32_t count, FarPtr to);
 
  private:
   // Makes sector `sector` of the drive one of those in the sector buffer; where it is there.

@@ -63,7 +63,8 @@ class CddriveTest : public CdFixture {
     uint32_t size;
     uint16_t time, date;
   };
-  std::vector<Found> find(const std::string& pattern, uint8_t mask) {
+  // Every match, at most `limit` of them.
+  std::vector<Found> find(const std::string& pattern, uint8_t mask, size_t limit = 100000) {
     Regs d;
     d.ds = kDta.seg;
     d.dx = kDta.off;
@@ -71,7 +72,7 @@ class CddriveTest : public CdFixture {
     std::vector<Found> out;
     Regs in;
     in.cx = mask;
-    for (Regs r = pathCall(0x4E00, pattern, in); !r.cf(); r = call(0x4F00))
+    for (Regs r = pathCall(0x4E00, pattern, in); !r.cf() && out.size() < limit; r = call(0x4F00))
       out.push_back({m.mem().readz(kDta + pc::dta::kName, 13), m.mem().rb(kDta + pc::dta::kAttribute),
                      m.mem().rd(kDta + pc::dta::kSize), m.mem().rw(kDta + pc::dta::kTime),
                      m.mem().rw(kDta + pc::dta::kDate)});
@@ -203,6 +204,40 @@ TEST_F(CddriveTest, ADriveWhoseDriverWasUnloadedIsNotReady) {
   send = int2f(0x1510, send);
   EXPECT_TRUE(send.cf());
   EXPECT_EQ(send.ax, pc::doserr::kNotReady);
+}
+
+TEST_F(CddriveTest, ADirectoryOfMoreEntriesThanASixteenBitCountIsSearchedWhole) {
+  // 65,533 entries and the label, "." and ".." pass 65,535; the last names lie beyond 65,536.
+  constexpr int kFiles = 65600;
+  FileTree t;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\BIG\\F%05X.DAT", i);
+    t[name] = {};
+  }
+  t["\\BIG\\ZLAST.TXT"] = {'z'};
+  writeBytes(host("BIG.ISO"), HighSierraImage::build(t));
+  bootWithRedirector();
+  ASSERT_EQ(trovelle("/QQ /F:BIG.ISO"), 0);
+  ASSERT_EQ(cddrive("/D:TROV-ELL"), 0);
+
+  auto all = find("D:\\BIG\\*.*", pc::dosattr::kDirectory, kFiles + 10);
+  ASSERT_EQ(all.size(), kFiles + 3u) << "., .., the files and ZLAST.TXT, each once";
+  EXPECT_EQ(all[2].name, "F00000.DAT");
+  EXPECT_EQ(all.back().name, "ZLAST.TXT");
+  std::set<std::string> names;
+  for (const Found& f : all) names.insert(f.name);
+  EXPECT_EQ(names.size(), all.size());
+
+  EXPECT_TRUE(find("D:\\BIG\\NOSUCH.TXT", 0).empty());
+  EXPECT_EQ(err(pathCall(0x4E00, "D:\\BIG\\NOSUCH.TXT")), pc::doserr::kFileNotFound);
+  auto beyond = find("D:\\BIG\\F1003?.DAT", 0, 100);
+  ASSERT_EQ(beyond.size(), 16u);
+  EXPECT_EQ(beyond[0].name, "F10030.DAT");
+  auto last = find("D:\\BIG\\ZLAST.TXT", 0);
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0].size, 1u);
+  EXPECT_EQ(readFile("D:\\BIG\\ZLAST.TXT", 10), t["\\BIG\\ZLAST.TXT"]);
 }
 
 // The same tree through three kinds of image.

@@ -182,6 +182,9 @@ TEST(RedBook, LeadOutAddresses) {
   EXPECT_EQ(toRedBook(4499), 0x01014Au);          // frame 74, second 1, minute 1
   EXPECT_EQ(toRedBook(4350), 0x010000u);          // exactly one minute
   EXPECT_EQ(toRedBook(333000 - 150), 0x4A0000u);  // 74 minutes
+  // The last address a byte of minutes holds, and what lies past it (a DVD, a hostile size).
+  EXPECT_EQ(toRedBook(256 * 4500 - 151), 0xFF3B4Au);
+  for (uint32_t beyond : {256u * 4500 - 150, 2400000u, 0xFFFFFFFFu}) EXPECT_EQ(toRedBook(beyond), 0xFF3B4Au) << beyond;
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Handles: create, open, read, write, seek, truncate, access modes, duplication, inheritance.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/dos/files.h"
 #include "tests/platform/dos/files_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace pc::test {
 namespace {
@@ -28,6 +32,64 @@ TEST_F(FilesHandles, WriteSeekReadAndTruncate) {
   EXPECT_EQ(close(h), 0);
   EXPECT_EQ(hostFile("DATA.BIN"), std::string("hello\0\0\0!", 9));
   EXPECT_EQ(close(h), 6);  // closed handles are invalid
+}
+
+// A full disk cuts a write short, with CF clear and AX the bytes written, as DOS tells it;
+// access denied stays for a handle not open for writing.
+TEST_F(FilesHandles, AWriteOnAFullDiskGivesAShortCount) {
+  int h = create("FULL.DAT");
+  ASSERT_GE(h, 0);
+  int ro = open("FULL.DAT", 0);
+  ASSERT_GE(ro, 0);
+  struct Step {
+    size_t bytes;
+    uint16_t written;
+  } steps[] = {{600, 600}, {600, 400}, {10, 0}, {0, 0}};
+  {
+    ordane::test::FileSizeLimit full(1000);
+    for (const Step& k : steps) {
+      Regs r = write(h, std::string(k.bytes, 'x'));
+      EXPECT_EQ(err(r), 0) << k.bytes;
+      EXPECT_EQ(r.ax, k.written) << k.bytes;
+    }
+    EXPECT_EQ(seek(h, 1, 0), 1000);
+    EXPECT_EQ(err(write(ro, "x")), 5);
+  }
+  EXPECT_EQ(seek(h, 2, 0), 1000);
+  EXPECT_EQ(close(h), 0);
+  EXPECT_EQ(close(ro), 0);
+  EXPECT_EQ(hostFile("FULL.DAT"), std::string(1000, 'x'));
+}
+
+// A DOS file ends at 4 GiB - 1, where its position would wrap: a host file longer than that
+// reads and writes no further.
+TEST_F(FilesHandles, TransfersStopWhereTheFilePositionWouldWrap) {
+  constexpr off_t k4GiB = off_t(1) << 32;
+  {
+    int fd = ::open((c.path() / "HUGE.BIN").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    bool made =
+        ::ftruncate(fd, k4GiB + 16) == 0 && ::pwrite(fd, "0123456789ABCDEFabcdefghijklmnop", 32, k4GiB - 16) == 32;
+    ::close(fd);
+    if (!made) GTEST_SKIP() << "no sparse file of 4 GiB here";
+  }
+  int h = open("HUGE.BIN", 2);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(seek(h, 0, -16), 0xFFFFFFF0);
+  EXPECT_EQ(read(h, 32), "0123456789ABCDE");
+  EXPECT_EQ(seek(h, 1, 0), 0xFFFFFFFF);
+  EXPECT_EQ(read(h, 32), "");
+  EXPECT_EQ(seek(h, 0, -16), 0xFFFFFFF0);
+  Regs r = write(h, std::string(32, '#'));
+  EXPECT_EQ(err(r), 0);
+  EXPECT_EQ(r.ax, 15);
+  EXPECT_EQ(seek(h, 1, 0), 0xFFFFFFFF);
+  EXPECT_EQ(close(h), 0);
+  std::string tail(32, '\0');
+  int fd = ::open((c.path() / "HUGE.BIN").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::pread(fd, tail.data(), 32, k4GiB - 16), 32);
+  ::close(fd);
+  EXPECT_EQ(tail, std::string(15, '#') + "Fabcdefghijklmnop") << "nothing written from 4 GiB - 1 on";
 }
 
 TEST_F(FilesHandles, ReadsIntoAnyAddressAndFindsFilesWhateverTheirCase) {

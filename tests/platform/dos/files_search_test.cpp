@@ -1,6 +1,8 @@
 // FindFirst/FindNext into the DTA: attribute masks, the volume label, "." and "..", the
 // 43-byte layout, errors, and a search continued from a copied DTA.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -37,8 +39,8 @@ class FilesSearch : public FilesFixture {
     e.name = m.mem().readz(dta + 0x1E, 13);
     return e;
   }
-  // Every match, in order; `error` gets the error that ended the walk.
-  std::vector<Entry> findAll(std::string_view pattern, uint8_t mask, uint16_t* error = nullptr) {
+  // Every match, in order (at most a little over `limit`); `error` gets the error that ended the walk.
+  std::vector<Entry> findAll(std::string_view pattern, uint8_t mask, uint16_t* error = nullptr, size_t limit = 1000) {
     std::vector<Entry> out;
     Regs in;
     in.cx = mask;
@@ -46,7 +48,7 @@ class FilesSearch : public FilesFixture {
     while (!r.cf()) {
       out.push_back(entryAt(FarPtr(kDtaSeg, 0)));
       r = call(0x4F00);
-      if (out.size() > 1000) break;
+      if (out.size() > limit) break;
     }
     if (error) *error = r.ax;
     return out;
@@ -123,6 +125,44 @@ TEST_F(FilesSearch, EveryFileOfALargeDirectoryShowsItsOwnSizeAndAttributes) {
     EXPECT_EQ(one[0].size, uint32_t(i)) << name;
     EXPECT_EQ(one[0].attributes, hidden(i) ? 0x22 : 0x20) << name;
   }
+}
+
+TEST_F(FilesSearch, ADirectoryOfMoreEntriesThanASixteenBitCountIsSearchedWhole) {
+  // With ".", ".." and the label's place, 65,533 entries pass what 16 bits count.
+  constexpr int kFiles = 65540;
+  std::filesystem::create_directories(c.path() / "BIG");
+  int dir = ::open((c.path() / "BIG").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05X.TXT", i);
+    int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    bool last = i == kFiles - 1;
+    ssize_t put = last ? ::write(fd, "last", 4) : 0;
+    ::close(fd);
+    ASSERT_EQ(put, last ? 4 : 0);
+  }
+  ::close(dir);
+
+  uint16_t error = 0;
+  auto all = findAll("C:\\BIG\\*.*", 0x10, &error, kFiles + 10);
+  ASSERT_EQ(all.size(), kFiles + 2u);
+  EXPECT_EQ(error, 18);
+  EXPECT_EQ(all[2].name, "F00000.TXT");
+  EXPECT_EQ(all.back().name, "F10003.TXT");
+  EXPECT_EQ(all.back().size, 4u);
+  EXPECT_EQ(names(findAll("C:\\BIG\\F1000?.TXT", 0)),
+            (std::vector<std::string>{"F10000.TXT", "F10001.TXT", "F10002.TXT", "F10003.TXT"}));
+  auto last = findAll("C:\\BIG\\F10003.TXT", 0, &error);
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(error, 18);
+  int h = open("C:\\BIG\\F10003.TXT");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(read(h, 10), "last");
+  close(h);
+  EXPECT_TRUE(findAll("C:\\BIG\\NOSUCH.TXT", 0, &error).empty());
+  EXPECT_EQ(error, 2);
 }
 
 TEST_F(FilesSearch, FillsTheDtaLayout) {

@@ -8,6 +8,7 @@
 #include "platform/shell/command.h"
 #include "tests/platform/dos/dos_fixture.h"
 #include "tests/platform/programs/zip_maker.h"
+#include "tests/support/file_size_limit.h"
 
 namespace pc::test {
 namespace {
@@ -192,6 +193,20 @@ TEST_F(VolkitTest, WriteFailureTakesBackFilesAndDirectoriesWritten) {
   Tree before = hostTree(c.path());
   EXPECT_EQ(volkit("install D:\\PACKAGES\\EDIT\\EDIT.ZIP"), 5);
   EXPECT_NE(console.find("VOLKIT: cannot write C:\\ORDANE\\DOC: "), std::string::npos) << console;
+  EXPECT_NE(console.find("Nothing of EDIT was kept."), std::string::npos) << console;
+  EXPECT_EQ(hostTree(c.path()), before);
+}
+
+TEST_F(VolkitTest, AFullDiskIsToldAsSuchAndTakesBackTheInstall) {
+  ASSERT_EQ(makeZip(archive(), {{"BIN/EDIT.EXE", "program"}, {"DOC/EDIT/MANUAL.TXT", std::string(100000, 'm')}}), "");
+  start();
+  Tree before = hostTree(c.path());
+  {
+    ordane::test::FileSizeLimit full(64 * 1024);
+    EXPECT_EQ(volkit("install D:\\PACKAGES\\EDIT\\EDIT.ZIP"), 5);
+  }
+  EXPECT_NE(console.find("VOLKIT: cannot write C:\\ORDANE\\DOC\\EDIT\\MANUAL.TXT: disk full"), std::string::npos)
+      << console;
   EXPECT_NE(console.find("Nothing of EDIT was kept."), std::string::npos) << console;
   EXPECT_EQ(hostTree(c.path()), before);
 }
