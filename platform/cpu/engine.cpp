@@ -100,6 +100,8 @@ Cpu::Engine::Engine(Cpu& c, Machine& machine) : cpu(c), m(machine) {
                                       : uc_hook_add(uc, &hooks[i], h.type, h.fn, this, 1, 0);
     if (e) engineError("hook", e);
   }
+  if (uc_err e = uc_context_alloc(uc, &pristine)) engineError("context", e);
+  uc_context_save(uc, pristine);
   FarPtr stub(kCpuSeg, kCpuReturnStub);
   m.placeEntry(
       stub, [](Regs&) {}, 0, EntryKind::Far);
@@ -107,7 +109,23 @@ Cpu::Engine::Engine(Cpu& c, Machine& machine) : cpu(c), m(machine) {
 }
 
 Cpu::Engine::~Engine() {
+  if (pristine) uc_context_free(pristine);
   if (uc) uc_close(uc);
+}
+
+void Cpu::Engine::forgetException() {
+  Regs r = read();
+  uint32_t cr0 = reg(UC_X86_REG_CR0);
+  constexpr int kFpu[] = {UC_X86_REG_FPCW, UC_X86_REG_FPSW, UC_X86_REG_FPTAG};
+  uint32_t control[3] = {};
+  for (int i = 0; i < 3; ++i) uc_reg_read(uc, kFpu[i], &control[i]);
+  uint8_t st[8][16] = {};
+  for (int i = 0; i < 8; ++i) uc_reg_read(uc, UC_X86_REG_FP0 + i, st[i]);
+  uc_context_restore(uc, pristine);
+  setReg(UC_X86_REG_CR0, cr0);
+  for (int i = 0; i < 8; ++i) uc_reg_write(uc, UC_X86_REG_FP0 + i, st[i]);
+  for (int i = 0; i < 3; ++i) uc_reg_write(uc, kFpu[i], &control[i]);
+  write(r);
 }
 
 Regs Cpu::Engine::read() const {

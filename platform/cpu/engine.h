@@ -27,6 +27,10 @@ struct Cpu::Engine {
   void push(Regs& r, uint16_t v);
   uint16_t pop(Regs& r);
   bool protectedMode() const { return reg(UC_X86_REG_CR0) & 1; }
+  // The engine notes an exception as in flight until it delivers it itself, which it never
+  // does here (the hook does), and would make the next one a double fault: the state as it was
+  // made comes back, with the registers, CR0 and the x87's as they are.
+  void forgetException();
 
   // --- runs (run.cpp) --------------------------------------------------------------------
   // Runs real code from the registers' CS:IP until the stub that ends a native caller's call is
@@ -69,7 +73,8 @@ struct Cpu::Engine {
   Machine& m;
   uc_engine* uc = nullptr;
   uc_hook hooks[6] = {};
-  uint32_t returnStub = 0;  // linear address of the stub native callers' calls return to
+  uint32_t returnStub = 0;         // linear address of the stub native callers' calls return to
+  uc_context* pristine = nullptr;  // the CPU's state as made: no exception in flight
 
   uint64_t count = 0;               // instructions executed
   uint64_t stopAt = ~uint64_t(0);   // the run stops before the instruction that would pass it

@@ -18,6 +18,14 @@ constexpr uint8_t kHlt = 0xF4;
 // just returns would raise again forever.
 bool faultException(uint8_t n) { return n == 0x00 || n == 0x05 || n == 0x0C || n == 0x0D; }
 
+// Whether interrupt n at CS:IP came from an INT n, INT3 or INTO just before it, rather than from
+// the CPU (an exception leaves CS:IP at the faulting instruction, or after a trap).
+bool softwareInterrupt(const Memory& mem, const Regs& r, uint8_t n) {
+  uint8_t before = mem.rb(FarPtr(r.cs, uint16_t(r.ip - 1)));
+  if ((n == 3 && before == 0xCC) || (n == 4 && before == 0xCE)) return true;
+  return mem.rb(FarPtr(r.cs, uint16_t(r.ip - 2))) == 0xCD && before == n;
+}
+
 const char* exceptionName(uint8_t n) {
   switch (n) {
     case 0x00: return "divide error";
@@ -181,6 +189,7 @@ void Cpu::Engine::interrupt(uint8_t n) {
   accountTime();
   Regs r = read();
   if (protectedMode()) protectedModeFault(r);
+  if (n < 0x20 && !softwareInterrupt(m.mem(), r, n)) forgetException();
   FarPtr handler = m.vector(n);
   auto id = readStub(m.mem(), handler.linear());
   if (!id) {
@@ -190,8 +199,7 @@ void Cpu::Engine::interrupt(uint8_t n) {
   }
   // A native handler: it runs now, as an INT runs it, and the code goes on after the INT (or,
   // for a fault, at the faulting instruction).
-  bool exception = faultException(n) && !(m.mem().rb(FarPtr(r.cs, uint16_t(r.ip - 2))) == 0xCD &&
-                                          m.mem().rb(FarPtr(r.cs, uint16_t(r.ip - 1))) == n);
+  bool exception = faultException(n) && !softwareInterrupt(m.mem(), r, n);
   uint16_t callerFlags = r.flags;
   r.flags = uint16_t(r.flags & ~(kFlagIF | kFlagTF));
   m.restoreInterruptFlag(false);

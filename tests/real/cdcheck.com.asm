@@ -14,7 +14,7 @@ org 100h
   add bl, '0'
   mov [drives + 10], bl
   add cl, 'A'
-  mov [drives + 23], cl
+  mov [drives + 17], cl
   mov ah, 09h
   mov dx, drives
   int 21h

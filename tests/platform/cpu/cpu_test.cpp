@@ -243,6 +243,9 @@ TEST_F(CpuTest, FaultsOfRealCodeNameTheInstruction) {
 }
 
 TEST_F(CpuTest, RealHandlersOfTheCpuExceptionsRun) {
+  // After a run that a fault in an exception's native handler ended, too.
+  m.setVector(0x00, stub(4, [](Regs&) { throw MachineFault("ended by its handler"); }));
+  EXPECT_THROW(call(Case::DivideByZero), MachineFault);
   m.setVector(0x06, at(Case::Int6Handler));
   m.setVector(0x00, at(Case::Int0Handler));
   EXPECT_EQ(call(Case::InvalidOpcode).al, 1) << "INT 6 for an invalid opcode, as CPU detection expects";
