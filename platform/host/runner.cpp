@@ -180,6 +180,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     else
       keys = std::make_unique<StreamKeys>(STDIN_FILENO);
     m.setWatchdog(o.watchdog);
+    m.cpu().setSpeed(o.cpuSpeed);
     Bios bios(m, BiosConfig{o.columns, o.rows, o.mono, o.hardware.biosComPorts()});
     bios.keyboard().setSource(session ? static_cast<KeySource*>(session.get()) : keys.get());
 

@@ -71,7 +71,7 @@ constexpr std::string_view kFlags[] = {"--help", "--mono", "--raw-console"};
 constexpr std::string_view kWithValue[] = {
     "--drive",    "--cd",       "--env",        "--as",       "--dos-version", "--screen",   "--then",   "--before",
     "--keys",     "--dump",     "--dump-attrs", "--shot",     "--memmgr",      "--sb",       "--mpu-hw", "--com",
-    "--midi-out", "--midi-raw", "--midi-log",   "--midi-wav", "--soundfont",   "--watchdog", "--trace"};
+    "--midi-out", "--midi-raw", "--midi-log",   "--midi-wav", "--soundfont",   "--watchdog", "--trace", "--cpu-speed"};
 
 bool isOneOf(std::string_view name, std::span<const std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -277,6 +277,16 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       o.midi.soundFont = value;
     } else if (name == "--trace") {
       o.traceFile = value;
+    } else if (name == "--cpu-speed") {
+      if (value == "max") {
+        o.cpuSpeed = CpuSpeed{CpuSpeed::kDefaultRate, false};
+      } else {
+        auto mips = parseNumber(value, 10000);
+        if (!mips || *mips == 0)
+          return fail("--cpu-speed wants millions of instructions per second from 1 to 10000, or max, not \"" +
+                      std::string(value) + "\"");
+        o.cpuSpeed = CpuSpeed{uint64_t(*mips) * 1'000'000, true};
+      }
     } else if (name == "--watchdog") {
       auto s = parseNumber(value, 3600);
       if (!s) return fail("--watchdog wants a number of seconds from 0 to 3600, not \"" + std::string(value) + "\"");
@@ -361,7 +371,11 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName, c
                      "  --com LIST           serial ports present, such as 1,2 or 1,2,3,4, or none; the BIOS\n"
                      "                       lists them at 0040:0000 (default: 1,2)\n"
                      "  --watchdog SECONDS   end a run whose program polls a port that never changes for this\n"
-                     "                       long of simulated time (default 5; 0 turns it off)\n"
+                     "                       long of simulated time, or whose real code runs that long with\n"
+                     "                       interrupts disabled (default 5; 0 turns it off)\n"
+                     "  --cpu-speed MIPS     how fast real DOS code runs: millions of instructions per second of\n"
+                     "                       simulated time (default 25); max: in a terminal, as fast as the\n"
+                     "                       host goes (scripted runs keep 25)\n"
                      "\n"
                      "MIDI out (every byte the Sound Blaster, the MPU-401 or a serial port sends):\n"
                      "  --midi-out FILE.mid  a Standard MIDI File (format 0), timed by simulated time\n"
