@@ -3,7 +3,8 @@
 # ZIP archive per package, the group indexes, PKGINFO), on C: an installed Ordane system whose
 # packages are unpacked under C:\ORDANE with their lists and metadata, as VOLKIT leaves them.
 # Every text file is DOS text (CR LF). The results are kept in the repository; run this again
-# after changing the table. Needs bash and zip.
+# after changing the table. Needs bash, zip and nasm (the one real program, SYSINFO.COM, is
+# assembled from src/sysinfo.asm).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -74,7 +75,15 @@ stage_package() {  # name version title text1 text2 author copying files...
   mkdir -p "$dir"
   local f total=0 sbytes=0 sfiles=0
   for f in "$@"; do
-    file_text "$f" "$name" "$version" "$title" "$text1 $text2" "$author" "$copying" | dos_text "$dir/$f"
+    local base=${f##*/} source
+    source=$here/src/${base,,}
+    source=${source%.*}.asm
+    if [[ -f $source ]]; then  # a real DOS program, made from its source
+      mkdir -p "$(dirname "$dir/$f")"
+      nasm -f bin -o "$dir/$f" "$source"
+    else
+      file_text "$f" "$name" "$version" "$title" "$text1 $text2" "$author" "$copying" | dos_text "$dir/$f"
+    fi
     total=$((total + $(stat -c %s "$dir/$f")))
     if [[ $f == SOURCE/* ]]; then
       sbytes=$((sbytes + $(stat -c %s "$dir/$f")))
@@ -118,7 +127,7 @@ installed() {
   printf '%s\n' "${files[@]//\//\\}" | dos_text "C/ORDANE/PACKAGES/$name.LST"
 }
 
-pkginfo="EDIT PICO FIND XCOPY ZIPTOOL"  # packages with a PKGINFO file on the media
+pkginfo="EDIT PICO FIND XCOPY ZIPTOOL SYSINFO"  # packages with a PKGINFO file on the media
 
 command_=(0.85a "Command interpreter" "The Ordane command shell: batch" "files, environment, redirection and pipes."
   "Kari Lehto -at- ordane.example" GPL BIN/COMMAND.EXE DOC/COMMAND/README.TXT SOURCE/COMMAND/COMMAND.C
@@ -157,6 +166,8 @@ media UTIL XCOPY 1.6 "Extended copy" "Copies directory trees" "with attributes a
   "Ordane project" GPL BIN/XCOPY.EXE DOC/XCOPY/README.TXT
 media UTIL ZIPTOOL 2.3 "ZIP archiver" "Create, list and" "extract ZIP archives." \
   "Unzip group" BSD BIN/ZIP.EXE BIN/UNZIP.EXE DOC/ZIPTOOL/README.TXT
+media UTIL SYSINFO 1.0 "System information" "Shows the DOS version, the free memory" \
+  "and the CD-ROM drives: a real DOS program." "Ordane project" GPL BIN/SYSINFO.COM DOC/SYSINFO/README.TXT
 
 # Group indexes, for the groups that have one (the others show their metadata files).
 index() {  # group title

@@ -85,6 +85,19 @@ TEST_F(OrdanePc, TheImageIsDriveDAndKaveloInstallsAPackageFromItOntoC) {
   EXPECT_FALSE(fs::exists(work.path() / "C" / "TEMP" / "VOLKIT.BAT"));
 }
 
+TEST_F(OrdanePc, TheMediasRealDosProgramRunsOnceKaveloInstalledIt) {
+  // KAVELO from D:, the sixth group (UTIL), its second package (SYSINFO) marked, OK; then the
+  // program, which is real DOS code, at the prompt.
+  HostRun run = pc(
+      "D:{Enter}KAVELO{Enter}{Down}{Down}{Down}{Down}{Down}{Tab}{Down} {Tab}{Tab}{Enter}"
+      "C:{Enter}SYSINFO{Enter}EXIT{Enter}");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("SYSINFO installed: 3 files.\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("C:\\>SYSINFO\nSYSINFO 1.0: DOS 6.22, "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" KB of conventional memory free, CD-ROM drives from D:\n"), std::string::npos)
+      << run.output;
+}
+
 TEST_F(OrdanePc, TheDriveOfTheImagesIsReadOnlySoTheUsersImageStaysAsItWas) {
   const std::string before = hostText(image);
   HostRun run =
