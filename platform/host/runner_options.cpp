@@ -71,7 +71,7 @@ constexpr std::string_view kFlags[] = {"--help", "--mono", "--raw-console"};
 constexpr std::string_view kWithValue[] = {
     "--drive",    "--cd",       "--env",        "--as",       "--dos-version", "--screen",   "--then",   "--before",
     "--keys",     "--dump",     "--dump-attrs", "--shot",     "--memmgr",      "--sb",       "--mpu-hw", "--com",
-    "--midi-out", "--midi-raw", "--midi-log",   "--midi-wav", "--soundfont",   "--watchdog", "--trace", "--cpu-speed"};
+    "--midi-out", "--midi-raw", "--midi-log",   "--midi-wav", "--soundfont",   "--watchdog", "--trace",  "--cpu-speed"};
 
 bool isOneOf(std::string_view name, std::span<const std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();

@@ -34,7 +34,7 @@ struct RunnerOptions {
   HardwareConfig hardware;
   MidiOutputOptions midi;
   Nanos watchdog = Machine::kDefaultWatchdog;
-  CpuSpeed cpuSpeed;  // --cpu-speed: how fast real code runs
+  CpuSpeed cpuSpeed;        // --cpu-speed: how fast real code runs
   std::string shotFile;     // .svg or .png
   std::string traceFile;    // --trace: where each DOS call is logged, "-" for standard error
   bool rawConsole = false;  // console output to a pipe or file as DOS wrote it (CP437, CR LF)

@@ -88,9 +88,9 @@ TEST_F(OrdanePc, TheImageIsDriveDAndKaveloInstallsAPackageFromItOntoC) {
 TEST_F(OrdanePc, TheMediasRealDosProgramRunsOnceKaveloInstalledIt) {
   // KAVELO from D:, the sixth group (UTIL), its second package (SYSINFO) marked, OK; then the
   // program, which is real DOS code, at the prompt.
-  HostRun run = pc(
-      "D:{Enter}KAVELO{Enter}{Down}{Down}{Down}{Down}{Down}{Tab}{Down} {Tab}{Tab}{Enter}"
-      "C:{Enter}SYSINFO{Enter}EXIT{Enter}");
+  HostRun run =
+      pc("D:{Enter}KAVELO{Enter}{Down}{Down}{Down}{Down}{Down}{Tab}{Down} {Tab}{Tab}{Enter}"
+         "C:{Enter}SYSINFO{Enter}EXIT{Enter}");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("SYSINFO installed: 3 files.\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("C:\\>SYSINFO\nSYSINFO 1.0: DOS 6.22, "), std::string::npos) << run.output;

@@ -198,6 +198,17 @@ TEST_F(CpuTest, HardwareInterruptsReachRealHandlersAtTheirTime) {
   }
 }
 
+TEST_F(CpuTest, ANativeIdleRunsTheRealHandlerOfAnInterrupt) {
+  OneShot device(m.pic(), m.clock().now() + 3 * kMillisecond);
+  m.addTimedDevice(&device);
+  m.setVector(0x0B, at(Case::IrqHandler));
+  for (int i = 0; i < 10 && m.mem().rb(FarPtr(kCode, 0x32)) == 0; ++i) m.idle();
+  EXPECT_EQ(m.mem().rb(FarPtr(kCode, 0x32)), 1) << "the real handler ran, nested in the native idle";
+  EXPECT_TRUE(m.interruptsEnabled());
+  EXPECT_EQ(m.pic().master().isr(), 0) << "and ended the interrupt";
+  m.removeTimedDevice(&device);
+}
+
 TEST_F(CpuTest, SteppedTimeMovesByTheInstructionsAtTheCpuRate) {
   for (uint64_t rate : {CpuSpeed::kDefaultRate, uint64_t(3'000'000)}) {
     Machine fresh;
