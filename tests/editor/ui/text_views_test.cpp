@@ -106,8 +106,11 @@ TEST_F(TextViews, ClearChanges) {
   EXPECT_EQ(Before(7).PackageMark(3), 'X');
   EXPECT_EQ(last.PackageMark(0), 'U');
   EXPECT_EQ(last.PackageMark(3), ' ');
-  Run("v", "/UPDATE");
-  EXPECT_TRUE(last.Has("No changes."));
+  // What clearing keeps, OK still runs, and the pending view shows it.
+  Run("{Down}{Down}{Tab}{Down}{Down}{Down} cv", "/UPDATE");
+  EXPECT_EQ(last.Text(5, 3, 16), " remove EDIT  ");
+  EXPECT_EQ(last.Text(6, 3, 37), " install d:\\packages\\util\\edit.zip ");
+  EXPECT_TRUE(last.Has("2 changes."));
 }
 
 }  // namespace
