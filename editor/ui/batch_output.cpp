@@ -67,8 +67,7 @@ uint8_t RunPackageManager(Kavelo& k) {
     for (CatalogueNode* p = g->Children; p; p = p->Next) {
       const PlannedActions a = PlanPackage(k, plan, g, p);
       if (a.TooLong) {
-        WriteLine(k.tk, p->Name + ": nothing run, a command line would be longer than DOS takes (" +
-                            IntToStr(kMaxCommandTail) + " characters).");
+        WriteLine(k.tk, TooLongText(p, a));
         code = kUnfinishedExitCode;
       }
       if (a.Remove) {

@@ -1,5 +1,7 @@
 #include "editor/ui/package_plan.h"
 
+#include <algorithm>
+
 #include "editor/kavelo.h"
 #include "editor/services/dos_services.h"
 #include "editor/services/strings.h"
@@ -49,13 +51,18 @@ PlannedActions PlanPackage(Kavelo& k, ActionPlan& Plan, const CatalogueNode* Gro
   a.Remove = rule.Remove && !Plan.Removed.contains(name);
   a.Install = rule.Install && !Plan.Installed.contains(name);
   // A text longer than 255 characters is cut at 255, which is still too long: the test holds.
-  const bool removeTooLong = a.Remove && CommandLineFor(k, "remove", Package->Name).length() > kMaxCommandTail;
-  const bool installTooLong =
-      a.Install && CommandLineFor(k, "install", MediaArchivePath(k, Group, Package)).length() > kMaxCommandTail;
-  if (removeTooLong || installTooLong) return PlannedActions{false, false, true};
+  const int longest =
+      std::max(a.Remove ? CommandLineFor(k, "remove", Package->Name).length() : 0,
+               a.Install ? CommandLineFor(k, "install", MediaArchivePath(k, Group, Package)).length() : 0);
+  if (longest > kMaxCommandTail) return PlannedActions{false, false, true, longest};
   if (a.Remove) Plan.Removed.insert(name);
   if (a.Install) Plan.Installed.insert(name);
   return a;
+}
+
+ShortStr TooLongText(const CatalogueNode* Package, const PlannedActions& A) {
+  return Package->Name + ": not run, its command line is " + IntToStr(A.LineLength) + " characters long; DOS takes " +
+         IntToStr(kMaxCommandTail) + ".";
 }
 
 }  // namespace kavelo

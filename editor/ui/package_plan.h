@@ -36,13 +36,17 @@ ShortStr CommandLineFor(Kavelo& k, const char* Action, const ShortStr& Argument)
 // The most a DOS command tail holds: 127 bytes with the carriage return that ends it.
 inline constexpr int kMaxCommandTail = 126;
 
-// A package's part of the plan. TooLong: one of its command lines would be longer than DOS's
-// command tail, which would cut it, so nothing is run for the package.
+// A package's part of the plan. TooLong: one of its command lines (LineLength characters) would
+// be longer than DOS's command tail, which would cut it, so nothing is run for the package.
 struct PlannedActions {
   bool Remove = false;
   bool Install = false;
   bool TooLong = false;
+  int LineLength = 0;
 };
+// What the view and OK say of a package that is not run: 'XCOPY: not run, its command line is
+// 127 characters long; DOS takes 126.'
+ShortStr TooLongText(const CatalogueNode* Package, const PlannedActions& A);
 
 // The plan so far, taken in catalogue order. The installed test of a package name is the one
 // asked at its first package, before anything of that name has run; a name is removed at most

@@ -34,7 +34,7 @@ void WritePendingChanges(Kavelo& k) {
       const PlannedActions a = PlanPackage(k, plan, g, p);
       if (a.TooLong) {
         k.tk.TextAttr = k.theme.RemoveAttr;
-        PagedLine(k, " " + p->Name + ": not run, its command line is too long for DOS");
+        PagedLine(k, " " + TooLongText(p, a));
       }
       if (a.Remove) {
         k.tk.TextAttr = k.theme.RemoveAttr;

@@ -28,11 +28,13 @@ TEST_F(TextViews, HelpViewScrollsAndCloses) {
   EXPECT_FALSE(pc::screenText(Before(13).s) == pc::screenText(last.s));
   EXPECT_EQ(last.Text(21, 3, 61), "    r,R              Read a package list customization file");
   EXPECT_EQ(last.Text(22, 3, 40), "                     changes.         ");
-  for (const char* close : {"{Esc}", "{Left}", "x", " ", "{Tab}"}) {
-    EXPECT_EQ(Run(std::string("h") + close + "{Down}"), kWaiting) << close;
-    EXPECT_EQ(Before(2).Text(3, 3, 18), " [X] Installed! ") << close;
-    EXPECT_EQ(last.Text(4, 3, 18), " [X] Base System") << close;  // the key after closing moved the group
-  }
+  // Ctrl-C too closes the help and the pending view: it does not end the program (with 200).
+  for (const char* view : {"h", "v"})
+    for (const char* close : {"{Esc}", "{Left}", "x", " ", "{Tab}", "{C-C}"}) {
+      EXPECT_EQ(Run(view + std::string(close) + "{Down}"), kWaiting) << view << close;
+      EXPECT_EQ(Before(2).Text(3, 3, 18), " [X] Installed! ") << view << close;
+      EXPECT_EQ(last.Text(4, 3, 18), " [X] Base System") << view << close;  // the key after closing moved the group
+    }
 }
 
 TEST_F(TextViews, InstallerHelpHasNoUsageAndNoUpdateKeys) {
