@@ -176,7 +176,9 @@ uint8_t EditorMain(Kavelo& k) {
 
   k.view = MainView{};
   k.view.GroupTop = k.cat.GroupList;
-  if (k.opt.AutoUpdate) ToggleUpdates(k, true);
+  // Only the package manager updates packages: in the list-editing modes an update selection
+  // would move packages from one list to another by the versions installed on this PC.
+  if (k.opt.AutoUpdate && k.opt.RunMode == Manager) ToggleUpdates(k, true);
   k.standby.StartupBusy = false;
   k.tk.CursorFollows = false;
   k.tk.ScrollAtBottom = false;
