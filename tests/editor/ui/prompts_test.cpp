@@ -169,6 +169,11 @@ TEST_F(Prompts, FailuresAreToldInTheWindow) {
   }
   EXPECT_FALSE(Exists("D/PACKAGES.LST"));
   EXPECT_EQ(std::distance(fs::directory_iterator(root / "D"), fs::directory_iterator()), 2);
+  // A file that is not there is no failure: the prompt closes and nothing changes.
+  EXPECT_EQ(Run("r{Tab}{Tab}{Enter}{Down}"), kWaiting);
+  EXPECT_FALSE(Before(4).Has("package list customizations"));
+  EXPECT_FALSE(Before(4).Has("failed"));
+  EXPECT_EQ(last.Text(4, 3, 18), " [X] Base System");  // the key after it moved the group
 }
 
 // Ctrl-C closes neither prompt (the field takes it as no key of its own, a button gives the
