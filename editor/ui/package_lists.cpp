@@ -61,8 +61,11 @@ void WriteNotWritten(Kavelo& k, const ShortStr& Path, uint16_t Error) {
 uint8_t WriteBuildLists(Kavelo& k) {
   // Each file holds the BASE section and the sections after it, written afresh.
   const ShortStr& dir = k.opt.SettingsDir;
-  const ListFile files[] = {{"PKG_BASE.LST", 1}, {"PKG_FULL.LST", 2}, {"PKG_XTRA.LST", 3},
-                            {dir + "QZPLBASE.LST", 1}, {dir + "QZPLFULL.LST", 2}};
+  const ListFile files[] = {{"PKG_BASE.LST", 1},
+                            {"PKG_FULL.LST", 2},
+                            {"PKG_XTRA.LST", 3},
+                            {dir + "QZPLBASE.LST", 1},
+                            {dir + "QZPLFULL.LST", 2}};
   const bool config = k.opt.RunMode == RunMode::Config;
   const std::span<const ListFile> mine = config ? std::span(files).subspan(3) : std::span(files).first(3);
   uint16_t errors[3] = {};

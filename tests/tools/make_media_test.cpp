@@ -36,9 +36,11 @@ class MakeMedia : public kavelo::testing::EditorRig {
     // BASE with KERNEL (its description over two lines) and COMMAND (a lower-case file name),
     // EDITORS with TED, a text file beside it, and a folder without archives.
     Zip("base/KERNEL.zip", {{"BIN/KERNEL.SYS", "kernel"},
-                            {"APPINFO/KERNEL.LSM", "Begin3\nTitle: Kernel\nVersion: 2.0\nDescription: The kernel\n"
-                                                   "  with two lines.\nEnd\n"}});
-    Zip("base/command.zip", {{"BIN/COMMAND.COM", "shell"}, {"APPINFO/COMMAND.LSM", LsmText("Shell", "1.0", "The shell.")}});
+                            {"APPINFO/KERNEL.LSM",
+                             "Begin3\nTitle: Kernel\nVersion: 2.0\nDescription: The kernel\n"
+                             "  with two lines.\nEnd\n"}});
+    Zip("base/command.zip",
+        {{"BIN/COMMAND.COM", "shell"}, {"APPINFO/COMMAND.LSM", LsmText("Shell", "1.0", "The shell.")}});
     Zip("editors/TED.ZIP", {{"BIN/TED.EXE", "ted"},
                             {"DOC/TED/", ""},
                             {"DOC/TED/README.TXT", "read me"},
@@ -120,21 +122,39 @@ TEST_F(MakeMedia, ErrorsWriteNothing) {
   const std::vector<Case> cases = {
       {"NoKernel", [](MakeMedia& t) { fs::remove(t.source.path() / "base/KERNEL.zip"); },
        "BASE lacks KERNEL.ZIP: install media need the kernel and the command shell there"},
-      {"NoBase", [](MakeMedia& t) { fs::remove_all(t.source.path() / "base"); }, "BASE lacks KERNEL.ZIP and COMMAND.ZIP"},
-      {"GroupName", [](MakeMedia& t) { t.Zip("long group/X.ZIP", {{"APPINFO/X.LSM", "Begin3\nEnd\n"}}); },
+      {"NoBase", [](MakeMedia& t) { fs::remove_all(t.source.path() / "base"); },
+       "BASE lacks KERNEL.ZIP and COMMAND.ZIP"},
+      {"GroupName",
+       [](MakeMedia& t) {
+         t.Zip("long group/X.ZIP", {{"APPINFO/X.LSM", "Begin3\nEnd\n"}});
+       },
        "group folder \"long group\": not a DOS name"},
-      {"ArchiveName", [](MakeMedia& t) { t.Zip("editors/TOOLONGNAME.ZIP", {{"APPINFO/X.LSM", "x"}}); },
+      {"ArchiveName",
+       [](MakeMedia& t) {
+         t.Zip("editors/TOOLONGNAME.ZIP", {{"APPINFO/X.LSM", "x"}});
+       },
        "EDITORS\\TOOLONGNAME.ZIP: not a DOS name"},
-      {"NoLsm", [](MakeMedia& t) { t.Zip("editors/PICO.ZIP", {{"BIN/PICO.EXE", "pico"}}); },
+      {"NoLsm",
+       [](MakeMedia& t) {
+         t.Zip("editors/PICO.ZIP", {{"BIN/PICO.EXE", "pico"}});
+       },
        "EDITORS\\PICO.ZIP: has no APPINFO\\PICO.LSM"},
       {"NotAZip", [](MakeMedia& t) { writeHostFile(t.source.path() / "editors/PICO.ZIP", "not a zip"); },
        "EDITORS\\PICO.ZIP: not a ZIP archive VOLKIT can read"},
       {"RefusedEntry",
-       [](MakeMedia& t) { t.Zip("editors/PICO.ZIP", {{"../PICO.EXE", "x"}, {"APPINFO/PICO.LSM", "Begin3\nEnd\n"}}); },
+       [](MakeMedia& t) {
+         t.Zip("editors/PICO.ZIP", {{"../PICO.EXE", "x"}, {"APPINFO/PICO.LSM", "Begin3\nEnd\n"}});
+       },
        "EDITORS\\PICO.ZIP: VOLKIT would refuse it: entry \"../PICO.EXE\""},
-      {"TwoNames", [](MakeMedia& t) { t.Zip("editors/kernel.zip", {{"APPINFO/KERNEL.LSM", "Begin3\nVersion: 9\nEnd\n"}}); },
+      {"TwoNames",
+       [](MakeMedia& t) {
+         t.Zip("editors/kernel.zip", {{"APPINFO/KERNEL.LSM", "Begin3\nVersion: 9\nEnd\n"}});
+       },
        "KERNEL: two groups hold packages of that name with different information"},
-      {"SameNameTwice", [](MakeMedia& t) { t.Zip("editors/ted.zip", {{"APPINFO/TED.LSM", "x"}}); },
+      {"SameNameTwice",
+       [](MakeMedia& t) {
+         t.Zip("editors/ted.zip", {{"APPINFO/TED.LSM", "x"}});
+       },
        "EDITORS\\TED.ZIP: two archives of that name"},
       {"MediaThere", [](MakeMedia& t) { fs::create_directories(t.Out() / "PACKAGES"); }, "already there"},
   };
@@ -163,7 +183,8 @@ TEST(ReadLsm, VersionAndDescription) {
        "One two three"},
       {"begin3\nVERSION:   -\nDESCRIPTION:\tTabbed\ttext\nEND\nDescription: after the end\n", "", "Tabbed text"},
       {"Description: outside the block\nBegin3\nVersion: 2\nEnd", "2", ""},
-      {"Begin3\nDescription: runs\nNote: not a key of KAVELO's\nKeywords: a key\nmore\nEnd", "", "runs Note: not a key of KAVELO's"},
+      {"Begin3\nDescription: runs\nNote: not a key of KAVELO's\nKeywords: a key\nmore\nEnd", "",
+       "runs Note: not a key of KAVELO's"},
   };
   for (const Case& c : cases) {
     const LsmFacts f = readLsm(c.text);

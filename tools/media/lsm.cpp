@@ -35,10 +35,10 @@ bool sameWord(std::string_view a, std::string_view b) {
 }
 
 // The keys KAVELO recognises: any of them ends a description.
-constexpr std::array<std::string_view, 15> kKeys = {
-    "Title",        "Version",     "Author",       "Copying-policy", "Total-size",
-    "Total-files",  "Source-size", "Source-files", "Maintained-by",  "Entered-date",
-    "Platforms",    "Keywords",    "Primary-site", "Alternate-site", "Description"};
+constexpr std::array<std::string_view, 15> kKeys = {"Title",         "Version",        "Author",      "Copying-policy",
+                                                    "Total-size",    "Total-files",    "Source-size", "Source-files",
+                                                    "Maintained-by", "Entered-date",   "Platforms",   "Keywords",
+                                                    "Primary-site",  "Alternate-site", "Description"};
 
 // The key of a key line and its value; an empty key for any other line.
 std::pair<std::string_view, std::string_view> keyOf(std::string_view line) {

@@ -36,9 +36,10 @@ TEST_F(FileReplace, TemporaryNameIsBesideTheTarget) {
   struct Case {
     const char *target, *temp;
   };
-  for (const Case& c : {Case{"C:\\WORK\\PACKAGES.LST", "C:\\WORK\\KAVELO.$$$"}, Case{"PKG_BASE.LST", "KAVELO.$$$"},
-                        Case{"D:LIST.TXT", "D:KAVELO.$$$"}, Case{"\\ZEL\\SETTINGS\\QZPLBASE.LST", "\\ZEL\\SETTINGS\\KAVELO.$$$"},
-                        Case{"C:/WORK/X", "C:/WORK/KAVELO.$$$"}, Case{"C:\\TEMP\\kavelo.$$$", "C:\\TEMP\\KAVELO.$$@"}})
+  for (const Case& c :
+       {Case{"C:\\WORK\\PACKAGES.LST", "C:\\WORK\\KAVELO.$$$"}, Case{"PKG_BASE.LST", "KAVELO.$$$"},
+        Case{"D:LIST.TXT", "D:KAVELO.$$$"}, Case{"\\ZEL\\SETTINGS\\QZPLBASE.LST", "\\ZEL\\SETTINGS\\KAVELO.$$$"},
+        Case{"C:/WORK/X", "C:/WORK/KAVELO.$$$"}, Case{"C:\\TEMP\\kavelo.$$$", "C:\\TEMP\\KAVELO.$$@"}})
     EXPECT_EQ(TemporaryNameFor(c.target).str(), c.temp) << c.target;
 }
 

@@ -33,13 +33,25 @@ TEST_F(OkFailures, EachRunModeReportsTheFilesItCouldNotWrite) {
     std::vector<std::string> rows;
   };
   const Case cases[] = {
-      {"Manager", "", kXcopyAndOk, "E:\\TEMP", "C:\\",
+      {"Manager",
+       "",
+       kXcopyAndOk,
+       "E:\\TEMP",
+       "C:\\",
        {"Cannot write E:\\TEMP\\VOLKIT.BAT: access denied.", "Nothing was installed or removed."}},
       {"Installer", "/ZEL", kXcopyAndOk, "E:\\TEMP", "C:\\", {"Cannot write E:\\TEMP\\KAVELO.LST: access denied."}},
-      {"Lists", "/LISTS", kOk, "C:\\TEMP", "E:\\",
+      {"Lists",
+       "/LISTS",
+       kOk,
+       "C:\\TEMP",
+       "E:\\",
        {"Cannot write PKG_BASE.LST: access denied.", "Cannot write PKG_FULL.LST: access denied.",
         "Cannot write PKG_XTRA.LST: access denied."}},
-      {"Config", "/CONFIG", kOk, "C:\\TEMP", "E:\\",
+      {"Config",
+       "/CONFIG",
+       kOk,
+       "C:\\TEMP",
+       "E:\\",
        {"Cannot write \\VARNOK\\SETUP\\QZPLBASE.LST: access denied.",
         "Cannot write \\VARNOK\\SETUP\\QZPLFULL.LST: access denied."}},
   };

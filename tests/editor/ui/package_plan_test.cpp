@@ -85,7 +85,9 @@ TEST_F(TwoGroups, OkRunsWhatThePendingViewShowed) {
       {"BothCopiesUnmarked", "", editors + "{Down} {S-Tab}{Down}{Tab}{Down}{Down} ", {"remove MORE"}},
       {"OneCopyOfANewPackageMarked", "", editors + "{Down}{Down} ", {"install D:\\PACKAGES\\EDITORS\\TED.zip"}},
       {"TheOtherCopyMarked", "", util + "{Down}{Down}{Down} ", {"install D:\\PACKAGES\\UTIL\\TED.zip"}},
-      {"BothCopiesMarked", "", editors + "{Down}{Down} {S-Tab}{Down}{Tab}{Down}{Down}{Down} ",
+      {"BothCopiesMarked",
+       "",
+       editors + "{Down}{Down} {S-Tab}{Down}{Tab}{Down}{Down}{Down} ",
        {"install D:\\PACKAGES\\EDITORS\\TED.zip"}},
       // The start-up update selection marks both copies U: one update, shown and run.
       {"StartUpUpdates", "/UPDATE", editors, {"remove EDIT", "install D:\\PACKAGES\\EDITORS\\EDIT.zip"}},

@@ -105,8 +105,8 @@ TEST_F(Prompts, LayoutOnEveryScreenWidthAndTheme) {
     int ok, cancel;         // the buttons' first columns
   };
   const Case cases[] = {
-      {40, "", 1, 38, 11, 26},   {40, "/ZEL", 1, 38, 11, 26},     {80, "", 6, 73, 46, 61},
-      {80, "/ZEL", 10, 69, 42, 57}, {132, "", 6, 125, 98, 113}, {132, "/ZEL", 10, 121, 94, 109},
+      {40, "", 1, 38, 11, 26},      {40, "/ZEL", 1, 38, 11, 26}, {80, "", 6, 73, 46, 61},
+      {80, "/ZEL", 10, 69, 42, 57}, {132, "", 6, 125, 98, 113},  {132, "/ZEL", 10, 121, 94, 109},
   };
   for (const Case& c : cases) {
     Run("w{Tab}{Tab}", c.tail, pc::BiosConfig{.columns = c.columns});
