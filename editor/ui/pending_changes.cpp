@@ -19,7 +19,8 @@ void BoxColours(Kavelo& k) {
 }
 
 // One pass of the view: the heading, a line for every remove and install that OK will run (the
-// same plan as OK's, so also the start-up update selection's), the count.
+// same plan as OK's, so also the start-up update selection's), the count. In Installer mode,
+// where OK hands the selection to the installer, the changed packages' actions.
 void WritePendingChanges(Kavelo& k) {
   Pager& pg = k.pager;
   pg.PagerLine = 0;
@@ -29,8 +30,11 @@ void WritePendingChanges(Kavelo& k) {
   PagedLine(k, "");
   int32_t n = 0;
   ActionPlan plan;
+  const bool manager = k.opt.RunMode == Manager;
   for (CatalogueNode* g = k.cat.GroupList; g && !pg.PagerMore; g = g->Next) {
     for (CatalogueNode* p = g->Children; p; p = p->Next) {
+      // In Installer mode OK runs nothing: the view shows the changes since the start.
+      if (!manager && p->State == p->CommittedState) continue;
       const PlannedActions a = PlanPackage(k, plan, g, p);
       if (a.TooLong) {
         k.tk.TextAttr = k.theme.RemoveAttr;

@@ -191,9 +191,9 @@ MediaSummary buildMedia(const MediaOptions& options) {
   }
   std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.name < b.name; });
   checkBase(groups);
-  for (const auto& [name, title] : options.titles)
-    if (std::none_of(groups.begin(), groups.end(), [&](const Group& g) { return g.name == name; }))
-      summary.warnings.push_back("titles: no group " + name);
+  for (const auto& titled : options.titles)
+    if (std::none_of(groups.begin(), groups.end(), [&](const Group& g) { return g.name == titled.first; }))
+      summary.warnings.push_back("titles: no group " + titled.first);
 
   // The package information files, one per package name: two groups may hold a package of one
   // name only when its information is the same.
