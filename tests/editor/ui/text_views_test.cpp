@@ -84,6 +84,14 @@ TEST_F(TextViews, PendingChangesView) {
     }
     EXPECT_EQ(last.Text(3 + int(c.lines.size()), 3, 78), std::string(76, ' ')) << c.keys;
   }
+  // In Installer mode OK runs nothing: the view shows the changes alone, not the packages that
+  // the installer's list preselects (XCOPY, not installed here).
+  Put("C/QZPLFULL.LST", "; Ordane Installer Package List File\r\n\r\n; BASE Packages\r\n\r\nutil\\xcopy\r\n");
+  Run("v", "/ZEL");
+  EXPECT_TRUE(last.Has("No changes."));
+  fs::remove(root / "C/QZPLFULL.LST");
+  Run("{Down}{Tab}{Down}{Down}{Down} v", "/ZEL");
+  EXPECT_TRUE(last.Has(" install d:\\packages\\util\\xcopy.zip"));
   // Any key but Up and Down closes the view and does nothing else; v is no key in Lists mode.
   Run("v{Enter}");
   EXPECT_EQ(last.GroupMark(0), 'X');
