@@ -84,8 +84,10 @@ LsmFacts readLsm(std::string_view text) {
       addWords(facts.description, line);
     }
   }
-  for (char& c : facts.description)
-    if (c == '\t') c = ' ';  // a TAB would split the index line's fields
+  // A TAB would split the index line's fields.
+  for (std::string* field : {&facts.version, &facts.description})
+    for (char& c : *field)
+      if (c == '\t') c = ' ';
   return facts;
 }
 
