@@ -183,6 +183,7 @@ TEST(ReadLsm, VersionAndDescription) {
        "One two three"},
       {"begin3\nVERSION:   -\nDESCRIPTION:\tTabbed\ttext\nEND\nDescription: after the end\n", "", "Tabbed text"},
       {"Description: outside the block\nBegin3\nVersion: 2\nEnd", "2", ""},
+      {"Begin3\nVersion: 1.0\tbeta\nEnd", "1.0 beta", ""},  // a TAB would split the index line
       {"Begin3\nDescription: runs\nNote: not a key of KAVELO's\nKeywords: a key\nmore\nEnd", "",
        "runs Note: not a key of KAVELO's"},
   };
