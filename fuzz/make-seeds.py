@@ -219,6 +219,9 @@ put("pellar_mpu_stream", "play", mpu(4, (0, 0xEC), (1, 0x01), (0, 0x34), (0, 0x0
 
 # --- KAVELO's catalogue files ------------------------------------------------------------------
 
+put("media_lsm", "demo-lsm", demo("C/ORDANE/APPINFO/KERNEL.LSM"))
+put("media_lsm", "continued", "begin3\nVERSION:\t1.0\t\nDescription: One\n  two\r\rthree\nKeywords: x\nEnd\nafter\n")
+put("media_lsm", "no-end", "Begin3\r\nTitle: T\r\nDescription:\tTabbed\ttext")
 put("kavelo_metadata", "media-txt", b"\x00" + demo("D/PKGINFO/EDIT.TXT"))
 put("kavelo_metadata", "installed-lsm", b"\x81" + demo("C/ORDANE/APPINFO/KERNEL.LSM"))
 put("kavelo_metadata", "sizes", b"\x41" + b"Begin3\r\nTitle: T\r\nVersion: -\r\nAuthor: \"a -AT- b\"\r\n"
