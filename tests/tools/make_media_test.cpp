@@ -199,9 +199,7 @@ TEST(ReadLsm, VersionAndDescription) {
 // The executable: the titles table and the package list from the command line, a bad command
 // line (2), an error of the media (1), and its help.
 TEST_F(MakeMedia, TheExecutable) {
-  const char* bin = std::getenv("ORDANE_BIN");
-  ASSERT_NE(bin, nullptr);
-  const std::string exe = ordane::test::shellQuoted(std::string(bin) + "/make_media");
+  const std::string exe = ordane::test::shellQuoted(ordane::test::builtExecutable("make_media").string());
   writeHostFile(source.path() / "titles.txt", "# group titles\r\nBASE\tbase system\r\n\r\neditors  -\r\n");
   fs::create_directories(root / "D");
   auto run = [&](const std::string& args) { return ordane::test::runHost(exe + " " + args); };
