@@ -84,9 +84,9 @@ struct Cpu::Engine {
   uint64_t accounted = 0;           // instructions already turned into time
   uint64_t nanoRemainder = 0;       // of count * 1e9 / rate
   uint32_t stopLinear = 0;          // where the code hook stopped the run
-  uint32_t lastLinear = 0;  // the instruction executed last
-  bool shadow = false;      // it holds interrupts off for one more instruction
-  bool watchIf = false;     // a request waits for IF: the instruction that sets it ends the slice
+  uint32_t lastLinear = 0;          // the instruction executed last
+  bool shadow = false;              // it holds interrupts off for one more instruction
+  bool watchIf = false;             // a request waits for IF: the instruction that sets it ends the slice
   bool sliceEnded = false;          // the code hook stopped the run
   bool refusedInstruction = false;  // the engine stopped on an instruction it does not run
   uint32_t unmappedAddress = 0;     // the last access past the end of memory
