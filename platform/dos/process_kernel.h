@@ -71,6 +71,9 @@ class ProcessKernel {
   void releaseProcess(uint16_t psp);
 };
 
+// 2Ah-2Dh: the date and the time.
+void registerClockFunctions(ProcessKernel& k);
+
 // AX=4B00h: DS:DX the path, ES:BX the parameter block.
 void execFunction(ProcessKernel& k, Regs& r);
 

@@ -1,0 +1,78 @@
+// COMMAND.COM's state while it runs, and the steps every command shares: running a line (its
+// pipes and redirections, then an internal command, a batch file or a program), the batch
+// files in progress, the prompt, and how a message is printed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/programs/dosrt/dosrt.h"
+#include "platform/shell/batch.h"
+
+namespace pc::shell {
+
+// Thrown by COMMAND.COM's Ctrl-C handler when DOS breaks one of COMMAND.COM's own calls (the
+// prompt's line, PAUSE, a question): it unwinds to the prompt or the batch loop, as DOS's
+// COMMAND.COM goes back to its command loop. It never leaves COMMAND.COM's code.
+struct Interrupted {};
+
+struct Shell {
+  Shell(Machine& m, uint16_t psp, dosrt::Scratch scratch) : dos(m, psp, scratch), psp(psp) {}
+
+  dosrt::Runtime dos;
+  uint16_t psp;
+  bool echo = true;
+  bool exitRequested = false;
+  // ERRORLEVEL: the exit code of the last program run.
+  uint8_t errorLevel = 0;
+  // What COMMAND /C returns: the last program's exit code, or 1 when COMMAND.COM itself
+  // failed the last command (a bad command, a missing file...).
+  int status = 0;
+  std::vector<BatchFile> batches;  // innermost last
+  // Raised whenever the batch in progress changes course (GOTO, another batch in its place,
+  // the end of the batch jobs): FOR stops running its command then.
+  uint64_t batchTurns = 0;
+  bool inFor = false;
+
+  bool inBatch() const { return !batches.empty(); }
+};
+
+// A message and CR LF on standard output; the command failed (status 1).
+void fail(Shell& sh, std::string_view message);
+// Text and CR LF on standard output.
+void say(Shell& sh, std::string_view text);
+
+// Runs a command line as typed or read from a batch file: its pipes and redirections, then
+// the command. A batch file that it starts runs to its end before it returns (unless it takes
+// the place of the batch in progress, which goes on in the batch loop).
+void runLine(Shell& sh, std::string_view line);
+// CALL's line: the same, but a batch file it names runs and the batch in progress goes on after it.
+void runCall(Shell& sh, std::string_view line);
+// Runs the batch files in progress until fewer than `depth` are left.
+void runBatches(Shell& sh, size_t depth);
+// Ends every batch file in progress.
+void endAllBatches(Shell& sh);
+// "Terminate batch job (Y/N)?": true when the answer is yes, and the batch jobs ended.
+bool askTerminateBatch(Shell& sh);
+
+// A yes/no/all answer to a question, a key of standard input (no Enter needed).
+char askKey(Shell& sh, std::string_view question, std::string_view answers);
+
+// The program or batch file a command names, as DOS looks for it: as given when it has an
+// extension, else with .COM, .EXE and .BAT; in the current directory, then along PATH unless
+// the command names a directory.
+std::optional<std::string> findProgram(Shell& sh, const std::string& command);
+
+// The prompt (the PROMPT variable, $P$G when it is not set) as the screen shows it.
+std::string promptText(Shell& sh);
+
+// The environment's variable of that name (upper case), nothing when not set.
+std::optional<std::string> variable(Shell& sh, std::string_view name);
+// Sets a variable, or removes it for an empty value; false (and the message) when the
+// environment has no room for it.
+bool setVariable(Shell& sh, const std::string& name, const std::string& value);
+
+}  // namespace pc::shell
