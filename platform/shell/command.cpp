@@ -13,15 +13,18 @@ namespace {
 using namespace shell;
 
 constexpr const char* kAutoexec = "C:\\AUTOEXEC.BAT";
-// COMMAND.COM's block: the PSP, the entry stub, its Ctrl-C handler's stub, then the runtime's
-// scratch with a transfer buffer that COPY reads and writes through.
+// COMMAND.COM's block: the PSP, the entry stub, its Ctrl-C handler's stub, the runtime's
+// scratch (the command line's buffer among it), the buffer of the answers to its questions,
+// and the transfer buffer that COPY reads and writes through.
 constexpr uint16_t kBreakHandler = 0x0108;
-constexpr dosrt::Scratch kScratch{.transferSize = 0x4000};
+constexpr uint16_t kAnswerBuffer = 0x0360;
+constexpr dosrt::Scratch kScratch{.transfer = 0x0400, .transferSize = 0x4000};
+static_assert(kAnswerBuffer + 130 <= kScratch.transfer);
 
 class CommandInterpreter : public Program {
  public:
   int main(Machine& m, Regs& entry) override {
-    Shell sh(m, entry.ds, kScratch);
+    Shell sh(m, entry.ds, kScratch, kAnswerBuffer);
     // Ctrl-C that DOS takes during a call of COMMAND.COM's own goes back to its command loop;
     // during a program's, the program ends (and a batch asks whether to go on).
     sh.dos.setVector(0x23, m.placeEntry(

@@ -13,13 +13,6 @@ namespace {
 
 constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-// Reads a line for a question, then ends the line the editor left at its CR.
-std::string answerLine(Shell& sh) {
-  std::string line = sh.dos.readLine(127);
-  sh.dos.print("\n");
-  return trim(line);
-}
-
 // The numbers of a date or time as typed: digits separated by any of `separators`. Nothing
 // when anything else stands there.
 std::optional<std::vector<int>> numbers(std::string_view text, std::string_view separators) {
@@ -80,7 +73,7 @@ void askNewValue(Shell& sh, std::string_view prompt, std::string_view invalid, s
   for (;;) {
     if (ask) {
       sh.dos.print(prompt);
-      given = answerLine(sh);
+      given = askLine(sh);
       if (given.empty()) return;
     }
     auto value = parse(given);

@@ -38,8 +38,7 @@ bool confirmDeleteAll(Shell& sh) {
   say(sh, msg::kDeleteAll);
   for (;;) {
     sh.dos.print(msg::kAreYouSure);
-    std::string answer = upperCase(trim(sh.dos.readLine(127)));
-    sh.dos.print("\n");
+    std::string answer = upperCase(askLine(sh));
     if (answer == "Y") return true;
     if (answer == "N") return false;
   }

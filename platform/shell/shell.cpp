@@ -152,6 +152,12 @@ char askKey(Shell& sh, std::string_view question, std::string_view answers) {
   }
 }
 
+std::string askLine(Shell& sh) {
+  std::string line = sh.dos.readLine(sh.dos.at(sh.answerBuffer), 127);
+  sh.dos.print("\n");  // the line editor echoed the CR
+  return trim(line);
+}
+
 void runBatches(Shell& sh, size_t depth) {
   while (sh.batches.size() >= depth && !sh.batches.empty() && !sh.exitRequested) {
     try {

@@ -20,10 +20,12 @@ namespace pc::shell {
 struct Interrupted {};
 
 struct Shell {
-  Shell(Machine& m, uint16_t psp, dosrt::Scratch scratch) : dos(m, psp, scratch), psp(psp) {}
+  Shell(Machine& m, uint16_t psp, dosrt::Scratch scratch, uint16_t answerBuffer)
+      : dos(m, psp, scratch), psp(psp), answerBuffer(answerBuffer) {}
 
   dosrt::Runtime dos;
   uint16_t psp;
+  uint16_t answerBuffer;  // 130 bytes in COMMAND.COM's block for askLine
   bool echo = true;
   bool exitRequested = false;
   // ERRORLEVEL: the exit code of the last program run.
@@ -60,6 +62,9 @@ bool askTerminateBatch(Shell& sh);
 
 // A yes/no/all answer to a question, a key of standard input (no Enter needed).
 char askKey(Shell& sh, std::string_view question, std::string_view answers);
+// A line typed as the answer to a question (DATE, TIME, DEL), trimmed; its own buffer, so
+// that F3 at the prompt still recalls the last command line.
+std::string askLine(Shell& sh);
 
 // The program or batch file a command names, as DOS looks for it: as given when it has an
 // extension, else with .COM, .EXE and .BAT; in the current directory, then along PATH unless

@@ -191,6 +191,8 @@ class Runtime {
   // 0Ah: a line of standard input, edited as DOS edits it, at most `max` characters (up to
   // 127), without its CR. The line stays in the buffer as the template of the next one.
   std::string readLine(uint8_t max = 127);
+  // The same with a buffer of the program's own (130 bytes at `buffer`), which keeps its template.
+  std::string readLine(FarPtr buffer, uint8_t max);
   uint8_t readKey();          // 08h: a key of standard input, no echo (Ctrl-C checked)
   uint8_t readKeyRaw();       // 07h: the same with no Ctrl-C check
   uint8_t readKeyEcho();      // 01h

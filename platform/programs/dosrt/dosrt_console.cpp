@@ -6,17 +6,18 @@
 
 namespace pc::dosrt {
 
-std::string Runtime::readLine(uint8_t max) {
+std::string Runtime::readLine(uint8_t max) { return readLine(at(s_.line), max); }
+
+std::string Runtime::readLine(FarPtr buf, uint8_t max) {
   Memory& mem = m_.mem();
-  FarPtr buf = at(s_.line);
   max = std::min<uint8_t>(max, 127);
   // The size counts the CR. A template longer than the new size is no template.
   mem.wb(buf, uint8_t(max + 1));
   if (mem.rb(buf + 1) > max) mem.wb(buf + 1, 0);
   Regs r;
   r.ah = 0x0A;
-  r.ds = psp_;
-  r.dx = s_.line;
+  r.ds = buf.seg;
+  r.dx = buf.off;
   call(r);
   uint8_t n = std::min<uint8_t>(mem.rb(buf + 1), max);
   std::string line;

@@ -13,6 +13,8 @@
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_call.h"
+#include "platform/dos/dos_interface.h"
+#include "platform/dos/process.h"
 #include "platform/machine/machine.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/test_program.h"
