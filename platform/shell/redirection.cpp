@@ -11,6 +11,7 @@ constexpr char kEndOfFile = 0x1A;
 // ">>": the end of the file, or the end-of-file byte that closes a text there, which the new
 // text overwrites.
 void toAppendPosition(dosrt::Runtime& dos, uint16_t handle) {
+  if (auto info = dos.deviceInfo(handle); !info || (*info & dosinfo::kDevice)) return;
   auto size = dos.seek(handle, 0, dosrt::Origin::End);
   if (!size || *size == 0) return;
   dos.seek(handle, -1, dosrt::Origin::End);
@@ -58,7 +59,7 @@ bool Redirection::apply(const Redirections& r) {
   if (!r.output.empty()) {
     dosrt::DosResult<uint16_t> out = failure(doserr::kFileNotFound);
     if (r.append) {
-      out = dos.open(r.output, dosrt::kWrite);
+      out = dos.open(r.output, dosrt::kReadWrite);
       if (out) toAppendPosition(dos, *out);
     }
     if (!out) out = dos.create(r.output);
