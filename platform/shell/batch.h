@@ -19,6 +19,7 @@ struct BatchFile {
   uint32_t offset = 0;            // where its next line starts
   std::vector<std::string> args;  // %0, %1...; SHIFT drops the first
   bool echoBefore = true;         // ECHO as it was when the batch began
+  uint64_t turn = 0;              // changes when GOTO moves it or another batch takes its place
 };
 
 // The line at the batch's offset, without its line end (CR LF, LF or CR), cut to the 127

@@ -232,7 +232,9 @@ class Copier {
 
   // At the prompt, "Overwrite X (Yes/No/All)?" for a file that is there.
   bool mayReplace(const std::string& target) {
-    if (!confirm_ || all_ || !sh_.dos.isFile(target)) return true;
+    if (!confirm_ || all_) return true;
+    auto there = sh_.dos.findFirst(target, 0);
+    if (!there || (there->attributes & dosattr::kDevice)) return true;  // nothing there, or a device
     char answer = askKey(sh_, std::string(msg::kOverwrite) + trueName(target) + std::string(msg::kOverwriteChoice), "YNA");
     if (answer == 'A') all_ = true;
     return answer != 'N';

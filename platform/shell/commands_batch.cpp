@@ -75,7 +75,7 @@ void commandGoto(Shell& sh, std::string_view tail) {
   BatchFile& batch = sh.batches.back();
   auto found = label.empty() ? dosrt::DosResult<std::optional<uint32_t>>(std::optional<uint32_t>())
                              : findLabel(sh.dos, batch, label);
-  ++sh.batchTurns;
+  batch.turn = ++sh.turns;
   if (found && *found) {
     batch.offset = **found;
     return;
@@ -120,7 +120,7 @@ void commandFor(Shell& sh, std::string_view tail) {
     Shell& sh;
     ~Leave() { sh.inFor = false; }
   } leave{sh};
-  uint64_t turns = sh.batchTurns;
+  BatchMark mark = batchMark(sh);
   for (const std::string& item : items) {
     std::string line;
     for (size_t i = 0; i < command.size();) {
@@ -132,7 +132,7 @@ void commandFor(Shell& sh, std::string_view tail) {
       }
     }
     runLine(sh, line);
-    if (sh.batchTurns != turns || sh.exitRequested) break;  // the batch went elsewhere
+    if (batchMoved(sh, mark)) break;
   }
 }
 

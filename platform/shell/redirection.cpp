@@ -90,7 +90,7 @@ std::string pipeDirectory(Shell& sh) {
 
 void runPipeline(Shell& sh, const std::vector<std::string>& parts, const std::function<void(std::string_view)>& run) {
   PipeFiles files{sh.dos, {}};
-  uint64_t turns = sh.batchTurns;
+  BatchMark mark = batchMark(sh);
   std::string dir = pipeDirectory(sh);
   for (size_t i = 0; i < parts.size(); ++i) {
     Redirection pipe(sh);
@@ -106,7 +106,7 @@ void runPipeline(Shell& sh, const std::vector<std::string>& parts, const std::fu
       if (!pipe.use(out->handle, 1)) return;
     }
     run(parts[i]);
-    if (sh.batchTurns != turns || sh.exitRequested) return;  // the batch jobs ended meanwhile
+    if (batchMoved(sh, mark)) return;
   }
 }
 

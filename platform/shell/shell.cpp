@@ -26,16 +26,22 @@ void changeDrive(Shell& sh, char letter) {
 void startBatch(Shell& sh, const std::string& path, const std::vector<std::string>& args, bool call) {
   if (call && sh.batches.size() >= kMaxBatchDepth) return fail(sh, msg::kInsufficientMemory);
   // Its full name: the batch goes on reading it wherever CD goes.
-  BatchFile b{sh.dos.trueName(path).value_or(path), 0, args, sh.echo};
+  BatchFile b{sh.dos.trueName(path).value_or(path), 0, args, sh.echo, ++sh.turns};
   if (!call && sh.inBatch()) {
     // Another batch file in place of the one in progress, which ends, as in DOS.
     b.echoBefore = sh.batches.back().echoBefore;
     sh.batches.back() = std::move(b);
-    ++sh.batchTurns;
     return;
   }
   size_t depth = sh.batches.size();
   sh.batches.push_back(std::move(b));
+  // A batch file that FOR's command CALLs may use FOR of its own.
+  struct ForState {
+    Shell& sh;
+    bool was;
+    ~ForState() { sh.inFor = was; }
+  } forState{sh, sh.inFor};
+  sh.inFor = false;
   runBatches(sh, depth + 1);
 }
 
@@ -126,21 +132,28 @@ void endAllBatches(Shell& sh) {
   if (sh.batches.empty()) return;
   sh.echo = sh.batches.front().echoBefore;
   sh.batches.clear();
-  ++sh.batchTurns;
+}
+
+BatchMark batchMark(const Shell& sh) {
+  return BatchMark{sh.batches.size(), sh.batches.empty() ? 0 : sh.batches.back().turn};
+}
+
+bool batchMoved(const Shell& sh, BatchMark mark) {
+  if (sh.exitRequested || sh.batches.size() < mark.depth) return true;
+  return mark.depth > 0 && sh.batches[mark.depth - 1].turn != mark.turn;
 }
 
 bool askTerminateBatch(Shell& sh) {
-  char answer = askKey(sh, msg::kTerminateBatch, "YN");
+  char answer = askKey(sh, msg::kTerminateBatch, "YN", true);
   if (answer != 'Y') return false;
   endAllBatches(sh);
   return true;
 }
 
-char askKey(Shell& sh, std::string_view question, std::string_view answers) {
+char askKey(Shell& sh, std::string_view question, std::string_view answers, bool breakAnswers) {
   sh.dos.print(question);
   for (;;) {
-    // No Ctrl-C check: Ctrl-C answers the first choice.
-    uint8_t key = sh.dos.readKeyRaw();
+    uint8_t key = breakAnswers ? sh.dos.readKeyRaw() : sh.dos.readKey();
     if (key == 0) {
       sh.dos.readKeyRaw();  // the second byte of an extended key
       continue;
@@ -172,7 +185,6 @@ void runBatches(Shell& sh, size_t depth) {
       if (!*read) {  // the batch file ends: the one that called it goes on
         sh.echo = batch.echoBefore;
         sh.batches.pop_back();
-        ++sh.batchTurns;
         continue;
       }
       std::string line = substituteArguments(**read, batch.args,

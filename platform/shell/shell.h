@@ -34,13 +34,20 @@ struct Shell {
   // failed the last command (a bad command, a missing file...).
   int status = 0;
   std::vector<BatchFile> batches;  // innermost last
-  // Raised whenever the batch in progress changes course (GOTO, another batch in its place,
-  // the end of the batch jobs): FOR stops running its command then.
-  uint64_t batchTurns = 0;
+  uint64_t turns = 0;              // gives each BatchFile::turn
   bool inFor = false;
 
   bool inBatch() const { return !batches.empty(); }
 };
+
+// Where the batch in progress stands, to tell whether a command sent it elsewhere (GOTO,
+// another batch file in its place, the end of the batch jobs): FOR and a pipeline stop then.
+struct BatchMark {
+  size_t depth = 0;
+  uint64_t turn = 0;
+};
+BatchMark batchMark(const Shell& sh);
+bool batchMoved(const Shell& sh, BatchMark mark);
 
 // A message and CR LF on standard output; the command failed (status 1).
 void fail(Shell& sh, std::string_view message);
@@ -60,8 +67,10 @@ void endAllBatches(Shell& sh);
 // "Terminate batch job (Y/N)?": true when the answer is yes, and the batch jobs ended.
 bool askTerminateBatch(Shell& sh);
 
-// A yes/no/all answer to a question, a key of standard input (no Enter needed).
-char askKey(Shell& sh, std::string_view question, std::string_view answers);
+// The answer to a question, a key of standard input among `answers` (upper case, no Enter
+// needed), echoed with a new line. Ctrl-C breaks the question like any command, unless
+// `breakAnswers`: then it answers with the first choice ("Terminate batch job" takes it as yes).
+char askKey(Shell& sh, std::string_view question, std::string_view answers, bool breakAnswers = false);
 // A line typed as the answer to a question (DATE, TIME, DEL), trimmed; its own buffer, so
 // that F3 at the prompt still recalls the last command line.
 std::string askLine(Shell& sh);

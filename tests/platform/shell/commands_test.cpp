@@ -131,7 +131,18 @@ TEST_F(Commands, CopyAsksBeforeReplacingAtThePromptOnly) {
             "        2 file(s) copied\r\n"
             "\r\nC:\\>EXIT\r\n");
   EXPECT_EQ(hostFile("DOCS/B.TXT"), "beta\r\n");
+  // Ctrl-C at the question ends the command; a device is not asked about.
   writeFile("DOCS/A.TXT", "old a\r\n");
+  console.clear();
+  type("COPY A.TXT DOCS\n");
+  press(kCtrlC);
+  type("COPY A.TXT CON\nEXIT\n");
+  EXPECT_EQ(prompt(), 0);
+  EXPECT_EQ(console,
+            "C:\\>COPY A.TXT DOCS\r\nOverwrite C:\\DOCS\\A.TXT (Yes/No/All)?^C\r\n"
+            "\r\nC:\\>COPY A.TXT CON\r\nalpha\r\n        1 file(s) copied\r\n"
+            "\r\nC:\\>EXIT\r\n");
+  EXPECT_EQ(hostFile("DOCS/A.TXT"), "old a\r\n");
   console.clear();
   type("COPY /Y A.TXT DOCS\nSET COPYCMD=/Y\nCOPY B.TXT DOCS\nCOPYALL\nEXIT\n");
   EXPECT_EQ(prompt(), 0);
@@ -252,6 +263,15 @@ TEST_F(Commands, EnvironmentAndBatchFlow) {
   EXPECT_EQ(prompt(), 0);
   EXPECT_NE(console.find("PATH\r\nNo Path\r\n"), std::string::npos) << console;
   EXPECT_NE(console.find("\r\nC:\\>ECHO back\r\nback\r\n"), std::string::npos) << console;  // ECHO is on again
+}
+
+// FOR's command may CALL a batch file that uses FOR itself: the nesting DOS refuses is in one line.
+TEST_F(Commands, ForCanCallABatchFileThatUsesFor) {
+  writeFile("OUTER.BAT", "@ECHO OFF\r\nFOR %%A IN (1 2) DO CALL INNER %%A\r\n");
+  writeFile("INNER.BAT", "FOR %%B IN (x y) DO ECHO %1%%B\r\n");
+  boot();
+  EXPECT_EQ(shell("OUTER"), 0);
+  EXPECT_EQ(console, "1x\r\n1y\r\n2x\r\n2y\r\n");
 }
 
 // Internal commands leave ERRORLEVEL as the last program left it; EXIT ends COMMAND.COM
