@@ -26,7 +26,9 @@ int weekday(int y, int m, int d) {
 }
 
 // DOS's range: 1980 to 2099.
-bool validDate(int y, int m, int d) { return y >= 1980 && y <= 2099 && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m); }
+bool validDate(int y, int m, int d) {
+  return y >= 1980 && y <= 2099 && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m);
+}
 
 Regs bios(Machine& m, uint8_t ah, Regs r = {}) {
   r.ah = ah;

@@ -96,8 +96,7 @@ Result<int, std::string> run(const std::filesystem::path& file, const std::vecto
 }
 
 Result<int, std::string> run(int file, const std::string& name, const std::vector<std::string>& args,
-                             int workingDirectory, const std::function<void(std::string_view)>& output,
-                             int input) {
+                             int workingDirectory, const std::function<void(std::string_view)>& output, int input) {
   Pipe pipe;
   if (!pipe.open()) return failure(std::string("no pipe: ") + std::strerror(errno));
   SpawnActions actions;

@@ -5,8 +5,8 @@ namespace pc {
 namespace {
 constexpr uint8_t kBackspace = 0x08, kTab = 0x09, kLineFeed = 0x0A, kEnter = 0x0D, kEscape = 0x1B;
 // Scan codes of the editing keys.
-constexpr uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kLeft = 0x4B, kRight = 0x4D,
-                  kIns = 0x52, kDel = 0x53;
+constexpr uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kLeft = 0x4B, kRight = 0x4D, kIns = 0x52,
+                  kDel = 0x53;
 
 int widthAt(uint8_t c, int column) {
   if (c == kTab) return 8 - column % 8;

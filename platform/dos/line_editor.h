@@ -44,9 +44,9 @@ class LineEditor {
   size_t max_;
   int start_;
   std::string line_;
-  size_t at_ = 0;             // the position in the template
-  bool insert_ = false;       // Ins: typed characters do not use up the template
-  uint8_t pendingScan_ = 0;   // F2 or F4, waiting for its character
+  size_t at_ = 0;            // the position in the template
+  bool insert_ = false;      // Ins: typed characters do not use up the template
+  uint8_t pendingScan_ = 0;  // F2 or F4, waiting for its character
 };
 
 }  // namespace pc

@@ -8,8 +8,8 @@
 #include "platform/dos/process.h"
 #include "platform/midi/smf_reader.h"
 #include "platform/programs/command_words.h"
-#include "platform/programs/mpuplay_player.h"
 #include "platform/programs/dosrt/dosrt.h"
+#include "platform/programs/mpuplay_player.h"
 
 namespace pc {
 

@@ -52,7 +52,7 @@ dosrt::DosResult<std::optional<std::string>> readBatchLine(dosrt::Runtime& dos, 
 }
 
 dosrt::DosResult<std::optional<uint32_t>> findLabel(dosrt::Runtime& dos, const BatchFile& batch,
-                                                  std::string_view label) {
+                                                    std::string_view label) {
   std::string wanted = upperCase(label.substr(0, 8));
   BatchFile scan = batch;
   scan.offset = 0;

@@ -30,7 +30,7 @@ dosrt::DosResult<std::optional<std::string>> readBatchLine(dosrt::Runtime& dos, 
 // GOTO: the offset of the line after the label (":NAME", its first 8 characters compared
 // without regard to case); nothing when the file has no such label.
 dosrt::DosResult<std::optional<uint32_t>> findLabel(dosrt::Runtime& dos, const BatchFile& batch,
-                                                  std::string_view label);
+                                                    std::string_view label);
 
 // The value of an environment variable by its upper-case name; nothing when it is not set.
 using Lookup = std::function<std::optional<std::string>(const std::string& name)>;

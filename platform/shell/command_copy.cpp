@@ -167,10 +167,12 @@ class Copier {
     char dstMode = req_.destination && req_.destination->mode ? req_.destination->mode : 'B';
     for (const Source& f : files) {
       std::string name = f.path.substr(f.path.find_last_of("\\:") + 1);
-      std::string target = destDirectory ? joinPath(dest.empty() ? std::string() : dest, name)
-                                         : (hasWildcards(dest) ? joinPath(directoryPart(dest),
-                                                                          applyNameTemplate(name, dest.substr(directoryPart(dest).size())))
-                                                               : dest);
+      std::string target =
+          destDirectory
+              ? joinPath(dest.empty() ? std::string() : dest, name)
+              : (hasWildcards(dest)
+                     ? joinPath(directoryPart(dest), applyNameTemplate(name, dest.substr(directoryPart(dest).size())))
+                     : dest);
       if (list) say(sh_, f.path);
       if (!f.device && trueName(f.path) == trueName(target)) {
         fail(sh_, msg::kCopyOntoItself);
@@ -235,7 +237,8 @@ class Copier {
     if (!confirm_ || all_) return true;
     auto there = sh_.dos.findFirst(target, 0);
     if (!there || (there->attributes & dosattr::kDevice)) return true;  // nothing there, or a device
-    char answer = askKey(sh_, std::string(msg::kOverwrite) + trueName(target) + std::string(msg::kOverwriteChoice), "YNA");
+    char answer =
+        askKey(sh_, std::string(msg::kOverwrite) + trueName(target) + std::string(msg::kOverwriteChoice), "YNA");
     if (answer == 'A') all_ = true;
     return answer != 'N';
   }
@@ -243,9 +246,9 @@ class Copier {
   std::optional<uint16_t> createDestination(const std::string& path) {
     auto out = sh_.dos.create(path);
     if (out) return *out;
-    fail(sh_, out.error() == doserr::kAccessDenied  ? msg::kAccessDenied
+    fail(sh_, out.error() == doserr::kAccessDenied   ? msg::kAccessDenied
               : out.error() == doserr::kPathNotFound ? msg::kInvalidDirectory
-                                                      : msg::kFileCreationError);
+                                                     : msg::kFileCreationError);
     return std::nullopt;
   }
 

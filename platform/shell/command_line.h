@@ -14,7 +14,7 @@ inline constexpr size_t kMaxLine = 127;
 
 // A command line taken apart: the command word and the rest of the line behind it (the
 // command tail a program gets, leading blank included). An internal command's word ends also
-// at ".", "\", "+", "=" and ";" ("CD\", "ECHO.", "CD..", "PATH=C:\BIN").
+// at ".", "\", "+", "=", ";" and "," ("CD\", "ECHO.", "CD..", "PATH=C:\BIN").
 struct CommandLine {
   std::string command;
   std::string tail;

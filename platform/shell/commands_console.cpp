@@ -68,7 +68,8 @@ std::optional<dosrt::Time> parseTime(std::string_view text) {
 
 // Asks for a new value until one is given that DOS takes, or none (Enter alone).
 template <class Parse, class Set>
-void askNewValue(Shell& sh, std::string_view prompt, std::string_view invalid, std::string given, Parse parse, Set set) {
+void askNewValue(Shell& sh, std::string_view prompt, std::string_view invalid, std::string given, Parse parse,
+                 Set set) {
   bool ask = given.empty();
   for (;;) {
     if (ask) {

@@ -44,7 +44,8 @@ std::string entryLine(const dosrt::Entry& e) {
   size_t dot = e.name.find('.');
   std::string base = e.name.substr(0, dot), ext = dot == std::string::npos ? "" : e.name.substr(dot + 1);
   if (e.name == "." || e.name == "..") base = e.name, ext.clear();
-  std::string size = e.isDirectory() ? " " + padRight(std::string(msg::kDirMarker), 13) : padLeft(withCommas(e.size), 14);
+  std::string size =
+      e.isDirectory() ? " " + padRight(std::string(msg::kDirMarker), 13) : padLeft(withCommas(e.size), 14);
   return padRight(base, 8) + " " + padRight(ext, 3) + size + " " + dateText(e.date) + "  " + timeText(e.time);
 }
 

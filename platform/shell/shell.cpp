@@ -187,8 +187,8 @@ void runBatches(Shell& sh, size_t depth) {
         sh.batches.pop_back();
         continue;
       }
-      std::string line = substituteArguments(**read, batch.args,
-                                             [&sh](const std::string& name) { return variable(sh, name); });
+      std::string line =
+          substituteArguments(**read, batch.args, [&sh](const std::string& name) { return variable(sh, name); });
       CommandLine cl = parseCommandLine(line);
       if (!cl.command.empty() && cl.command[0] == ':') continue;  // a label
       if (sh.echo && !cl.quiet) sh.dos.print("\r\n" + promptText(sh) + trim(line) + "\r\n");

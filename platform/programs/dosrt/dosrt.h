@@ -87,8 +87,8 @@ class Runtime {
   FarPtr transfer() const { return at(s_.transfer); }
 
   // --- handles ------------------------------------------------------------------------
-  DosResult<uint16_t> open(std::string_view path, uint8_t mode);             // 3Dh
-  DosResult<uint16_t> create(std::string_view path, uint16_t attributes = 0);  // 3Ch: truncates
+  DosResult<uint16_t> open(std::string_view path, uint8_t mode);                  // 3Dh
+  DosResult<uint16_t> create(std::string_view path, uint16_t attributes = 0);     // 3Ch: truncates
   DosResult<uint16_t> createNew(std::string_view path, uint16_t attributes = 0);  // 5Bh: fails if there
   // 5Ah in `directory`: the handle and the file's full name.
   struct Temporary {
@@ -96,8 +96,8 @@ class Runtime {
     std::string path;
   };
   DosResult<Temporary> createTemporary(std::string_view directory);
-  Status close(uint16_t handle);                                           // 3Eh
-  DosResult<uint16_t> read(uint16_t handle, FarPtr to, uint16_t count);    // 3Fh
+  Status close(uint16_t handle);                                            // 3Eh
+  DosResult<uint16_t> read(uint16_t handle, FarPtr to, uint16_t count);     // 3Fh
   DosResult<uint16_t> write(uint16_t handle, FarPtr from, uint16_t count);  // 40h
   // Bytes from the host side through the transfer buffer, in pieces: all of them, or the
   // error (kDiskFull when DOS took fewer).
@@ -127,15 +127,15 @@ class Runtime {
   Status printError(std::string_view text);
 
   // --- names, directories, searches ----------------------------------------------------
-  DosResult<uint16_t> attributes(std::string_view path);  // 4300h
+  DosResult<uint16_t> attributes(std::string_view path);             // 4300h
   Status setAttributes(std::string_view path, uint16_t attributes);  // 4301h
   bool isFile(std::string_view path);
   bool isDirectory(std::string_view path);
-  Status remove(std::string_view path);                           // 41h
-  Status rename(std::string_view from, std::string_view to);      // 56h
-  Status makeDirectory(std::string_view path);                    // 39h
-  Status removeDirectory(std::string_view path);                  // 3Ah
-  Status changeDirectory(std::string_view path);                  // 3Bh
+  Status remove(std::string_view path);                       // 41h
+  Status rename(std::string_view from, std::string_view to);  // 56h
+  Status makeDirectory(std::string_view path);                // 39h
+  Status removeDirectory(std::string_view path);              // 3Ah
+  Status changeDirectory(std::string_view path);              // 3Bh
   // 47h: the current directory of a drive (0 the current one, 1 A:...) as DOS gives it,
   // without drive and leading "\" ("DIR\SUB", "" at the root).
   DosResult<std::string> currentDirectory(uint8_t drive = 0);
@@ -147,17 +147,17 @@ class Runtime {
   DosResult<Entry> findNext();
 
   // --- drives ---------------------------------------------------------------------------
-  uint8_t currentDrive();                 // 19h: 0 = A:
-  uint8_t selectDrive(uint8_t drive);     // 0Eh: the number of drive letters
+  uint8_t currentDrive();                           // 19h: 0 = A:
+  uint8_t selectDrive(uint8_t drive);               // 0Eh: the number of drive letters
   DosResult<DiskFree> diskFree(uint8_t drive = 0);  // 36h: 0 the current drive, 1 A:...
 
   // --- processes and memory -------------------------------------------------------------
   // 4B00h: the program at `path` with `tail` (at most 126 characters) and a copy of this
   // program's environment (or the block at `environment`).
   Status exec(std::string_view path, std::string_view tail, uint16_t environment = 0);
-  ExitStatus exitStatus();  // 4Dh
-  uint16_t currentPsp();    // 62h: the PSP of the program DOS is running
-  uint16_t version();       // 30h: major in the low byte
+  ExitStatus exitStatus();                            // 4Dh
+  uint16_t currentPsp();                              // 62h: the PSP of the program DOS is running
+  uint16_t version();                                 // 30h: major in the low byte
   DosResult<uint16_t> allocate(uint16_t paragraphs);  // 48h: the segment
   Status free(uint16_t segment);                      // 49h
   // 4Ah; on error 8 the largest size the block can have.
@@ -166,9 +166,9 @@ class Runtime {
     uint16_t largest = 0;
   };
   Result<void, ResizeFailure> resize(uint16_t segment, uint16_t paragraphs);
-  FarPtr vector(uint8_t n);                 // 35h
+  FarPtr vector(uint8_t n);                   // 35h
   void setVector(uint8_t n, FarPtr handler);  // 25h
-  FarPtr listOfLists();                     // 52h
+  FarPtr listOfLists();                       // 52h
   // 5D06h: the swappable data area and its two sizes.
   struct SwappableArea {
     FarPtr at;
@@ -193,16 +193,16 @@ class Runtime {
   std::string readLine(uint8_t max = 127);
   // The same with a buffer of the program's own (130 bytes at `buffer`), which keeps its template.
   std::string readLine(FarPtr buffer, uint8_t max);
-  uint8_t readKey();          // 08h: a key of standard input, no echo (Ctrl-C checked)
-  uint8_t readKeyRaw();       // 07h: the same with no Ctrl-C check
-  uint8_t readKeyEcho();      // 01h
-  bool keyWaiting();          // 0Bh (Ctrl-C checked)
-  void flushKeys();           // 0Ch with no function after it
+  uint8_t readKey();      // 08h: a key of standard input, no echo (Ctrl-C checked)
+  uint8_t readKeyRaw();   // 07h: the same with no Ctrl-C check
+  uint8_t readKeyEcho();  // 01h
+  bool keyWaiting();      // 0Bh (Ctrl-C checked)
+  void flushKeys();       // 0Ch with no function after it
 
   // --- date and time --------------------------------------------------------------------
-  Date date();                  // 2Ah
+  Date date();                    // 2Ah
   Status setDate(const Date& d);  // 2Bh: error 13 (invalid data) for a date DOS refuses
-  Time time();                  // 2Ch
+  Time time();                    // 2Ch
   Status setTime(const Time& t);  // 2Dh
 
  private:

@@ -146,7 +146,9 @@ TEST_F(ConsoleInput, WhichFunctionsTakeCtrlCAsABreak) {
 
 // Standard input from a file: its bytes are the line, a Ctrl-C among them too.
 TEST_F(ConsoleInput, ARedirectedInputIsReadAsItStands) {
-  writeFile("IN.TXT", "a\x03" "b\rnext");
+  writeFile("IN.TXT",
+            "a\x03"
+            "b\rnext");
   addProgram("READ.EXE", [this](Machine& mm, Regs& entry, Program&) {
     handleBreak(mm, entry.ds, false);
     mm.mem().writez(FarPtr(entry.ds, 0x300), "C:\\IN.TXT");
@@ -165,7 +167,8 @@ TEST_F(ConsoleInput, ARedirectedInputIsReadAsItStands) {
   });
   boot();
   EXPECT_EQ(dos->run("Z:\\READ.EXE", "").value(), 0);
-  EXPECT_EQ(lines, (std::vector<std::string>{"a\x03" "b"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"a\x03"
+                                             "b"}));
   EXPECT_EQ(breaks, 0);
   EXPECT_EQ(console, "a^Cb\r");
 }

@@ -14,10 +14,10 @@ struct Key {
 };
 std::vector<Key> keys(std::string_view text) {
   static const std::pair<const char*, Key> kNamed[] = {
-      {"F1", {0x3B, true}},   {"F2", {0x3C, true}},   {"F3", {0x3D, true}},  {"F4", {0x3E, true}},
-      {"F5", {0x3F, true}},   {"Left", {0x4B, true}}, {"Right", {0x4D, true}}, {"Ins", {0x52, true}},
-      {"Del", {0x53, true}},  {"BS", {0x08, false}},  {"Esc", {0x1B, false}}, {"Tab", {0x09, false}},
-      {"LF", {0x0A, false}},  {"^A", {0x01, false}},  {"^Z", {0x1A, false}},  {"Up", {0x48, true}},
+      {"F1", {0x3B, true}},  {"F2", {0x3C, true}},   {"F3", {0x3D, true}},    {"F4", {0x3E, true}},
+      {"F5", {0x3F, true}},  {"Left", {0x4B, true}}, {"Right", {0x4D, true}}, {"Ins", {0x52, true}},
+      {"Del", {0x53, true}}, {"BS", {0x08, false}},  {"Esc", {0x1B, false}},  {"Tab", {0x09, false}},
+      {"LF", {0x0A, false}}, {"^A", {0x01, false}},  {"^Z", {0x1A, false}},   {"Up", {0x48, true}},
   };
   std::vector<Key> out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -62,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"typing", "", "dir", "dir", "dir\r"},
         EditCase{"backspace takes the last character back", "", "dirx{BS}", "dir", "dirx\b \b\r"},
         EditCase{"left arrow is backspace", "", "ab{Left}{Left}{Left}c", "c", "ab\b \b\b \bc\r"},
-        EditCase{"a control character shows as ^X and takes two columns back", "", "a{^A}{BS}", "a",
-                 "a^A\b \b\b \b\r"},
+        EditCase{"a control character shows as ^X and takes two columns back", "", "a{^A}{BS}", "a", "a^A\b \b\b \b\r"},
         EditCase{"a tab echoes blanks to the next multiple of 8 and goes back as far", "", "a{Tab}{BS}b", "ab",
                  "a   \b \b\b \b\b \bb\r"},
         EditCase{"escape cancels the line: a backslash, a new line at the start column", "", "dir{Esc}ver", "ver",
@@ -71,16 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"a line feed moves the screen, not the line", "", "a{LF}b", "ab", "a\r\nb\r"},
         EditCase{"the line takes no more than its size", "", "abcdefghijkl", "abcdefghij", "abcdefghij\r"},
         EditCase{"F3 copies the rest of the template", "dir /w", "{F3}", "dir /w", "dir /w\r"},
-        EditCase{"a typed character takes the place of one of the template", "dir /w", "x{F3}", "xir /w",
-                 "xir /w\r"},
+        EditCase{"a typed character takes the place of one of the template", "dir /w", "x{F3}", "xir /w", "xir /w\r"},
         EditCase{"F1 and Right copy one character each", "dir /w", "{F1}{Right}", "di", "di\r"},
         EditCase{"F2 x copies up to the next x", "dir /w", "{F2}w", "dir /", "dir /\r"},
         EditCase{"F2 with a character the template lacks copies nothing", "dir /w", "{F2}q", "", "\r"},
         EditCase{"F4 x skips up to the next x", "dir /w", "{F4}/{F3}", "/w", "/w\r"},
         EditCase{"Del skips a character of the template", "dir /w", "{Del}{F3}", "ir /w", "ir /w\r"},
         EditCase{"Ins types in front of the template", "dir /w", "{Ins}x{F3}", "xdir /w", "xdir /w\r"},
-        EditCase{"backspace goes back in the template too", "dir /w", "{F1}{F1}{BS}{F3}", "dir /w",
-                 "di\b \bir /w\r"},
+        EditCase{"backspace goes back in the template too", "dir /w", "{F1}{F1}{BS}{F3}", "dir /w", "di\b \bir /w\r"},
         EditCase{"escape keeps the template", "dir /w", "ab{Esc}{F3}", "dir /w", "ab\\\r\n    dir /w\r"},
         EditCase{"F5 makes the line the template", "dir /w", "ver{F5}{F3}", "ver", "ver@\r\n    ver\r"},
         EditCase{"other extended keys do nothing", "dir", "{Up}a", "a", "a\r"},

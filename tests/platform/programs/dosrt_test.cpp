@@ -59,9 +59,7 @@ TEST_F(DosRuntime, WholeFilesAndPiecesGoThroughTheTransferBuffer) {
     ASSERT_TRUE(temp);
     EXPECT_EQ(temp->path.rfind("C:\\", 0), 0u);
     EXPECT_TRUE(rt.isFile(temp->path));
-    {
-      dosrt::OpenHandle closing(rt, temp->handle);
-    }
+    { dosrt::OpenHandle closing(rt, temp->handle); }
     EXPECT_EQ(rt.close(temp->handle).error(), doserr::kInvalidHandle);  // the guard closed it
     EXPECT_TRUE(rt.remove(temp->path).ok());
   });

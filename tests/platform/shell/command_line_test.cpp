@@ -138,15 +138,13 @@ TEST_P(NameTemplate, MakesTheNameAsDosDoes) {
   EXPECT_EQ(applyNameTemplate(GetParam().name, GetParam().pattern), GetParam().result) << GetParam().pattern;
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, NameTemplate,
-                         ::testing::Values(TemplateCase{"REPORT.TXT", "*.BAK", "REPORT.BAK"},
-                                           TemplateCase{"REPORT.TXT", "NEW.*", "NEW.TXT"},
-                                           TemplateCase{"REPORT.TXT", "??X*.*", "REXORT.TXT"},
-                                           TemplateCase{"A.TXT", "???.?", "A.T"},
-                                           TemplateCase{"REPORT.TXT", "*", "REPORT"},
-                                           TemplateCase{"NOEXT", "*.OLD", "NOEXT.OLD"},
-                                           TemplateCase{"REPORT.TXT", "VERYLONGNAME.EXTRA", "VERYLONG.EXT"},
-                                           TemplateCase{"REPORT.TXT", "X.", "X"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameTemplate,
+    ::testing::Values(TemplateCase{"REPORT.TXT", "*.BAK", "REPORT.BAK"}, TemplateCase{"REPORT.TXT", "NEW.*", "NEW.TXT"},
+                      TemplateCase{"REPORT.TXT", "??X*.*", "REXORT.TXT"}, TemplateCase{"A.TXT", "???.?", "A.T"},
+                      TemplateCase{"REPORT.TXT", "*", "REPORT"}, TemplateCase{"NOEXT", "*.OLD", "NOEXT.OLD"},
+                      TemplateCase{"REPORT.TXT", "VERYLONGNAME.EXTRA", "VERYLONG.EXT"},
+                      TemplateCase{"REPORT.TXT", "X.", "X"}));
 
 }  // namespace
 }  // namespace pc::shell

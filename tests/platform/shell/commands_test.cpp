@@ -251,10 +251,11 @@ TEST_F(Commands, DateAndTimeAreShownAndSetUntilAValueIsTaken) {
 // SET, PATH and the batch state: ECHO comes back as it was when a batch file ends; a batch
 // file started without CALL takes the place of the one that started it.
 TEST_F(Commands, EnvironmentAndBatchFlow) {
-  writeFile("MAIN.BAT",
-            "@ECHO OFF\r\nCALL SUB a b\r\nECHO after sub %ERR%\r\nNEXT\r\nECHO never\r\n");
+  writeFile("MAIN.BAT", "@ECHO OFF\r\nCALL SUB a b\r\nECHO after sub %ERR%\r\nNEXT\r\nECHO never\r\n");
   writeFile("SUB.BAT", "ECHO sub %0 %1 %2 %3\r\nSHIFT\r\nSHIFT\r\nSHIFT\r\nECHO shifted [%0][%1]\r\nSET ERR=set\r\n");
-  writeFile("NEXT.BAT", "ECHO next\r\nGOTO Long_Label_Name\r\n:long_lab\r\nECHO found\r\nGOTO :END of it\r\nECHO never\r\n:end\r\nSETERR 7\r\n");
+  writeFile("NEXT.BAT",
+            "ECHO next\r\nGOTO Long_Label_Name\r\n:long_lab\r\nECHO found\r\nGOTO :END of it\r\nECHO "
+            "never\r\n:end\r\nSETERR 7\r\n");
   boot();
   EXPECT_EQ(shell("MAIN"), 7);
   EXPECT_EQ(console, "sub SUB a b \r\nshifted [][]\r\nafter sub set\r\nnext\r\nfound\r\n");

@@ -41,9 +41,13 @@ TEST_F(PromptKeys, CtrlCPrintsItsMarkAndAFreshPromptAndTheTemplateStays) {
   EXPECT_EQ(console,
             "C:\\>ECHO one\r\none\r\n"
             "\r\nC:\\>dir^C\r\n"
-            "\r\nC:\\>" + date + "12^C\r\n"
-            "\r\nC:\\>" + date + "^C\r\n"
-            "\r\nC:\\>EXIT\r\n");
+            "\r\nC:\\>" +
+                date +
+                "12^C\r\n"
+                "\r\nC:\\>" +
+                date +
+                "^C\r\n"
+                "\r\nC:\\>EXIT\r\n");
 }
 
 // Ctrl-C at PAUSE: "Terminate batch job (Y/N)?", a key that is neither is not taken; yes ends

@@ -215,7 +215,9 @@ TEST_F(Transcript, EveryConstructAsDosShowsIt) {
 // The copies the batch made, before DEL took them: "+" joins text with one end-of-file byte,
 // /B joins the bytes as they are, and a copy is the file.
 TEST_F(Transcript, CopyJoinsTextAndBytesAsDosDoes) {
-  writeFile("A.TXT", "first\r\n\x1A" "after");
+  writeFile("A.TXT",
+            "first\r\n\x1A"
+            "after");
   writeFile("B.TXT", "second\r\n");
   boot();
   EXPECT_EQ(shell("COPY A.TXT+B.TXT C.TXT"), 0);
@@ -223,8 +225,12 @@ TEST_F(Transcript, CopyJoinsTextAndBytesAsDosDoes) {
   EXPECT_EQ(shell("COPY A.TXT E.TXT"), 0);
   EXPECT_EQ(shell("COPY B.TXT+A.TXT"), 0);  // B.TXT gets A.TXT's text at its end
   EXPECT_EQ(hostFile("C.TXT"), "first\r\nsecond\r\n\x1A");
-  EXPECT_EQ(hostFile("D.TXT"), "first\r\n\x1A" "aftersecond\r\n");
-  EXPECT_EQ(hostFile("E.TXT"), "first\r\n\x1A" "after");
+  EXPECT_EQ(hostFile("D.TXT"),
+            "first\r\n\x1A"
+            "aftersecond\r\n");
+  EXPECT_EQ(hostFile("E.TXT"),
+            "first\r\n\x1A"
+            "after");
   EXPECT_EQ(hostFile("B.TXT"), "second\r\nfirst\r\n\x1A");
   EXPECT_EQ(console,
             "A.TXT\r\nB.TXT\r\n        1 file(s) copied\r\n"
