@@ -1,7 +1,7 @@
 // COMMAND.COM on any batch file. The input's first line is the command line that starts it
 // (C:\B.BAT and its arguments), the rest is B.BAT. No other program can be found, so the batch
 // can only run itself again. Whenever a command waits for a key, "Y" and Enter are typed; after
-// a few thousand console calls COMMAND.COM is ended as by 4Ch, since a batch file may loop for
+// a few hundred console calls COMMAND.COM is ended as by 4Ch, since a batch file may loop for
 // ever (GOTO, a batch file that starts itself) as it would on DOS.
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kConsoleCalls = 4000;
+constexpr int kConsoleCalls = 500;
 
 // The console functions counted and given keys to read.
 void watchConsole(fuzz::Pc& pc, int& calls) {

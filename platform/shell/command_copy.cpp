@@ -13,7 +13,6 @@ namespace pc::shell {
 namespace {
 
 constexpr char kEndOfFile = 0x1A;
-constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk space";
 
 struct CopyName {
   std::string name;
@@ -144,11 +143,13 @@ class Copier {
     std::string dest = req_.destination ? upperCase(req_.destination->name) : std::string();
     bool destDirectory = !req_.destination || dest.back() == '\\' || dest.back() == ':' ||
                          (!hasWildcards(dest) && sh_.dos.isDirectory(dest));
-    bool joining = req_.sources.size() > 1 || (hasWildcards(first.name) && !destDirectory && !hasWildcards(dest));
+    // Many files (a wildcard, a directory) into one file name are joined, as "+" joins them.
+    bool many = hasWildcards(first.name) || firstFiles.size() > 1;
+    bool joining = req_.sources.size() > 1 || (many && !destDirectory && !hasWildcards(dest));
     if (joining)
       join(firstFiles, dest);
     else
-      each(firstFiles, dest, destDirectory);
+      each(firstFiles, dest, destDirectory, many);
     report();
   }
 
@@ -161,8 +162,7 @@ class Copier {
   std::string trueName(const std::string& path) { return sh_.dos.trueName(path).value_or(upperCase(path)); }
 
   // Each source to its own destination.
-  void each(const std::vector<Source>& files, const std::string& dest, bool destDirectory) {
-    bool list = hasWildcards(req_.sources[0].name) || files.size() > 1;
+  void each(const std::vector<Source>& files, const std::string& dest, bool destDirectory, bool list) {
     char srcMode = req_.sources[0].mode ? req_.sources[0].mode : 'B';
     char dstMode = req_.destination && req_.destination->mode ? req_.destination->mode : 'B';
     for (const Source& f : files) {
@@ -266,7 +266,7 @@ class Copier {
       if (n) {
         auto put = sh_.dos.write(to, sh_.dos.transfer(), uint16_t(n));
         if (!put || *put != n) {
-          say(sh_, kInsufficientDiskSpace);
+          say(sh_, msg::kInsufficientDiskSpace);
           return false;
         }
       }
@@ -276,7 +276,7 @@ class Copier {
 
   bool endOfFile(uint16_t to) {
     if (sh_.dos.write(to, std::string_view(&kEndOfFile, 1))) return true;
-    say(sh_, kInsufficientDiskSpace);
+    say(sh_, msg::kInsufficientDiskSpace);
     return false;
   }
 

@@ -11,8 +11,6 @@ namespace pc::shell {
 
 namespace {
 
-constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-
 // The numbers of a date or time as typed: digits separated by any of `separators`. Nothing
 // when anything else stands there.
 std::optional<std::vector<int>> numbers(std::string_view text, std::string_view separators) {
@@ -118,21 +116,24 @@ void commandCls(Shell& sh, std::string_view) {
   m.intr(0x10, home);
 }
 
-void commandVer(Shell& sh, std::string_view) {
+std::string dateText(const dosrt::Date& d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s %02d-%02d-%04d", msg::kWeekdays[d.weekday % 7], d.month, d.day, d.year);
+  return text;
+}
+
+std::string versionText(Shell& sh) {
   uint16_t v = sh.dos.version();
   char text[16];
   std::snprintf(text, sizeof text, "%u.%02u", unsigned(v & 0xFF), unsigned(v >> 8));
-  sh.dos.print("\r\n" + std::string(msg::kVersion) + text + "\r\n");
+  return std::string(msg::kVersion) + text;
 }
+
+void commandVer(Shell& sh, std::string_view) { sh.dos.print("\r\n" + versionText(sh) + "\r\n"); }
 
 void commandDate(Shell& sh, std::string_view tail) {
   std::string given = trim(tail);
-  if (given.empty()) {
-    dosrt::Date d = sh.dos.date();
-    char text[32];
-    std::snprintf(text, sizeof text, "%s %02d-%02d-%04d", kWeekdays[d.weekday % 7], d.month, d.day, d.year);
-    say(sh, std::string(msg::kCurrentDate) + text);
-  }
+  if (given.empty()) say(sh, std::string(msg::kCurrentDate) + dateText(sh.dos.date()));
   askNewValue(sh, msg::kEnterDate, msg::kInvalidDate, given, parseDate,
               [&sh](const dosrt::Date& d) { return sh.dos.setDate(d).ok(); });
 }

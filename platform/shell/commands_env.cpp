@@ -37,13 +37,6 @@ bool writeEnvironment(Shell& sh, const std::vector<std::string>& strings) {
   return true;
 }
 
-std::string versionText(Shell& sh) {
-  uint16_t v = sh.dos.version();
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%02u", unsigned(v & 0xFF), unsigned(v >> 8));
-  return std::string(msg::kVersion) + text;
-}
-
 }  // namespace
 
 bool setVariable(Shell& sh, const std::string& name, const std::string& value) {
@@ -83,14 +76,7 @@ std::string promptText(Shell& sh) {
         out += text;
         break;
       }
-      case 'D': {
-        static constexpr const char* kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-        dosrt::Date d = sh.dos.date();
-        char text[24];
-        std::snprintf(text, sizeof text, "%s %02d-%02d-%04d", kDays[d.weekday % 7], d.month, d.day, d.year);
-        out += text;
-        break;
-      }
+      case 'D': out += dateText(sh.dos.date()); break;
       default: break;  // not a code: nothing
     }
   }

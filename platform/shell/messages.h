@@ -55,8 +55,8 @@ inline constexpr std::string_view kFilesTotal = " file(s)";
 inline constexpr std::string_view kBytes = " bytes";
 inline constexpr std::string_view kBytesFree = " bytes free";
 inline constexpr std::string_view kDirMarker = "<DIR>";
-// The environment line too long after substitution.
-inline constexpr std::string_view kLineTooLong = "Batch file line longer than 127 characters";
+inline constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk space";
+inline constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 // "File not found - X.TXT".
 inline std::string withName(std::string_view message, std::string_view name) {

@@ -80,6 +80,11 @@ std::string askLine(Shell& sh);
 // the command names a directory.
 std::optional<std::string> findProgram(Shell& sh, const std::string& command);
 
+// "Thu 01-01-2026", as DATE and the prompt's $D show a date; "MS-DOS Version 6.22", as VER
+// and $V show DOS's version.
+std::string dateText(const dosrt::Date& d);
+std::string versionText(Shell& sh);
+
 // The prompt (the PROMPT variable, $P$G when it is not set) as the screen shows it.
 std::string promptText(Shell& sh);
 
