@@ -179,6 +179,12 @@ put("runner_options", "errors", "\0".join(["--screen", "81x25", "--", "--help"])
 put("batch_file", "arguments", "one two\n@echo off\r\necho [%0] [%1] [%2] [%3] 100%%\r\necho.\r\nrem %1\r\n:label\r\necho on\r\n")
 put("batch_file", "chain", "x\nB %1%1\n")
 put("batch_file", "missing", "\nC:\r\nQ:\r\nNOWHERE\r\necho\x1agone\r\n")
+put("batch_file", "constructs",
+    "a b c\n@ECHO OFF\r\n:top\r\nIF \"%1\"==\"\" GOTO end\r\nIF NOT EXIST %1 ECHO %1>>LIST.TXT\r\n"
+    "FOR %%F IN (*.TXT %1) DO ECHO %%F | SORT\r\nSHIFT\r\nGOTO top\r\n:end\r\nIF ERRORLEVEL 1 ECHO level\r\n"
+    "COPY LIST.TXT+B.BAT JOINED.TXT /B\r\nTYPE JOINED.TXT < LIST.TXT\r\nREN *.TXT *.OLD\r\nMD D\r\nCD D\r\n"
+    "CD ..\r\nRD D\r\nDEL *.OLD\r\nPROMPT $P$G$T$D$V$_\r\nECHO ON\r\nVER\r\nCALL B\r\n")
+put("batch_file", "questions", "\n@ECHO OFF\r\nPAUSE\r\nDATE\r\nTIME\r\nDEL *.*\r\nGOTO nowhere\r\n")
 
 # --- MIDI ------------------------------------------------------------------------------------
 

@@ -25,7 +25,7 @@ void failMemory(Regs& r, const mcb::Failure& f) {
 
 void ProcessKernel::installVectorStubs() {
   auto stub = [&](uint8_t vec, auto fn) {
-    FarPtr at(kVectorStubSeg, uint16_t((vec - 0x20) * 0x10));
+    FarPtr at(kVectorStubSeg, vectorStubOffset(vec));
     m.setVector(vec, m.placeEntry(at, std::move(fn)));
   };
   stub(0x20, [this](Regs& r) { terminate(r, 0, kExitNormal, 0); });

@@ -75,6 +75,9 @@ class ProcessKernel {
   void releaseProcess(uint16_t psp);
 };
 
+// 2Ah-2Dh: the date and the time.
+void registerClockFunctions(ProcessKernel& k);
+
 // AH=4Bh: DS:DX the path, ES:BX the parameter block. AL=00h loads and runs, 01h loads a real
 // program and leaves it to its parent (SS:SP and CS:IP in the block), 03h loads an overlay.
 void execFunction(ProcessKernel& k, Regs& r);

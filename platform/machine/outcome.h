@@ -40,6 +40,11 @@ class Result {
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
   const E& error() const { return std::get<1>(v_); }
+  // The value, or `fallback` in its place (as std::expected has it).
+  template <typename U>
+  T value_or(U&& fallback) const {
+    return ok() ? value() : T(std::forward<U>(fallback));
+  }
 
   // A success with that value (as std::expected compares).
   friend bool operator==(const Result& r, const T& value) { return r.ok() && r.value() == value; }
