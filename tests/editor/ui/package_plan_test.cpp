@@ -6,6 +6,7 @@
 
 #include "platform/dos/process.h"
 #include "platform/shell/batch.h"
+#include "platform/shell/command_line.h"
 #include "tests/editor/ui/editor_rig.h"
 #include "tests/support/test_program.h"
 
