@@ -17,10 +17,10 @@ using namespace doslayout;
 namespace {
 
 // Where the kernel keeps its country data, behind the vector stubs.
-constexpr uint16_t kCaseMapStub = 0x110;      // far procedure: AL to upper case
-constexpr uint16_t kDbcsTable = 0x120;        // no double-byte ranges: word 0
-constexpr uint16_t kUpperTable = 0x130;       // word 128, then the upper case of 80h-FFh
-constexpr uint16_t kFileUpperTable = 0x1C0;   // the same, for file names
+constexpr uint16_t kCaseMapStub = 0x110;     // far procedure: AL to upper case
+constexpr uint16_t kDbcsTable = 0x120;       // no double-byte ranges: word 0
+constexpr uint16_t kUpperTable = 0x130;      // word 128, then the upper case of 80h-FFh
+constexpr uint16_t kFileUpperTable = 0x1C0;  // the same, for file names
 constexpr uint16_t kCountryInfoSize = 34;
 
 // Code page 437 as MS-DOS's US tables capitalize it: accented letters without a capital of
@@ -84,7 +84,7 @@ ErrorInfo infoOf(uint16_t code) {
     case doserr::kBadEnvironment:
     case doserr::kBadFormat:
     case doserr::kInvalidAccess: return {7, 4, 1};  // the application's error
-    default: return {13, 4, 1};                   // unknown
+    default: return {13, 4, 1};                     // unknown
   }
 }
 

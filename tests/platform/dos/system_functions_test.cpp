@@ -29,7 +29,12 @@ TEST_F(SystemFunctions, ParseFileNameFillsTheFcbAsDosDoes) {
       {"fi?e", 0x00, 0x01, 0, "FI?E       ", ""},
       {"q:x", 0x00, 0xFF, 17, "X          ", ""},
       {"verylongname.extension/x", 0x00, 0x00, 0, "VERYLONGEXT", "/x"},
-      {"\x84" "nd.txt", 0x00, 0x00, 0, "\x8E" "ND     TXT", ""},
+      {"\x84"
+       "nd.txt",
+       0x00, 0x00, 0,
+       "\x8E"
+       "ND     TXT",
+       ""},
       {"", 0x0E, 0x00, 9, "KEPTNAMEOLD", ""},  // drive, name and extension left as they were
   };
   for (const Case& c : cases) {
@@ -91,14 +96,17 @@ TEST_F(SystemFunctions, CountryInformationAndCaseMapsAreThoseOfCodePage437) {
     one.dl = c.in;
     EXPECT_EQ(call(one).dl, c.out) << int(c.in);
   }
-  mem.writez(FarPtr(kSeg, 0x80), "mix\x87" "d");
+  mem.writez(FarPtr(kSeg, 0x80),
+             "mix\x87"
+             "d");
   Regs text;
   text.ax = 0x6522;
   text.ds = kSeg;
   text.dx = 0x80;
   call(text);
-  EXPECT_EQ(mem.readz(FarPtr(kSeg, 0x80)), "MIX\x80"
-                                           "D");
+  EXPECT_EQ(mem.readz(FarPtr(kSeg, 0x80)),
+            "MIX\x80"
+            "D");
   Regs yes;
   yes.ax = 0x6523;
   yes.dl = 'y';
