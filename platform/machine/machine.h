@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -74,6 +75,10 @@ class Machine {
   // 0 turns it off.
   static constexpr Nanos kDefaultWatchdog = 5 * kSecond;
   void setWatchdog(Nanos period) { watchdog_ = period; }
+  // Where the host notes a request to stop (the number of the signal that asked, 0 while none
+  // did): from then on the next instruction boundary, an idle included, throws RunStopped,
+  // once. The host's signal handler writes it; the machine only reads it.
+  void stopOn(const volatile sig_atomic_t* request) { stop_ = request ? request : &kNoStop; }
 
   // --- the CPU's view -------------------------------------------------------------------
   bool interruptsEnabled() const { return if_; }
@@ -159,7 +164,7 @@ class Machine {
   // request at the controllers that IF lets in) it is two tests and one branch.
   void boundary() {
     bool deliverable = if_ & pic_.anyRequest();
-    if ((clock_.now() >= due_) | deliverable) [[unlikely]]
+    if ((clock_.now() >= due_) | deliverable | (*stop_ != 0)) [[unlikely]]
       settle();
   }
 
@@ -177,6 +182,12 @@ class Machine {
   // The boundary where something may be due: the devices brought up to date, then what they
   // and the controllers have waiting delivered.
   void settle();
+  // Throws RunStopped when the host asked for it and the run has not been stopped yet.
+  void stopIfAsked() {
+    if (*stop_ != 0 && !stopped_) [[unlikely]]
+      stop();
+  }
+  [[noreturn]] void stop();
   // The call of the code whose stub is at linear address `at`.
   void run(FarPtr target, uint32_t at, Regs& r);
   bool deliverPending();
@@ -215,6 +226,9 @@ class Machine {
   Nanos watchdog_ = kDefaultWatchdog;
   std::array<Watch, kWatchedLevels> watches_{};
   int level_ = 0;  // port accesses and hardware interrupts in progress
+  static constexpr volatile sig_atomic_t kNoStop = 0;
+  const volatile sig_atomic_t* stop_ = &kNoStop;
+  bool stopped_ = false;  // RunStopped was thrown: the code it unwinds runs on undisturbed
 };
 
 }  // namespace pc
