@@ -60,8 +60,11 @@ void ResetStandby(Kavelo& k) {
 }
 
 void RestoreScreen(Kavelo& k) {
-  if (k.opt.RunMode == RunMode::Installer) return;
   Toolkit& tk = k.tk;
+  if (k.opt.RunMode == RunMode::Installer) {  // the screen stays for the installer, the cursor comes back
+    SetCursorShape(tk, k.standby.SavedCursorShape);
+    return;
+  }
   tk.TextAttr = 7;
   SetWindow(tk, 1, 1, uint8_t(tk.ScreenMax.x + 1), uint8_t(tk.ScreenMax.y + 1));
   tk.CursorFollows = true;
