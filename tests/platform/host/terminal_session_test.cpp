@@ -74,7 +74,7 @@ TEST_F(PseudoTerminal, RawModeKeysFramesAndRestore) {
     session.drawNow();
     std::string frame = drain();
     EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
-    EXPECT_NE(frame.find("\x1b[0;93;44mA"), std::string::npos);
+    EXPECT_NE(frame.find("\x1b[93;44mA"), std::string::npos);
 
     ASSERT_EQ(::write(master, "\x1b[1;5Dq", 7), 7);
     std::vector<KeyStroke> keys;
