@@ -285,12 +285,13 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     result = {kStatusMachineFault, std::string("internal error: ") + e.what(), "machine-fault"};
   }
   // The PC drew on the terminal's alternate screen, which goes with it. When the program ended
-  // by itself, the text of its last screen (what VOLKIT printed after KAVELO's OK, a DOS
-  // session's last commands) follows on the shell's screen, as a command's output does, unless
-  // the program cleared it; so does the screen of a terminal too small to have shown it.
+  // by itself on a screen that ends as a console's does (what VOLKIT printed after KAVELO's
+  // OK, a DOS session's last commands), that text follows on the shell's screen, as a
+  // command's output does; so does the screen of a terminal too small to have shown it.
   bool terminalTooSmall =
       tty && finalScreen && (tty->size().columns < finalScreen->columns || tty->size().rows < finalScreen->rows);
-  bool leaveText = tty && finalScreen && (result.word == "exit" || terminalTooSmall);
+  bool leaveText =
+      tty && finalScreen && ((result.word == "exit" && endsAsConsole(*finalScreen)) || terminalTooSmall);
   if (tty) tty->restore();
   tty.reset();
   std::fputs(notes.c_str(), stderr);
