@@ -159,6 +159,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
   if (parsed && !parsed->help && setup.prepare) {
     if (std::string why = setup.prepare(*parsed); !why.empty()) parsed = failure(why);
   }
+  if (int sig = stop.pending()) return report(exe, stoppedBy(sig), statusFile);  // during a --cdrom copy, say
   if (!parsed) return report(exe, usage(exe, parsed.error()), statusFile);
   RunnerOptions& o = *parsed;
   for (const std::string& w : o.warnings) std::fprintf(stderr, "%s: %s\n", exe.c_str(), w.c_str());
