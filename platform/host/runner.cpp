@@ -291,8 +291,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
   // command's output does; so does the screen of a terminal too small to have shown it.
   bool terminalTooSmall =
       tty && finalScreen && (tty->size().columns < finalScreen->columns || tty->size().rows < finalScreen->rows);
-  bool leaveText =
-      tty && finalScreen && ((result.word == "exit" && endsAsConsole(*finalScreen)) || terminalTooSmall);
+  bool leaveText = tty && finalScreen && ((result.word == "exit" && endsAsConsole(*finalScreen)) || terminalTooSmall);
   if (tty) tty->restore();
   tty.reset();
   std::fputs(notes.c_str(), stderr);

@@ -68,9 +68,9 @@ class Terminal : public ::testing::Test {
   void Start(const std::string& arguments = "") {
     // The pane's shell lives on after Ctrl-\, as an interactive one does (a trap, unlike an
     // ignored signal, is not handed on to the programs it starts).
-    const std::string run = "ulimit -c 0; trap : QUIT; echo " + std::string(kShellLine) + "; KAVELO=" + Quote(Kavelo().string()) +
-                            " DEMO_WORK=" + Quote(work().string()) + " sh -c 'echo $$ >" +
-                            Quote((dir_ / "pid").string()) + "; exec \"$0\" \"$@\"' " +
+    const std::string run = "ulimit -c 0; trap : QUIT; echo " + std::string(kShellLine) +
+                            "; KAVELO=" + Quote(Kavelo().string()) + " DEMO_WORK=" + Quote(work().string()) +
+                            " sh -c 'echo $$ >" + Quote((dir_ / "pid").string()) + "; exec \"$0\" \"$@\"' " +
                             Quote((SourceDir() / "examples" / "demo-machine" / "run-kavelo.sh").string()) + " " +
                             arguments +
                             "; echo \"[exit $?]\"; stty -a | tr ' ;' '\\n\\n' | grep -Ex -e '-?icanon' -e '-?echo' | "
