@@ -275,6 +275,7 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     } catch (const MachineFault& e) {
       result = {kStatusMachineFault, std::string("machine fault: ") + e.what(), "machine-fault"};
     }
+    m.stopOn(nullptr);  // what tears the PC down runs undisturbed; a later signal is reported below
     if (session) session->finish();
     afterEach();  // a run that ended inside a program
     finalScreen = readTextScreen(m.mem());

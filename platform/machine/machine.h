@@ -164,7 +164,8 @@ class Machine {
   // request at the controllers that IF lets in) it is two tests and one branch.
   void boundary() {
     bool deliverable = if_ & pic_.anyRequest();
-    if ((clock_.now() >= due_) | deliverable | (*stop_ != 0)) [[unlikely]]
+    bool stopAsked = *stop_ != 0;
+    if ((clock_.now() >= due_) | deliverable | stopAsked) [[unlikely]]
       settle();
   }
 
