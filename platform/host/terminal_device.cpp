@@ -17,10 +17,11 @@ namespace pc {
 
 namespace {
 
-// The signals that end the process: the terminal is put back before each of them does. Those
-// the process handles already (the runner's SIGTERM, SIGHUP and SIGINT, which end the run in
-// order) keep their handlers.
+// The signals that end the process: the terminal is put back before each of them does. Of the
+// first three, those the process handles already (the runner's SIGTERM, SIGHUP and SIGINT,
+// which end the run in order and put the terminal back themselves) keep their handlers.
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kOrderlySignals = 3;
 constexpr int kFatalSignalCount = int(std::size(kFatalSignals));
 
 // What restoring needs, kept where a signal handler can reach it. A signal handler has no
@@ -31,7 +32,7 @@ struct SavedTerminal {
   int fd = -1;
   termios modes{};
   struct sigaction previous[std::size(kFatalSignals)]{};
-  bool caught[std::size(kFatalSignals)]{};  // ours: the disposition was the default one
+  bool caught[std::size(kFatalSignals)]{};  // ours for the time the terminal is open
   bool atExitRegistered = false;
 };
 SavedTerminal saved;
@@ -104,7 +105,8 @@ Result<std::unique_ptr<TerminalDevice>, std::string> TerminalDevice::open(const 
   sigemptyset(&handler.sa_mask);
   for (int i = 0; i < kFatalSignalCount; ++i) {
     sigaction(kFatalSignals[i], nullptr, &saved.previous[i]);
-    saved.caught[i] = !(saved.previous[i].sa_flags & SA_SIGINFO) && saved.previous[i].sa_handler == SIG_DFL;
+    bool handled = (saved.previous[i].sa_flags & SA_SIGINFO) || saved.previous[i].sa_handler != SIG_DFL;
+    saved.caught[i] = i >= kOrderlySignals || !handled;
     if (saved.caught[i]) sigaction(kFatalSignals[i], &handler, nullptr);
   }
   saved.active = 1;
