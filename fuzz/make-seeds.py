@@ -173,6 +173,8 @@ put("runner_options", "everything", "\0".join(["--drive", "d=/tmp", "--cd", "d:\
                                               "--mono", "--then", "ECHO done", "--keys", "a{Enter}", "--dump", "o.txt",
                                               "/LISTS", "x"]))
 put("runner_options", "errors", "\0".join(["--screen", "81x25", "--", "--help"]))
+put("runner_options", "outcome", "\0".join(["--keys", "ab", "--shot", "s.png", "--shot-at", "3", "--status-file",
+                                           "st.txt", "--status-file=other", "X"]))
 
 # --- COMMAND.COM ------------------------------------------------------------------------------
 

@@ -60,7 +60,11 @@ void ResetStandby(Kavelo& k) {
 }
 
 void RestoreScreen(Kavelo& k) {
-  if (k.opt.RunMode != RunMode::Installer) ConsoleScreen(k);
+  if (k.opt.RunMode == RunMode::Installer) {  // the screen stays for the installer, the cursor comes back
+    SetCursorShape(k.tk, k.standby.SavedCursorShape);
+    return;
+  }
+  ConsoleScreen(k);
 }
 
 void ConsoleScreen(Kavelo& k) {

@@ -62,6 +62,7 @@ const char* exceptionName(uint8_t n) {
 
 void Cpu::Engine::run(std::optional<uint16_t> returnSp) {
   for (;;) {
+    m.stopIfAsked();
     afterHostCode();
     m.update();
     m.offerInput();

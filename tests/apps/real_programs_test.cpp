@@ -21,8 +21,8 @@ using ordane::test::shellQuoted;
 using ordane::test::TempDir;
 
 // The runner's own outcomes (see the README's table of exit statuses).
-constexpr int kStatusMachineFault = 4;
-constexpr int kStatusWatchdog = 7;
+constexpr int kStatusMachineFault = 122;
+constexpr int kStatusWatchdog = 124;
 
 std::string realFileText(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
