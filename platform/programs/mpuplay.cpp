@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/process.h"
 #include "platform/midi/smf_reader.h"
 #include "platform/programs/command_words.h"
 #include "platform/programs/dosrt/dosrt.h"
@@ -74,7 +73,7 @@ class MpuplayProgram : public Program {
   int main(Machine& m, Regs& entry) override {
     uint16_t psp = entry.ds;
     dosrt::Runtime dos(m, psp);
-    auto args = parseArguments(psp::readCommandTail(m.mem(), FarPtr(psp, psp::kCommandTail)));
+    auto args = parseArguments(dos.commandTail());
     if (!args) {
       dos.print(kUsage);
       return kExitUsage;

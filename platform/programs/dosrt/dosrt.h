@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,7 +37,7 @@ struct Scratch {
   uint16_t transfer = 0x0360;
   uint16_t transferSize = 0x0200;
   // The paragraphs the program's block needs from the PSP on.
-  uint16_t paragraphs() const { return uint16_t((uint32_t(transfer) + transferSize + 15) / 16); }
+  constexpr uint16_t paragraphs() const { return uint16_t((uint32_t(transfer) + transferSize + 15) / 16); }
 };
 
 // Open modes of 3Dh (access in bits 0-2).
@@ -118,9 +119,13 @@ class Runtime {
   DosResult<Stamp> fileStamp(uint16_t handle);
   Status setFileStamp(uint16_t handle, Stamp stamp);
 
+  // 68h: what was written through the handle is on the disk, with the file's name.
+  Status commit(uint16_t handle);
+
   // The whole of a file, at most `limit` bytes (error 8, not enough memory, when it holds
-  // more); a character device (CON, CLOCK$) is no file: error 5.
+  // more); a character device (CON, CLOCK$) is no file: error 5. As text or as bytes.
   DosResult<std::string> readFile(std::string_view path, size_t limit);
+  DosResult<std::vector<uint8_t>> readBytes(std::string_view path, size_t limit);
 
   // Text to standard output (handle 1) and standard error (handle 2).
   Status print(std::string_view text);
@@ -207,11 +212,19 @@ class Runtime {
 
  private:
   Regs call(Regs r);
+  Regs callAx(uint16_t ax);         // a function that takes nothing but AX
+  DosResult<Regs> checked(Regs r);  // the registers, or the error (CF set)
   // A path into a scratch area: false (error 3) when it does not fit or holds a zero byte.
   bool putPath(uint16_t at, std::string_view path);
   // AX with DS:DX = the path: the registers, or the error.
   DosResult<Regs> pathCall(uint16_t ax, std::string_view path, uint16_t cx = 0);
+  // AX with BX = the handle, CX and DS:DX = the buffer: the registers, or the error.
+  DosResult<Regs> handleCall(uint16_t ax, uint16_t handle, uint16_t cx = 0, FarPtr buffer = FarPtr());
+  static Status statusOf(const DosResult<Regs>& r);
   Entry entryAtRecord() const;
+  void useRecordAsDta();  // 1Ah: searches keep their state in the record
+  // readFile and readBytes: the file's pieces, in order, to `take`.
+  Status readWhole(std::string_view path, size_t limit, const std::function<void(std::span<const uint8_t>)>& take);
 
   Machine& m_;
   uint16_t psp_;

@@ -25,40 +25,18 @@ std::string Runtime::readLine(FarPtr buf, uint8_t max) {
   return line;
 }
 
-uint8_t Runtime::readKey() {
-  Regs r;
-  r.ah = 0x08;
-  return call(r).al;
-}
+uint8_t Runtime::readKey() { return callAx(0x0800).al; }
 
-uint8_t Runtime::readKeyRaw() {
-  Regs r;
-  r.ah = 0x07;
-  return call(r).al;
-}
+uint8_t Runtime::readKeyRaw() { return callAx(0x0700).al; }
 
-uint8_t Runtime::readKeyEcho() {
-  Regs r;
-  r.ah = 0x01;
-  return call(r).al;
-}
+uint8_t Runtime::readKeyEcho() { return callAx(0x0100).al; }
 
-bool Runtime::keyWaiting() {
-  Regs r;
-  r.ah = 0x0B;
-  return call(r).al != 0;
-}
+bool Runtime::keyWaiting() { return callAx(0x0B00).al != 0; }
 
-void Runtime::flushKeys() {
-  Regs r;
-  r.ax = 0x0C00;
-  call(r);
-}
+void Runtime::flushKeys() { callAx(0x0C00); }
 
 Date Runtime::date() {
-  Regs r;
-  r.ah = 0x2A;
-  r = call(r);
+  Regs r = callAx(0x2A00);
   return Date{r.cx, r.dh, r.dl, r.al};
 }
 
@@ -76,9 +54,7 @@ Status Runtime::setDate(const Date& d) {
 }
 
 Time Runtime::time() {
-  Regs r;
-  r.ah = 0x2C;
-  r = call(r);
+  Regs r = callAx(0x2C00);
   return Time{r.ch, r.cl, r.dh, r.dl};
 }
 

@@ -1,4 +1,5 @@
-// The runtime's handle calls: open, create, read, write, seek, close, duplicate, IOCTL.
+// The runtime's handle calls: open, create, read, write, seek, close, duplicate, IOCTL, commit,
+// and whole files.
 #include <algorithm>
 #include <cstring>
 
@@ -8,6 +9,18 @@
 namespace pc::dosrt {
 
 Regs Runtime::call(Regs r) { return dosCall(m_, r); }
+
+Regs Runtime::callAx(uint16_t ax) {
+  Regs r;
+  r.ax = ax;
+  return call(r);
+}
+
+DosResult<Regs> Runtime::checked(Regs r) {
+  r = call(r);
+  if (r.cf()) return failure(r.ax);
+  return r;
+}
 
 bool Runtime::putPath(uint16_t at, std::string_view path) {
   if (path.size() >= 128 || path.find('\0') != std::string_view::npos) return false;
@@ -22,9 +35,22 @@ DosResult<Regs> Runtime::pathCall(uint16_t ax, std::string_view path, uint16_t c
   r.cx = cx;
   r.ds = psp_;
   r.dx = s_.path;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
-  return r;
+  return checked(r);
+}
+
+DosResult<Regs> Runtime::handleCall(uint16_t ax, uint16_t handle, uint16_t cx, FarPtr buffer) {
+  Regs r;
+  r.ax = ax;
+  r.bx = handle;
+  r.cx = cx;
+  r.ds = buffer.seg;
+  r.dx = buffer.off;
+  return checked(r);
+}
+
+Status Runtime::statusOf(const DosResult<Regs>& r) {
+  if (!r) return failure(r.error());
+  return {};
 }
 
 namespace {
@@ -52,37 +78,16 @@ DosResult<Runtime::Temporary> Runtime::createTemporary(std::string_view director
   return Temporary{r->ax, m_.mem().readz(at(s_.path), 128)};
 }
 
-Status Runtime::close(uint16_t handle) {
-  Regs r;
-  r.ah = 0x3E;
-  r.bx = handle;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
-  return {};
-}
+Status Runtime::close(uint16_t handle) { return statusOf(handleCall(0x3E00, handle)); }
 
 DosResult<uint16_t> Runtime::read(uint16_t handle, FarPtr to, uint16_t count) {
-  Regs r;
-  r.ah = 0x3F;
-  r.bx = handle;
-  r.cx = count;
-  r.ds = to.seg;
-  r.dx = to.off;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
-  return std::min(r.ax, count);
+  auto r = handleCall(0x3F00, handle, count, to);
+  if (!r) return failure(r.error());
+  return std::min(r->ax, count);
 }
 
 DosResult<uint16_t> Runtime::write(uint16_t handle, FarPtr from, uint16_t count) {
-  Regs r;
-  r.ah = 0x40;
-  r.bx = handle;
-  r.cx = count;
-  r.ds = from.seg;
-  r.dx = from.off;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
-  return r.ax;
+  return handleOf(handleCall(0x4000, handle, count, from));
 }
 
 Status Runtime::write(uint16_t handle, std::span<const uint8_t> bytes) {
@@ -123,53 +128,24 @@ DosResult<uint32_t> Runtime::seek(uint16_t handle, int32_t offset, Origin origin
   return uint32_t(r.dx) << 16 | r.ax;
 }
 
-DosResult<uint16_t> Runtime::duplicate(uint16_t handle) {
-  Regs r;
-  r.ah = 0x45;
-  r.bx = handle;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
-  return r.ax;
-}
+DosResult<uint16_t> Runtime::duplicate(uint16_t handle) { return handleOf(handleCall(0x4500, handle)); }
 
-Status Runtime::forceDuplicate(uint16_t handle, uint16_t onto) {
-  Regs r;
-  r.ah = 0x46;
-  r.bx = handle;
-  r.cx = onto;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
-  return {};
-}
+Status Runtime::forceDuplicate(uint16_t handle, uint16_t onto) { return statusOf(handleCall(0x4600, handle, onto)); }
 
 DosResult<uint16_t> Runtime::deviceInfo(uint16_t handle) {
-  Regs r;
-  r.ax = 0x4400;
-  r.bx = handle;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
-  return r.dx;
+  auto r = handleCall(0x4400, handle);
+  if (!r) return failure(r.error());
+  return r->dx;
 }
 
 DosResult<uint16_t> Runtime::ioctlRead(uint16_t handle, FarPtr block, uint16_t count) {
-  Regs r;
-  r.ax = 0x4402;
-  r.bx = handle;
-  r.cx = count;
-  r.ds = block.seg;
-  r.dx = block.off;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
-  return r.ax;
+  return handleOf(handleCall(0x4402, handle, count, block));
 }
 
 DosResult<Runtime::Stamp> Runtime::fileStamp(uint16_t handle) {
-  Regs r;
-  r.ax = 0x5700;
-  r.bx = handle;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
-  return Stamp{r.cx, r.dx};
+  auto r = handleCall(0x5700, handle);
+  if (!r) return failure(r.error());
+  return Stamp{r->cx, r->dx};
 }
 
 Status Runtime::setFileStamp(uint16_t handle, Stamp stamp) {
@@ -178,27 +154,42 @@ Status Runtime::setFileStamp(uint16_t handle, Stamp stamp) {
   r.bx = handle;
   r.cx = stamp.time;
   r.dx = stamp.date;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
-  return {};
+  return statusOf(checked(r));
 }
 
-DosResult<std::string> Runtime::readFile(std::string_view path, size_t limit) {
+Status Runtime::commit(uint16_t handle) { return statusOf(handleCall(0x6800, handle)); }
+
+Status Runtime::readWhole(std::string_view path, size_t limit,
+                          const std::function<void(std::span<const uint8_t>)>& take) {
   auto opened = open(path, kRead);
   if (!opened) return failure(opened.error());
   OpenHandle file(*this, *opened);
   auto info = deviceInfo(file.get());
   if (!info) return failure(info.error());
   if (*info & dosinfo::kDevice) return failure(doserr::kAccessDenied);
-  std::string text;
-  for (;;) {
-    auto piece = readPiece(file.get());
-    if (!piece) return failure(piece.error());
-    if (piece->empty()) break;
-    if (text.size() + piece->size() > limit) return failure(doserr::kNoMemory);
-    text += *piece;
+  for (size_t total = 0;;) {
+    auto got = read(file.get(), transfer(), s_.transferSize);
+    if (!got) return failure(got.error());
+    if (*got == 0) return {};
+    total += *got;
+    if (total > limit) return failure(doserr::kNoMemory);
+    take(m_.mem().span(transfer().linear(), *got));
   }
+}
+
+DosResult<std::string> Runtime::readFile(std::string_view path, size_t limit) {
+  std::string text;
+  auto read = readWhole(path, limit, [&](std::span<const uint8_t> piece) { text.append(piece.begin(), piece.end()); });
+  if (!read) return failure(read.error());
   return text;
+}
+
+DosResult<std::vector<uint8_t>> Runtime::readBytes(std::string_view path, size_t limit) {
+  std::vector<uint8_t> bytes;
+  auto read = readWhole(path, limit,
+                        [&](std::span<const uint8_t> piece) { bytes.insert(bytes.end(), piece.begin(), piece.end()); });
+  if (!read) return failure(read.error());
+  return bytes;
 }
 
 Status OpenHandle::reset() {

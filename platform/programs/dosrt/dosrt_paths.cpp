@@ -25,13 +25,6 @@ bool Runtime::isDirectory(std::string_view path) {
   return a && (*a & dosattr::kDirectory);
 }
 
-namespace {
-Status statusOf(const DosResult<Regs>& r) {
-  if (!r) return failure(r.error());
-  return {};
-}
-}  // namespace
-
 Status Runtime::remove(std::string_view path) { return statusOf(pathCall(0x4100, path)); }
 Status Runtime::makeDirectory(std::string_view path) { return statusOf(pathCall(0x3900, path)); }
 Status Runtime::removeDirectory(std::string_view path) { return statusOf(pathCall(0x3A00, path)); }
@@ -45,9 +38,7 @@ Status Runtime::rename(std::string_view from, std::string_view to) {
   r.dx = s_.path;
   r.es = psp_;
   r.di = s_.path2;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
-  return {};
+  return statusOf(checked(r));
 }
 
 DosResult<std::string> Runtime::currentDirectory(uint8_t drive) {
@@ -95,41 +86,35 @@ Entry Runtime::entryAtRecord() const {
   return e;
 }
 
-DosResult<Entry> Runtime::findFirst(std::string_view pattern, uint16_t attributes) {
-  if (!putPath(s_.path, pattern)) return failure(doserr::kPathNotFound);
+void Runtime::useRecordAsDta() {
   Regs d;
   d.ah = 0x1A;
   d.ds = psp_;
   d.dx = s_.record;
   call(d);
+}
+
+DosResult<Entry> Runtime::findFirst(std::string_view pattern, uint16_t attributes) {
+  if (!putPath(s_.path, pattern)) return failure(doserr::kPathNotFound);
+  useRecordAsDta();
   Regs r;
   r.ah = 0x4E;
   r.cx = attributes;
   r.ds = psp_;
   r.dx = s_.path;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
+  if (auto found = checked(r); !found) return failure(found.error());
   return entryAtRecord();
 }
 
 DosResult<Entry> Runtime::findNext() {
-  Regs d;
-  d.ah = 0x1A;
-  d.ds = psp_;
-  d.dx = s_.record;
-  call(d);
+  useRecordAsDta();
   Regs r;
   r.ah = 0x4F;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
+  if (auto found = checked(r); !found) return failure(found.error());
   return entryAtRecord();
 }
 
-uint8_t Runtime::currentDrive() {
-  Regs r;
-  r.ah = 0x19;
-  return call(r).al;
-}
+uint8_t Runtime::currentDrive() { return callAx(0x1900).al; }
 
 uint8_t Runtime::selectDrive(uint8_t drive) {
   Regs r;

@@ -24,29 +24,17 @@ Status Runtime::exec(std::string_view path, std::string_view tail, uint16_t envi
   r.dx = s_.path;
   r.es = psp_;
   r.bx = s_.record;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
-  return {};
+  return statusOf(checked(r));
 }
 
 ExitStatus Runtime::exitStatus() {
-  Regs r;
-  r.ah = 0x4D;
-  r = call(r);
+  Regs r = callAx(0x4D00);
   return ExitStatus{r.al, r.ah};
 }
 
-uint16_t Runtime::currentPsp() {
-  Regs r;
-  r.ah = 0x62;
-  return call(r).bx;
-}
+uint16_t Runtime::currentPsp() { return callAx(0x6200).bx; }
 
-uint16_t Runtime::version() {
-  Regs r;
-  r.ah = 0x30;
-  return call(r).ax;
-}
+uint16_t Runtime::version() { return callAx(0x3000).ax; }
 
 DosResult<uint16_t> Runtime::allocate(uint16_t paragraphs) {
   Regs r;
@@ -61,9 +49,7 @@ Status Runtime::free(uint16_t segment) {
   Regs r;
   r.ah = 0x49;
   r.es = segment;
-  r = call(r);
-  if (r.cf()) return failure(r.ax);
-  return {};
+  return statusOf(checked(r));
 }
 
 Result<void, Runtime::ResizeFailure> Runtime::resize(uint16_t segment, uint16_t paragraphs) {
@@ -94,16 +80,12 @@ void Runtime::setVector(uint8_t n, FarPtr handler) {
 }
 
 FarPtr Runtime::listOfLists() {
-  Regs r;
-  r.ah = 0x52;
-  r = call(r);
+  Regs r = callAx(0x5200);
   return FarPtr(r.es, r.bx);
 }
 
 DosResult<Runtime::SwappableArea> Runtime::swappableArea() {
-  Regs r;
-  r.ax = 0x5D06;
-  r = call(r);
+  Regs r = callAx(0x5D06);
   if (r.cf()) return failure(r.ax);
   return SwappableArea{FarPtr(r.ds, r.si), r.cx, r.dx};
 }

@@ -51,9 +51,24 @@ TEST_F(DosRuntime, WholeFilesAndPiecesGoThroughTheTransferBuffer) {
     ASSERT_TRUE(h);
     EXPECT_TRUE(rt.write(*h, big).ok());
     EXPECT_EQ(rt.seek(*h, -5, dosrt::Origin::End), big.size() - 5);
+    EXPECT_TRUE(rt.commit(*h).ok());
     EXPECT_TRUE(rt.close(*h).ok());
+    EXPECT_EQ(rt.commit(*h).error(), doserr::kInvalidHandle);
     EXPECT_EQ(rt.readFile("C:\\BIG.TXT", big.size()), big);
     EXPECT_EQ(rt.readFile("C:\\BIG.TXT", big.size() - 1).error(), doserr::kNoMemory);
+    // Bytes as they are, zeros and all, whatever piece of the transfer buffer they end in.
+    const std::vector<uint8_t> binary = {0x00, 0xFF, 0x1A, 0x00, 0x0D, 0x0A, 0x80};
+    auto b = rt.create("C:\\BIN.DAT");
+    ASSERT_TRUE(b);
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(rt.write(*b, binary).ok());
+    EXPECT_TRUE(rt.close(*b).ok());
+    auto bytes = rt.readBytes("C:\\BIN.DAT", binary.size() * 20);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), binary.size() * 20);
+    for (size_t i = 0; i < bytes->size(); ++i) ASSERT_EQ((*bytes)[i], binary[i % binary.size()]) << i;
+    EXPECT_EQ(rt.readBytes("C:\\BIN.DAT", binary.size() * 20 - 1).error(), doserr::kNoMemory);
+    EXPECT_EQ(rt.readBytes("NUL", 10).error(), doserr::kAccessDenied);
+    EXPECT_EQ(rt.readBytes("C:\\NONE.DAT", 10).error(), doserr::kFileNotFound);
     EXPECT_EQ(rt.readFile("CON", 10).error(), doserr::kAccessDenied);  // a device is no file
     auto temp = rt.createTemporary("C:\\");
     ASSERT_TRUE(temp);
