@@ -1,6 +1,7 @@
 // The engine's making, its hooks and its registers.
 #include "platform/cpu/engine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pc {
@@ -30,6 +31,11 @@ void onCode(uc_engine* uc, uint64_t address, uint32_t, void* p) {
     return;
   }
   ++e.count;
+}
+
+// Before each block of code the engine translated: notes the bytes it covers.
+void onBlock(uc_engine*, uint64_t address, uint32_t size, void* p) {
+  of(p).noteCode(uint32_t(address), uint32_t(address) + std::max<uint32_t>(size, 1));
 }
 
 void onInterrupt(uc_engine*, uint32_t n, void* p) {
@@ -88,6 +94,7 @@ Cpu::Engine::Engine(Cpu& c, Machine& machine) : cpu(c), m(machine) {
   };
   const Hook hooks_[] = {
       {UC_HOOK_CODE, reinterpret_cast<void*>(onCode), 0},
+      {UC_HOOK_BLOCK, reinterpret_cast<void*>(onBlock), 0},
       {UC_HOOK_INTR, reinterpret_cast<void*>(onInterrupt), 0},
       {UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(onRefused), 0},
       {UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(onUnmapped), 0},
@@ -133,6 +140,27 @@ Regs Cpu::Engine::read() const {
   r.ip = uint16_t(v[14]);
   r.flags = uint16_t(v[15]);
   return r;
+}
+
+void Cpu::Engine::noteCode(uint32_t begin, uint32_t end) {
+  uint32_t last = std::min((end - 1) / 16, kParagraphs - 1);
+  for (uint32_t p = std::min(begin / 16, kParagraphs - 1); p <= last; ++p)
+    codeParagraphs[p / 64] |= uint64_t(1) << (p % 64);
+}
+
+bool Cpu::Engine::mayHoldCode(uint32_t begin, uint32_t end) const {
+  uint32_t last = std::min((end - 1) / 16, kParagraphs - 1);
+  for (uint32_t p = std::min(begin / 16, kParagraphs - 1); p <= last; ++p)
+    if (codeParagraphs[p / 64] & (uint64_t(1) << (p % 64))) return true;
+  return false;
+}
+
+FarPtr Cpu::Engine::codeAt() const {
+  int ids[] = {UC_X86_REG_CS, UC_X86_REG_EIP};
+  uint32_t cs = 0, eip = 0;
+  void* ptrs[] = {&cs, &eip};
+  uc_reg_read_batch(uc, ids, ptrs, 2);
+  return FarPtr(uint16_t(cs), uint16_t(eip));
 }
 
 void Cpu::Engine::write(const Regs& r) {

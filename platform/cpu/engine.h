@@ -4,6 +4,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <array>
 #include <chrono>
 #include <exception>
 #include <string>
@@ -22,6 +23,8 @@ struct Cpu::Engine {
   // --- registers (engine.cpp) ------------------------------------------------------------
   Regs read() const;
   void write(const Regs& r);  // all of them, CS:IP and SS:SP included
+  FarPtr codeAt() const;      // CS:IP alone
+  uint16_t flags() const { return uint16_t(reg(UC_X86_REG_EFLAGS)); }
   uint32_t reg(int id) const;
   void setReg(int id, uint32_t v);
   void push(Regs& r, uint16_t v);
@@ -33,7 +36,8 @@ struct Cpu::Engine {
   // reached with SP back at `returnSp` (true), or forever when there is no such caller.
   void run(std::optional<uint16_t> returnSp);
   void slice();
-  void deliverInterrupts();
+  // False when an interrupt waits for the instruction after STI: the slice is that instruction.
+  bool deliverInterrupts();
   // Into the handler of interrupt n: its frame pushed, IF and TF clear. r is the interrupted
   // code's registers and becomes the handler's.
   void enterInterrupt(uint8_t n, Regs& r);
@@ -44,10 +48,13 @@ struct Cpu::Engine {
   void halt();
   void interrupt(uint8_t n);  // from the INT hook
   void afterHostCode();
+  // Whether the engine may hold translated code for bytes of [begin, end).
+  bool mayHoldCode(uint32_t begin, uint32_t end) const;
+  void noteCode(uint32_t begin, uint32_t end);
   // Brings virtual time up to the instructions executed (stepped), or paces the CPU (real time).
   void accountTime();
   uint64_t budget();
-  void checkWatchdog(const Regs& r);
+  void checkWatchdog();
 
   [[noreturn]] void protectedModeFault(const Regs& r);
   // A fault of the machine, naming the instruction at CS:IP.
@@ -68,8 +75,12 @@ struct Cpu::Engine {
   Cpu& cpu;
   Machine& m;
   uc_engine* uc = nullptr;
-  uc_hook hooks[6] = {};
+  uc_hook hooks[7] = {};
   uint32_t returnStub = 0;  // linear address of the stub native callers' calls return to
+  // The paragraphs of memory that blocks of code the engine translated have covered, a bit
+  // each: host writes elsewhere leave its translations alone.
+  static constexpr uint32_t kParagraphs = kMappedSize / 16;
+  std::array<uint64_t, kParagraphs / 64> codeParagraphs{};
 
   uint64_t count = 0;               // instructions executed
   uint64_t stopAt = ~uint64_t(0);   // the run stops before the instruction that would pass it
@@ -78,6 +89,7 @@ struct Cpu::Engine {
   uint32_t stopLinear = 0;          // where the code hook stopped the run
   bool sliceEnded = false;          // the code hook stopped the run
   bool refusedInstruction = false;  // the engine stopped on an instruction it does not run
+  bool heldAfterSti = false;        // an interrupt waited for the instruction after an STI
   uint32_t unmappedAddress = 0;     // the last access past the end of memory
   std::exception_ptr pending;
   Nanos ifClearSince = -1;  // stepped: since when real code has run with IF clear

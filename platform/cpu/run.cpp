@@ -13,6 +13,7 @@ constexpr uint64_t kMaxSlice = uint64_t(1) << 22;  // a slice ends at least this
 // While a request waits for IF, slices are short: an STI is seen soon after it runs.
 constexpr uint64_t kMaskedSlice = 64;
 constexpr uint8_t kHlt = 0xF4;
+constexpr uint8_t kSti = 0xFB;
 
 // The exceptions a 386 raises in real mode at the faulting instruction, which a handler that
 // just returns would raise again forever.
@@ -34,13 +35,12 @@ void Cpu::Engine::run(std::optional<uint16_t> returnSp) {
     afterHostCode();
     m.update();
     m.offerInput();
-    deliverInterrupts();
-    stopAt = count + budget();
+    stopAt = count + (deliverInterrupts() ? budget() : 1);
     sliceEnded = refusedInstruction = false;
-    Regs at = read();
+    const FarPtr start = codeAt();
     cpu.executing_ = true;
     // The engine takes the start as a linear address, IP = start - CS base.
-    uc_err err = uc_emu_start(uc, FarPtr(at.cs, at.ip).linear(), 0, 0, 0);
+    uc_err err = uc_emu_start(uc, start.linear(), 0, 0, 0);
     cpu.executing_ = false;
     accountTime();
     if (pending) {
@@ -49,22 +49,21 @@ void Cpu::Engine::run(std::optional<uint16_t> returnSp) {
       std::rethrow_exception(p);
     }
     if (sliceEnded) {
-      Regs r = read();
-      r.ip = uint16_t(stopLinear - (uint32_t(r.cs) << 4));
-      setReg(UC_X86_REG_EIP, r.ip);
-      if (protectedMode()) protectedModeFault(r);
-      checkWatchdog(r);
+      setReg(UC_X86_REG_EIP, uint16_t(stopLinear - (reg(UC_X86_REG_CS) << 4)));
+      if (protectedMode()) protectedModeFault(read());
+      checkWatchdog();
       continue;
     }
     if (refusedInstruction || err == UC_ERR_INSN_INVALID) {
       if (refused(returnSp)) return;
       continue;
     }
-    Regs r = read();
-    if (err == UC_ERR_OK && m.mem().rb(FarPtr(r.cs, uint16_t(r.ip - 1))) == kHlt) {
+    const FarPtr at = codeAt();
+    if (err == UC_ERR_OK && m.mem().rb(FarPtr(at.seg, uint16_t(at.off - 1))) == kHlt) {
       halt();
       continue;
     }
+    Regs r = read();
     if (protectedMode()) protectedModeFault(r);
     switch (err) {
       case UC_ERR_FETCH_UNMAPPED: fault(r, "a jump into memory that does not exist");
@@ -116,10 +115,10 @@ void Cpu::Engine::accountTime() {
   if (paceMark - now > std::chrono::milliseconds(2)) std::this_thread::sleep_until(paceMark);
 }
 
-void Cpu::Engine::checkWatchdog(const Regs& r) {
+void Cpu::Engine::checkWatchdog() {
   Nanos period = m.watchdogPeriod();
   if (m.clock().mode() != ClockMode::Stepped || period <= 0) return;
-  if (r.flags & kFlagIF) {
+  if (flags() & kFlagIF) {
     ifClearSince = -1;
     return;
   }
@@ -133,7 +132,7 @@ void Cpu::Engine::checkWatchdog(const Regs& r) {
   std::snprintf(text, sizeof text, "real code has run for %lld ms with interrupts disabled, never waiting",
                 static_cast<long long>((now - ifClearSince) / kMillisecond));
   try {
-    fault(r, text);
+    fault(read(), text);
   } catch (const MachineFault& f) {
     throw MachineHung(f.what());
   }
@@ -141,15 +140,31 @@ void Cpu::Engine::checkWatchdog(const Regs& r) {
 
 void Cpu::Engine::afterHostCode() {
   if (!m.mem().anyWrites()) return;
-  m.mem().takeWrites([this](uint32_t begin, uint32_t end) { uc_ctl_remove_cache(uc, begin, end); });
+  m.mem().takeWrites([this](uint32_t begin, uint32_t end) {
+    if (mayHoldCode(begin, end)) uc_ctl_remove_cache(uc, begin, end);
+  });
 }
 
-void Cpu::Engine::deliverInterrupts() {
+bool Cpu::Engine::deliverInterrupts() {
+  const bool on = flags() & kFlagIF;
+  m.restoreInterruptFlag(on);
+  if (!on || !m.pic().anyRequest()) {
+    heldAfterSti = false;
+    return true;
+  }
+  // As on a PC, the instruction after STI runs before an interrupt is taken, so that STI; HLT
+  // waits for the interrupt that is already due. The byte before CS:IP tells; where it only
+  // looks like STI, the interrupt waits one instruction, and never twice in a row.
+  const FarPtr at = codeAt();
+  if (!heldAfterSti && m.mem().rb(FarPtr(at.seg, uint16_t(at.off - 1))) == kSti) {
+    heldAfterSti = true;
+    return false;
+  }
+  heldAfterSti = false;
   Regs r = read();
-  m.restoreInterruptFlag(r.flags & kFlagIF);
   while ((r.flags & kFlagIF) && m.pic().anyRequest()) {
     auto vec = m.pic().acknowledgeNext();
-    if (!vec) return;
+    if (!vec) return true;
     FarPtr handler = m.vector(*vec);
     if (auto id = readStub(m.mem(), handler.linear())) {
       // A native handler runs now, with the code it interrupts waiting below it.
@@ -161,8 +176,9 @@ void Cpu::Engine::deliverInterrupts() {
     }
     enterInterrupt(*vec, r);
     write(r);
-    return;
+    return true;
   }
+  return true;
 }
 
 void Cpu::Engine::enterInterrupt(uint8_t n, Regs& r) {
@@ -253,8 +269,7 @@ void Cpu::Engine::runStub(FarPtr at, uint32_t id) {
 }
 
 void Cpu::Engine::halt() {
-  Regs r = read();
-  if (!(r.flags & kFlagIF)) fault(r, "HLT with interrupts disabled: nothing can wake the machine");
+  if (!(flags() & kFlagIF)) fault(read(), "HLT with interrupts disabled: nothing can wake the machine");
   ifClearSince = -1;
   m.restoreInterruptFlag(true);
   bool executing = cpu.executing_;
