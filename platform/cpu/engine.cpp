@@ -172,6 +172,26 @@ void Cpu::Engine::write(const Regs& r) {
   uc_reg_write_batch(uc, const_cast<int*>(kRegIds), ptrs, kRegCount);
 }
 
+void Cpu::Engine::writeChanged(const Regs& r, const Regs& before) {
+  const uint32_t now[kRegCount] = {r.eax, r.ebx, r.ecx, r.edx, r.esi, r.edi, r.ebp, r.esp,
+                                   r.cs,  r.ds,  r.es,  r.ss,  r.fs,  r.gs,  r.ip,  r.flags};
+  const uint32_t was[kRegCount] = {before.eax, before.ebx, before.ecx, before.edx,  before.esi, before.edi,
+                                   before.ebp, before.esp, before.cs,  before.ds,   before.es,  before.ss,
+                                   before.fs,  before.gs,  before.ip,  before.flags};
+  int ids[kRegCount];
+  uint32_t v[kRegCount];
+  void* ptrs[kRegCount];
+  int n = 0;
+  for (int i = 0; i < kRegCount; ++i) {
+    if (now[i] == was[i]) continue;
+    ids[n] = kRegIds[i];
+    v[n] = kRegIds[i] == UC_X86_REG_EFLAGS ? (reg(UC_X86_REG_EFLAGS) & 0xFFFF0000) | now[i] | 0x0002u : now[i];
+    ptrs[n] = &v[n];
+    ++n;
+  }
+  if (n > 0) uc_reg_write_batch(uc, ids, ptrs, n);
+}
+
 uint32_t Cpu::Engine::reg(int id) const {
   uint32_t v = 0;
   uc_reg_read(uc, id, &v);

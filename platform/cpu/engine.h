@@ -22,8 +22,9 @@ struct Cpu::Engine {
 
   // --- registers (engine.cpp) ------------------------------------------------------------
   Regs read() const;
-  void write(const Regs& r);  // all of them, CS:IP and SS:SP included
-  FarPtr codeAt() const;      // CS:IP alone
+  void write(const Regs& r);                             // all of them, CS:IP and SS:SP included
+  void writeChanged(const Regs& r, const Regs& before);  // those that differ from `before`
+  FarPtr codeAt() const;                                 // CS:IP alone
   uint16_t flags() const { return uint16_t(reg(UC_X86_REG_EFLAGS)); }
   uint32_t reg(int id) const;
   void setReg(int id, uint32_t v);

@@ -161,21 +161,22 @@ bool Cpu::Engine::deliverInterrupts() {
     return false;
   }
   heldAfterSti = false;
-  Regs r = read();
-  while ((r.flags & kFlagIF) && m.pic().anyRequest()) {
+  while (m.pic().anyRequest()) {
     auto vec = m.pic().acknowledgeNext();
     if (!vec) return true;
     FarPtr handler = m.vector(*vec);
-    if (auto id = readStub(m.mem(), handler.linear())) {
-      // A native handler runs now, with the code it interrupts waiting below it.
+    if (readStub(m.mem(), handler.linear())) {
+      // A native handler runs now, with the code it interrupts waiting below it (and its
+      // registers kept for it, whatever real code the handler calls).
       Regs h;
       m.deliverTo(handler, h);
       afterHostCode();
-      r = read();
       continue;
     }
+    Regs r = read();
+    const Regs before = r;
     enterInterrupt(*vec, r);
-    write(r);
+    writeChanged(r, before);
     return true;
   }
   return true;
@@ -196,12 +197,13 @@ void Cpu::Engine::enterInterrupt(uint8_t n, Regs& r) {
 void Cpu::Engine::interrupt(uint8_t n) {
   accountTime();
   Regs r = read();
+  const Regs before = r;
   if (protectedMode()) protectedModeFault(r);
   FarPtr handler = m.vector(n);
   auto id = readStub(m.mem(), handler.linear());
   if (!id) {
     enterInterrupt(n, r);
-    write(r);
+    writeChanged(r, before);
     return;
   }
   // A native handler: it runs now, as an INT runs it, and the code goes on after the INT (or,
@@ -225,7 +227,7 @@ void Cpu::Engine::interrupt(uint8_t n) {
   m.restoreInterruptFlag(callerFlags & kFlagIF);
   r.cs = cs;
   r.ip = ip;
-  write(r);
+  writeChanged(r, before);  // CS:IP stay, so the engine runs on in its block
   afterHostCode();
   if (m.pic().hasPending()) stopAt = count;
 }
