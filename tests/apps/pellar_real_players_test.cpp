@@ -173,6 +173,21 @@ TEST_F(RealPlayers, UartPlayerDrivesTheHardwareMpuWithoutPellar) {
   EXPECT_EQ(songs::compareEventByEvent(parsed(band()), out), "");
 }
 
+TEST_F(RealPlayers, EscStopsEitherPlayer) {
+  for (const char* line : {"C:\\MPUUART.COM C:\\BAND.MTL", "C:\\GAME.EXE C:\\BAND.MPT"}) {
+    SCOPED_TRACE(line);
+    HostRun c = run("--keys {Esc}", line);
+    EXPECT_EQ(c.status, 0) << c.output;
+    EXPECT_NE(c.output.find("Stopped."), std::string::npos) << c.output;
+    EXPECT_LT(played().size(), 40u) << "the song was not played";
+  }
+  // In intelligent mode the stop of play ends every note: All Notes Off on the 16 channels.
+  const std::vector<PlayedMessage> stopped = played();
+  ASSERT_GE(stopped.size(), 16u);
+  for (size_t i = 0; i < 16; ++i)
+    EXPECT_EQ(stopped[stopped.size() - 16 + i].bytes, (std::vector<uint8_t>{uint8_t(0xB0 + i), 0x7B, 0x00}));
+}
+
 TEST_F(RealPlayers, PlayersRefuseWhatTheyCannotPlay) {
   std::vector<uint8_t> cut = songs::mpuTracksFile(parsed(band()));
   cut.resize(40);  // a stream runs past the end of the file
