@@ -189,9 +189,11 @@ TEST_F(RealPlayers, EscStopsEitherPlayer) {
 }
 
 TEST_F(RealPlayers, PlayersRefuseWhatTheyCannotPlay) {
-  std::vector<uint8_t> cut = songs::mpuTracksFile(parsed(band()));
-  cut.resize(40);  // a stream runs past the end of the file
-  write(dir / "SHORT.MPT", cut);
+  for (auto [name, bytes] : {std::pair{"SHORT.MPT", songs::mpuTracksFile(parsed(band()))},
+                             std::pair{"SHORT.MTL", songs::uartTimelineFile(parsed(band()))}}) {
+    bytes.resize(40);  // an event runs past the end of the file
+    write(dir / name, bytes);
+  }
   struct Row {
     const char* options;
     const char* pellarTail;
@@ -206,6 +208,7 @@ TEST_F(RealPlayers, PlayersRefuseWhatTheyCannotPlay) {
       {"", kPellar, "C:\\MPUUART.COM C:\\NONE.MTL", 2, "MPUUART: cannot read C:\\NONE.MTL"},
       {"", kPellar, "C:\\MPUUART.COM C:\\BAND.MPT", 3, "MPUUART: not a MIDI timeline: C:\\BAND.MPT"},
       {"", kPellar, "C:\\GAME.EXE C:\\BAND.MID", 3, "MPUINTEL: not an MPU-401 song: C:\\BAND.MID"},
+      {"", kPellar, "C:\\MPUUART.COM C:\\SHORT.MTL", 3, "MPUUART: not a MIDI timeline: C:\\SHORT.MTL"},
       {"", kPellar, "C:\\GAME.EXE C:\\SHORT.MPT", 3, "MPUINTEL: not an MPU-401 song: C:\\SHORT.MPT"},
       {"--mpu-hw none", "", "C:\\MPUUART.COM C:\\BAND.MTL", 4, "MPUUART: no MPU-401 answers at port 330h."},
       {"", kPellar, "C:\\MPUUART.COM /P:300 C:\\BAND.MTL", 4, "MPUUART: no MPU-401 answers at port 300h."},
