@@ -114,7 +114,11 @@ Cpu::Engine::Engine(Cpu& c, Machine& machine) : cpu(c), m(machine) {
 }
 
 Cpu::Engine::~Engine() {
-  if (uc) uc_close(uc);
+  if (!uc) return;
+  // The engine keeps a map of the code in each page that real code wrote to often, and frees
+  // it only with the page's last translation, not when it is closed: those go first.
+  uc_ctl_remove_cache(uc, 0, kMappedSize);
+  uc_close(uc);
 }
 
 Regs Cpu::Engine::read() const {

@@ -3,7 +3,7 @@
 bits 16
 org 0
 
-  dw sti_halt, straight, straight_patch, sti_loop, note_cx, noted_cx
+  dw sti_halt, straight, straight_patch, sti_loop, note_cx, noted_cx, self_writer
 
 ; Halts right after STI, with interrupts off before it.
 sti_halt:
@@ -42,3 +42,12 @@ note_cx:
   pop ax
   iret
 noted_cx: dw 0FFFFh
+
+; Writes a word next to its own code a thousand times.
+self_writer:
+  mov cx, 1000
+.write:
+  mov [cs:written], cx
+  loop .write
+  retf
+written: dw 0

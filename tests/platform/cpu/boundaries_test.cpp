@@ -3,13 +3,15 @@
 // runs again.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/machine/machine.h"
 #include "tests/support/real_code.h"
 
 namespace pc {
 namespace {
 
-enum class Routine { StiHalt, Straight, StraightPatch, StiLoop, NoteCx, NotedCx };
+enum class Routine { StiHalt, Straight, StraightPatch, StiLoop, NoteCx, NotedCx, SelfWriter };
 constexpr uint16_t kBoundaryCode = 0x2345;
 constexpr Nanos kInstruction = kSecond / CpuSpeed::kDefaultRate;  // 40 ns
 
@@ -88,6 +90,21 @@ TEST_F(CpuBoundaries, AHostWriteIntoABlockNotYetReachedIsSeenWhenTheBlockRunsAga
   Regs again = call(Routine::Straight);
   EXPECT_EQ(again.ax, 1);
   EXPECT_EQ(again.si, 0x55) << "the whole block, run from its start, runs as written now";
+}
+
+// Real code that writes beside its own code, run more than once, makes the engine keep a map
+// of that page's code; a machine that goes leaves none of it behind (the sanitizer build looks
+// for leaks).
+TEST(CpuEngine, AMachineWhoseCodeWroteBesideItselfLeavesNothingAllocated) {
+  auto m = std::make_unique<Machine>();
+  m->mem().write(FarPtr(kBoundaryCode, 0).linear(), ordane::test::readRealProgram("CPU_BOUNDARIES.BIN"));
+  const FarPtr writer(kBoundaryCode, m->mem().rw(FarPtr(kBoundaryCode, 2 * int(Routine::SelfWriter))));
+  for (int i = 0; i < 4; ++i) {
+    Regs r;
+    m->farCall(writer, r);
+    EXPECT_EQ(r.cx, 0);
+  }
+  m.reset();
 }
 
 }  // namespace
