@@ -402,7 +402,8 @@ set_up:
 .no:
   ret
 
-; Halts until all end, silence of the MPU-401, a failed answer or Esc.
+; Halts until all end, silence of the MPU-401, a failed answer or Esc. Each pass also looks at
+; the status port, taking a byte whose interrupt went astray.
 play:
   call note_time
 .wait:
@@ -410,6 +411,7 @@ play:
   jne .over
   cmp byte [failed], 0
   jne .over
+  call poll_once
   push es
   push 40h
   pop es
