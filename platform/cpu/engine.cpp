@@ -1,6 +1,7 @@
 // The engine's making, its hooks and its registers.
 #include "platform/cpu/engine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pc {
@@ -33,6 +34,11 @@ void onCode(uc_engine* uc, uint64_t address, uint32_t, void* p) {
   e.lastLinear = uint32_t(address);
   if (e.watchIf) [[unlikely]]
     e.seeIf(uint32_t(address));
+}
+
+// Before each block of code the engine translated: notes the bytes it covers.
+void onBlock(uc_engine*, uint64_t address, uint32_t size, void* p) {
+  of(p).noteCode(uint32_t(address), uint32_t(address) + std::max<uint32_t>(size, 1));
 }
 
 void onInterrupt(uc_engine*, uint32_t n, void* p) {
@@ -91,6 +97,7 @@ Cpu::Engine::Engine(Cpu& c, Machine& machine) : cpu(c), m(machine) {
   };
   const Hook hooks_[] = {
       {UC_HOOK_CODE, reinterpret_cast<void*>(onCode), 0},
+      {UC_HOOK_BLOCK, reinterpret_cast<void*>(onBlock), 0},
       {UC_HOOK_INTR, reinterpret_cast<void*>(onInterrupt), 0},
       {UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(onRefused), 0},
       {UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(onUnmapped), 0},
@@ -112,8 +119,12 @@ Cpu::Engine::Engine(Cpu& c, Machine& machine) : cpu(c), m(machine) {
 }
 
 Cpu::Engine::~Engine() {
+  if (!uc) return;
+  // The engine keeps a map of the code in each page that real code wrote to often, and frees
+  // it only with the page's last translation, not when it is closed: those go first.
+  uc_ctl_remove_cache(uc, 0, kMappedSize);
   if (pristine) uc_context_free(pristine);
-  if (uc) uc_close(uc);
+  uc_close(uc);
 }
 
 void Cpu::Engine::forgetException() {
@@ -156,6 +167,27 @@ Regs Cpu::Engine::read() const {
   return r;
 }
 
+void Cpu::Engine::noteCode(uint32_t begin, uint32_t end) {
+  uint32_t last = std::min((end - 1) / 16, kParagraphs - 1);
+  for (uint32_t p = std::min(begin / 16, kParagraphs - 1); p <= last; ++p)
+    codeParagraphs[p / 64] |= uint64_t(1) << (p % 64);
+}
+
+bool Cpu::Engine::mayHoldCode(uint32_t begin, uint32_t end) const {
+  uint32_t last = std::min((end - 1) / 16, kParagraphs - 1);
+  for (uint32_t p = std::min(begin / 16, kParagraphs - 1); p <= last; ++p)
+    if (codeParagraphs[p / 64] & (uint64_t(1) << (p % 64))) return true;
+  return false;
+}
+
+FarPtr Cpu::Engine::codeAt() const {
+  int ids[] = {UC_X86_REG_CS, UC_X86_REG_EIP};
+  uint32_t cs = 0, eip = 0;
+  void* ptrs[] = {&cs, &eip};
+  uc_reg_read_batch(uc, ids, ptrs, 2);
+  return FarPtr(uint16_t(cs), uint16_t(eip));
+}
+
 void Cpu::Engine::write(const Regs& r) {
   uint32_t high = reg(UC_X86_REG_EFLAGS) & 0xFFFF0000;
   uint32_t v[kRegCount] = {r.eax, r.ebx, r.ecx, r.edx, r.esi, r.edi, r.ebp, r.esp,
@@ -163,6 +195,26 @@ void Cpu::Engine::write(const Regs& r) {
   void* ptrs[kRegCount];
   for (int i = 0; i < kRegCount; ++i) ptrs[i] = &v[i];
   uc_reg_write_batch(uc, const_cast<int*>(kRegIds), ptrs, kRegCount);
+}
+
+void Cpu::Engine::writeChanged(const Regs& r, const Regs& before) {
+  const uint32_t now[kRegCount] = {r.eax, r.ebx, r.ecx, r.edx, r.esi, r.edi, r.ebp, r.esp,
+                                   r.cs,  r.ds,  r.es,  r.ss,  r.fs,  r.gs,  r.ip,  r.flags};
+  const uint32_t was[kRegCount] = {before.eax, before.ebx, before.ecx, before.edx,  before.esi, before.edi,
+                                   before.ebp, before.esp, before.cs,  before.ds,   before.es,  before.ss,
+                                   before.fs,  before.gs,  before.ip,  before.flags};
+  int ids[kRegCount];
+  uint32_t v[kRegCount];
+  void* ptrs[kRegCount];
+  int n = 0;
+  for (int i = 0; i < kRegCount; ++i) {
+    if (now[i] == was[i]) continue;
+    ids[n] = kRegIds[i];
+    v[n] = kRegIds[i] == UC_X86_REG_EFLAGS ? (reg(UC_X86_REG_EFLAGS) & 0xFFFF0000) | now[i] | 0x0002u : now[i];
+    ptrs[n] = &v[n];
+    ++n;
+  }
+  if (n > 0) uc_reg_write_batch(uc, ids, ptrs, n);
 }
 
 uint32_t Cpu::Engine::reg(int id) const {

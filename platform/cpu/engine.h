@@ -4,6 +4,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <array>
 #include <chrono>
 #include <exception>
 #include <string>
@@ -21,7 +22,10 @@ struct Cpu::Engine {
 
   // --- registers (engine.cpp) ------------------------------------------------------------
   Regs read() const;
-  void write(const Regs& r);  // all of them, CS:IP and SS:SP included
+  void write(const Regs& r);                             // all of them, CS:IP and SS:SP included
+  void writeChanged(const Regs& r, const Regs& before);  // those that differ from `before`
+  FarPtr codeAt() const;                                 // CS:IP alone
+  uint16_t flags() const { return uint16_t(reg(UC_X86_REG_EFLAGS)); }
   uint32_t reg(int id) const;
   void setReg(int id, uint32_t v);
   void push(Regs& r, uint16_t v);
@@ -37,6 +41,7 @@ struct Cpu::Engine {
   // reached with SP back at `returnSp` (true), or forever when there is no such caller.
   void run(std::optional<uint16_t> returnSp);
   void slice();
+  // False when an interrupt waits for the instruction after STI: the slice is that instruction.
   void deliverInterrupts();
   // Into the handler of interrupt n: its frame pushed, IF and TF clear. r is the interrupted
   // code's registers and becomes the handler's.
@@ -48,13 +53,16 @@ struct Cpu::Engine {
   void halt();
   void interrupt(uint8_t n);  // from the INT hook
   void afterHostCode();
+  // Whether the engine may hold translated code for bytes of [begin, end).
+  bool mayHoldCode(uint32_t begin, uint32_t end) const;
+  void noteCode(uint32_t begin, uint32_t end);
   // Brings virtual time up to the instructions executed (stepped), or paces the CPU (real time).
   void accountTime();
   // While a request waits for IF: an STI ends the slice after the instruction that follows it, a
   // POPF or IRET right after itself, so the interrupt comes where a 386 takes it.
   void seeIf(uint32_t linear);
   uint64_t budget();
-  void checkWatchdog(const Regs& r);
+  void checkWatchdog();
 
   [[noreturn]] void protectedModeFault(const Regs& r);
   // A fault of the machine, naming the instruction at CS:IP.
@@ -75,9 +83,13 @@ struct Cpu::Engine {
   Cpu& cpu;
   Machine& m;
   uc_engine* uc = nullptr;
-  uc_hook hooks[6] = {};
+  uc_hook hooks[7] = {};
   uint32_t returnStub = 0;         // linear address of the stub native callers' calls return to
   uc_context* pristine = nullptr;  // the CPU's state as made: no exception in flight
+  // The paragraphs of memory that blocks of code the engine translated have covered, a bit
+  // each: host writes elsewhere leave its translations alone.
+  static constexpr uint32_t kParagraphs = kMappedSize / 16;
+  std::array<uint64_t, kParagraphs / 64> codeParagraphs{};
 
   uint64_t count = 0;               // instructions executed
   uint64_t stopAt = ~uint64_t(0);   // the run stops before the instruction that would pass it

@@ -23,17 +23,10 @@ bool holdsInterruptsOff(const Memory& mem, uint32_t linear) {
   for (int i = 0; i < 4 && linear + 2 <= kMemorySize; ++i, ++linear) {
     uint8_t op = mem.rb(linear);
     switch (op) {
-      case 0x26:
-      case 0x2E:
-      case 0x36:
-      case 0x3E:
-      case 0x64:
-      case 0x65:
-      case 0x66:
-      case 0x67:
-      case 0xF0: continue;                                     // a prefix
-      case 0xFB: return true;                                  // STI
-      case 0x17: return true;                                  // POP SS
+      case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65: case 0x66: case 0x67: case 0xF0:
+        continue;  // a prefix
+      case 0xFB: return true;                                 // STI
+      case 0x17: return true;                                 // POP SS
       case 0x8E: return ((mem.rb(linear + 1) >> 3) & 7) == 2;  // MOV SS, r/m16
       default: return false;
     }
@@ -69,12 +62,12 @@ void Cpu::Engine::run(std::optional<uint16_t> returnSp) {
     if (!shadow) deliverInterrupts();
     stopAt = count + (shadow ? 1 : budget());
     shadow = false;
-    watchIf = m.pic().hasPending() && !(reg(UC_X86_REG_EFLAGS) & kFlagIF);
+    watchIf = m.pic().hasPending() && !(flags() & kFlagIF);
     sliceEnded = refusedInstruction = false;
-    Regs at = read();
+    const FarPtr start = codeAt();
     cpu.executing_ = true;
     // The engine takes the start as a linear address, IP = start - CS base.
-    uc_err err = uc_emu_start(uc, FarPtr(at.cs, at.ip).linear(), 0, 0, 0);
+    uc_err err = uc_emu_start(uc, start.linear(), 0, 0, 0);
     cpu.executing_ = false;
     accountTime();
     if (pending) {
@@ -83,11 +76,9 @@ void Cpu::Engine::run(std::optional<uint16_t> returnSp) {
       std::rethrow_exception(p);
     }
     if (sliceEnded) {
-      Regs r = read();
-      r.ip = uint16_t(stopLinear - (uint32_t(r.cs) << 4));
-      setReg(UC_X86_REG_EIP, r.ip);
-      if (protectedMode()) protectedModeFault(r);
-      checkWatchdog(r);
+      setReg(UC_X86_REG_EIP, uint16_t(stopLinear - (reg(UC_X86_REG_CS) << 4)));
+      if (protectedMode()) protectedModeFault(read());
+      checkWatchdog();
       shadow = holdsInterruptsOff(m.mem(), lastLinear);
       continue;
     }
@@ -95,11 +86,12 @@ void Cpu::Engine::run(std::optional<uint16_t> returnSp) {
       if (refused(returnSp)) return;
       continue;
     }
-    Regs r = read();
-    if (err == UC_ERR_OK && m.mem().rb(FarPtr(r.cs, uint16_t(r.ip - 1))) == kHlt) {
+    const FarPtr at = codeAt();
+    if (err == UC_ERR_OK && m.mem().rb(FarPtr(at.seg, uint16_t(at.off - 1))) == kHlt) {
       halt();
       continue;
     }
+    Regs r = read();
     if (protectedMode()) protectedModeFault(r);
     switch (err) {
       case UC_ERR_FETCH_UNMAPPED: fault(r, "a jump into memory that does not exist");
@@ -163,10 +155,10 @@ void Cpu::Engine::accountTime() {
   if (paceMark - now > std::chrono::milliseconds(2)) std::this_thread::sleep_until(paceMark);
 }
 
-void Cpu::Engine::checkWatchdog(const Regs& r) {
+void Cpu::Engine::checkWatchdog() {
   Nanos period = m.watchdogPeriod();
   if (m.clock().mode() != ClockMode::Stepped || period <= 0) return;
-  if (r.flags & kFlagIF) {
+  if (flags() & kFlagIF) {
     ifClearSince = -1;
     return;
   }
@@ -180,7 +172,7 @@ void Cpu::Engine::checkWatchdog(const Regs& r) {
   std::snprintf(text, sizeof text, "real code has run for %lld ms with interrupts disabled, never waiting",
                 static_cast<long long>((now - ifClearSince) / kMillisecond));
   try {
-    fault(r, text);
+    fault(read(), text);
   } catch (const MachineFault& f) {
     throw MachineHung(f.what());
   }
@@ -188,26 +180,31 @@ void Cpu::Engine::checkWatchdog(const Regs& r) {
 
 void Cpu::Engine::afterHostCode() {
   if (!m.mem().anyWrites()) return;
-  m.mem().takeWrites([this](uint32_t begin, uint32_t end) { uc_ctl_remove_cache(uc, begin, end); });
+  m.mem().takeWrites([this](uint32_t begin, uint32_t end) {
+    if (mayHoldCode(begin, end)) uc_ctl_remove_cache(uc, begin, end);
+  });
 }
 
 void Cpu::Engine::deliverInterrupts() {
-  Regs r = read();
-  m.restoreInterruptFlag(r.flags & kFlagIF);
-  while ((r.flags & kFlagIF) && m.pic().anyRequest()) {
+  const bool on = flags() & kFlagIF;
+  m.restoreInterruptFlag(on);
+  if (!on) return;
+  while (m.pic().anyRequest()) {
     auto vec = m.pic().acknowledgeNext();
     if (!vec) return;
     FarPtr handler = m.vector(*vec);
-    if (auto id = readStub(m.mem(), handler.linear())) {
-      // A native handler runs now, with the code it interrupts waiting below it.
+    if (readStub(m.mem(), handler.linear())) {
+      // A native handler runs now, with the code it interrupts waiting below it (and its
+      // registers kept for it, whatever real code the handler calls).
       Regs h;
       m.deliverTo(handler, h);
       afterHostCode();
-      r = read();
       continue;
     }
+    Regs r = read();
+    const Regs before = r;
     enterInterrupt(*vec, r);
-    write(r);
+    writeChanged(r, before);
     return;
   }
 }
@@ -227,13 +224,14 @@ void Cpu::Engine::enterInterrupt(uint8_t n, Regs& r) {
 void Cpu::Engine::interrupt(uint8_t n) {
   accountTime();
   Regs r = read();
+  const Regs before = r;
   if (protectedMode()) protectedModeFault(r);
   if (n < 0x20 && !softwareInterrupt(m.mem(), r, n)) forgetException();
   FarPtr handler = m.vector(n);
   auto id = readStub(m.mem(), handler.linear());
   if (!id) {
     enterInterrupt(n, r);
-    write(r);
+    writeChanged(r, before);
     return;
   }
   // A native handler: it runs now, as an INT runs it, and the code goes on after the INT (or,
@@ -256,7 +254,7 @@ void Cpu::Engine::interrupt(uint8_t n) {
   m.restoreInterruptFlag(callerFlags & kFlagIF);
   r.cs = cs;
   r.ip = ip;
-  write(r);
+  writeChanged(r, before);  // CS:IP stay, so the engine runs on in its block
   afterHostCode();
   if (m.pic().hasPending()) stopAt = count;
 }
@@ -300,8 +298,7 @@ void Cpu::Engine::runStub(FarPtr at, uint32_t id) {
 }
 
 void Cpu::Engine::halt() {
-  Regs r = read();
-  if (!(r.flags & kFlagIF)) fault(r, "HLT with interrupts disabled: nothing can wake the machine");
+  if (!(flags() & kFlagIF)) fault(read(), "HLT with interrupts disabled: nothing can wake the machine");
   ifClearSince = -1;
   m.restoreInterruptFlag(true);
   bool executing = cpu.executing_;

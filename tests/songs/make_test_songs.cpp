@@ -1,5 +1,7 @@
 // Writes the test songs into a directory, made when missing: SONG.MID (the band song, format 1)
-// and SONG0.MID (the single-track song, format 0), for trying MPUPLAY and PELLAR by hand.
+// and SONG0.MID (the single-track song, format 0), for trying MPUPLAY and PELLAR by hand; and
+// the band song as the real-code players' files, SONG.MTL (MPUUART.COM's timeline) and SONG.MPT
+// (MPUINTEL.EXE's tracks).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -7,13 +9,15 @@
 #include <string_view>
 #include <system_error>
 
+#include "tests/songs/player_files.h"
 #include "tests/songs/test_songs.h"
 
 namespace {
 constexpr const char* kUsage =
     "Usage: make_test_songs [DIR]\n"
     "Writes the test songs SONG.MID (format 1, four tracks) and SONG0.MID (format 0) into DIR\n"
-    "(default: the current directory), which is made when it does not exist.\n";
+    "(default: the current directory), which is made when it does not exist, and the band song\n"
+    "as the real-code players' files SONG.MTL (MPUUART.COM) and SONG.MPT (MPUINTEL.EXE).\n";
 }
 
 int main(int argc, char** argv) {
@@ -29,8 +33,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_test_songs: cannot make %s: %s\n", dir.c_str(), ec.message().c_str());
     return 1;
   }
-  for (auto [name, bytes] :
-       {std::pair{"SONG.MID", songs::bandSong()}, std::pair{"SONG0.MID", songs::singleTrackSong()}}) {
+  const pc::SmfParse band = pc::parseStandardMidiFile(songs::bandSong());
+  for (auto [name, bytes] : {std::pair{"SONG.MID", songs::bandSong()}, std::pair{"SONG0.MID", songs::singleTrackSong()},
+                             std::pair{"SONG.MTL", songs::uartTimelineFile(*band.file)},
+                             std::pair{"SONG.MPT", songs::mpuTracksFile(*band.file)}}) {
     std::ofstream f(dir / name, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!f.flush()) {
