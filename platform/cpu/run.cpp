@@ -23,10 +23,17 @@ bool holdsInterruptsOff(const Memory& mem, uint32_t linear) {
   for (int i = 0; i < 4 && linear + 2 <= kMemorySize; ++i, ++linear) {
     uint8_t op = mem.rb(linear);
     switch (op) {
-      case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65: case 0x66: case 0x67: case 0xF0:
-        continue;  // a prefix
-      case 0xFB: return true;                                 // STI
-      case 0x17: return true;                                 // POP SS
+      case 0x26:
+      case 0x2E:
+      case 0x36:
+      case 0x3E:
+      case 0x64:
+      case 0x65:
+      case 0x66:
+      case 0x67:
+      case 0xF0: continue;                                     // a prefix
+      case 0xFB: return true;                                  // STI
+      case 0x17: return true;                                  // POP SS
       case 0x8E: return ((mem.rb(linear + 1) >> 3) & 7) == 2;  // MOV SS, r/m16
       default: return false;
     }
