@@ -51,7 +51,7 @@ out_ss:    dw 0
 out_esp:   dd 0
 saved_ss:  dw 0
 saved_esp: dd 0
-resume:    dw 0        ; where int0_handler goes on
+resume:    dw 0        ; where fault_handler goes on
 
 ; --- addition and subtraction ----------------------------------------------------------------
 one add_al_bl, add al, bl
@@ -150,8 +150,10 @@ one idiv_bl, idiv bl
 one idiv_bx, idiv bx
 one idiv_ebx, idiv ebx
 
-; A division that raises INT 0: int0_handler notes in DI where the CPU said it happened and
-; goes on after the instruction; DI comes back as that place less the instruction's offset.
+; An instruction that raises an exception (INT 0 for a division, 4 for INTO, 5 for BOUND):
+; fault_handler notes in DI where the CPU said it happened and goes on after the instruction;
+; DI comes back as that place less the instruction's offset (0 for a fault, its length for a
+; trap).
 %macro faulting 2+
 case %1
   mov word [cs:resume], %%after
@@ -166,9 +168,13 @@ faulting div_bx_fault, div bx
 faulting idiv_bl_fault, idiv bl
 faulting idiv_ebx_fault, idiv ebx
 faulting aam_0_fault, aam 0
+faulting into_trap, into
+faulting bound_fault, bound ax, [bx]
+one into_, into
+one bound_, bound ax, [bx]
 
-export int0_handler
-int0_handler:
+export fault_handler
+fault_handler:
   push bp
   mov bp, sp
   mov di, [bp+2]

@@ -102,7 +102,7 @@ InstructionRig::InstructionRig() {
     directory_[name] = offset;
     at = uint16_t(at + 2 + name.size() + 1);
   }
-  m.setVector(0x00, at("int0_handler"));
+  for (uint8_t n : {0x00, 0x04, 0x05}) m.setVector(n, at("fault_handler"));
 }
 
 FarPtr InstructionRig::at(const std::string& name) const {

@@ -331,9 +331,10 @@ TEST_F(InstructionTest, MultiplicationAndDivision) {
   });
 }
 
-// A divide error is a fault: INT 0 comes with CS:IP at the instruction (DI = 0 here), which
-// changed no register and no flag.
-TEST_F(InstructionTest, DivideErrorsRaiseInt0AtTheInstruction) {
+// A divide error (INT 0) and BOUND's range error (INT 5) are faults: the interrupt comes with
+// CS:IP at the instruction (DI = 0 here), which changed no register and no flag. INTO's INT 4
+// is a trap, with CS:IP after it.
+TEST_F(InstructionTest, ExceptionsReachARealHandler) {
   runRows(rig, {
     {.name = "DIV whose quotient is past a byte", .code = "div_bl_fault", .in = {{AX, 0x0100}, {BL, 1}},
      .flagsIn = "CF ZF", .out = {{DI, 0}}, .flags = "CF ZF"},
@@ -344,6 +345,16 @@ TEST_F(InstructionTest, DivideErrorsRaiseInt0AtTheInstruction) {
      .in = {{EDX, 0xFFFFFFFF}, {EAX, 0x80000000}, {EBX, 0xFFFFFFFF}}, .flagsIn = "OF", .out = {{DI, 0}},
      .flags = "OF"},
     {.name = "AAM 0", .code = "aam_0_fault", .in = {{AL, 0x12}}, .out = {{DI, 0}}},
+    {.name = "INTO with OF set", .code = "into_trap", .flagsIn = "OF", .out = {{DI, 1}}, .flags = "OF"},
+    {.name = "INTO with OF clear does nothing", .code = "into_", .flagsIn = "CF", .flags = "CF"},
+    {.name = "BOUND below the range", .code = "bound_fault", .in = {{AX, 0xFFFF}, {BX, 0x100}},
+     .memory = {{0x100, w(0) + w(10)}}, .out = {{DI, 0}}},
+    {.name = "BOUND above the range", .code = "bound_fault", .in = {{AX, 11}, {BX, 0x100}},
+     .memory = {{0x100, w(0) + w(10)}}, .out = {{DI, 0}}},
+    {.name = "BOUND at the range's ends, signed", .code = "bound_", .in = {{AX, 0xFFF6}, {BX, 0x100}},
+     .memory = {{0x100, w(0xFFF6) + w(10)}}},
+    {.name = "BOUND at the upper end", .code = "bound_", .in = {{AX, 10}, {BX, 0x100}},
+     .memory = {{0x100, w(0xFFF6) + w(10)}}},
   });
 }
 
