@@ -39,8 +39,8 @@ class RealPrograms : public testing::Test {
 
   // ordane-pc with C: on the temporary directory; `args` are more options and the DOS line.
   HostRun pc(const std::string& args) {
-    HostRun run = ordane::test::runHost(shellQuoted(ordane::test::builtExecutable("ordane-pc").string()) +
-                                        " --drive " + shellQuoted("C=" + c.path().string()) + " " + args);
+    HostRun run = ordane::test::runHost(shellQuoted(ordane::test::builtExecutable("ordane-pc").string()) + " --drive " +
+                                        shellQuoted("C=" + c.path().string()) + " " + args);
     std::erase(run.output, '\r');
     return run;
   }
@@ -69,15 +69,15 @@ TEST_F(RealPrograms, AnExeInSegmentsIsRelocatedWhereItIsLoaded) {
 }
 
 TEST_F(RealPrograms, AResidentHookOfDosIsInFrontOfNativeAndRealProgramsAlike) {
-  HostRun run = pc("--before 'C:\\UPPER.COM' --keys " +
-                   shellQuoted("ECHO the shell is native{Enter}CHECKUP{Enter}EXIT{Enter}"));
+  HostRun run =
+      pc("--before 'C:\\UPPER.COM' --keys " + shellQuoted("ECHO the shell is native{Enter}CHECKUP{Enter}EXIT{Enter}"));
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("upper resident\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("THE SHELL IS NATIVE\n"), std::string::npos)
       << "COMMAND.COM's own output went through the real handler\n"
       << run.output;
   EXPECT_NE(run.output.find("upper answers\n"), std::string::npos) << "its AH=09h text is no AH=40h write\n"
-                                                                     << run.output;
+                                                                   << run.output;
 
   HostRun without = pc("/C CHECKUP");
   EXPECT_EQ(without.status, 1) << "DOS itself does not answer FE00h\n" << without.output;
@@ -91,8 +91,8 @@ TEST_F(RealPrograms, TheKeyboardHookSeesEveryScanCodeAtPort60h) {
 
 TEST_F(RealPrograms, WhatRealCodeWritesToVideoMemoryIsTheScreen) {
   fs::path dump = c.path() / "screen.txt", attrs = c.path() / "attrs.txt";
-  HostRun run = pc("--dump " + shellQuoted(dump.string()) + " --dump-attrs " + shellQuoted(attrs.string()) +
-                   " /C SCREEN");
+  HostRun run =
+      pc("--dump " + shellQuoted(dump.string()) + " --dump-attrs " + shellQuoted(attrs.string()) + " /C SCREEN");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(realFileText(dump).substr(0, 10), "REAL CODE\n");
   EXPECT_EQ(realFileText(attrs).substr(0, 18), "1E1E1E1E1E1E1E1E1E");
@@ -126,8 +126,7 @@ TEST_F(RealPrograms, FaultsEndTheRunNamingTheInstruction) {
   HostRun divide = pc("--keys " + shellQuoted("FAULTS DIV{Enter}FAULTS HANDLED{Enter}EXIT{Enter}"));
   EXPECT_EQ(divide.status, 0) << divide.output;
   EXPECT_NE(divide.output.find("\nDivide overflow\n"), std::string::npos) << "DOS's own INT 0\n" << divide.output;
-  EXPECT_NE(divide.output.find("divided after INT 0\n"), std::string::npos) << "the program's own\n"
-                                                                             << divide.output;
+  EXPECT_NE(divide.output.find("divided after INT 0\n"), std::string::npos) << "the program's own\n" << divide.output;
 }
 
 class RealProgramsOnCd : public RealPrograms {
