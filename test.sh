@@ -14,6 +14,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORDANE_WERROR=O
 ninja -C build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
 ORDANE_BUILD_JOBS=$jobs scripts/fuzz.sh --build
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt \
   ctest --test-dir build-fuzz -j "$jobs" --output-on-failure --timeout 600
 ORDANE_BUILD_JOBS=$jobs scripts/fuzz.sh -t 3 -j "$jobs"

@@ -2,7 +2,8 @@
 // frame of the main window at 80 x 25, and for the frame after one Down key in the package
 // panel. KAVELO runs on a copy of the demo machine; each time it waits for a key the screen is
 // drawn through the renderer, as an interactive run draws it. Beside each figure: how much of
-// it are the new characters themselves, which no renderer can leave out. The byte counts do not
+// it are the new characters themselves, which no renderer can leave out, and how many blank
+// cells change (they cost a byte each, or an erase for a run of them). The byte counts do not
 // depend on the host, so one run gives them; the last two lines are "first frame: N bytes" and
 // "one key: N bytes".
 #include <unistd.h>
@@ -40,13 +41,18 @@ class DrawingKeys : public pc::KeySource {
     frames.push_back(written_);
     // The UTF-8 bytes of the characters that are new on the screen, blanks aside: what any
     // renderer must send for this frame.
-    size_t glyphs = 0;
+    size_t glyphs = 0, blanks = 0;
     for (size_t i = 0; i < screen.cells.size(); ++i) {
       const uint16_t cell = screen.cells[i];
-      if ((cell & 0xFF) != ' ' && (previous_.cells.empty() || previous_.cells[i] != cell))
-        glyphs += pc::cp437GlyphUtf8(uint8_t(cell)).size();
+      const bool changed = previous_.cells.empty() || previous_.cells[i] != cell;
+      if ((cell & 0xFF) != ' ' && changed) glyphs += pc::cp437GlyphUtf8(uint8_t(cell)).size();
+      // A blank that must be sent too: it replaces a character or has another background.
+      if ((cell & 0xFF) == ' ' && !previous_.cells.empty() &&
+          ((previous_.cells[i] & 0xFF) != ' ' || ((previous_.cells[i] ^ cell) & 0x7000)))
+        ++blanks;
     }
     newGlyphs.push_back(glyphs);
+    newBlanks.push_back(blanks);
     previous_ = std::move(screen);
     return keys_[pos_++];
   }
@@ -54,6 +60,7 @@ class DrawingKeys : public pc::KeySource {
 
   std::vector<size_t> frames;     // bytes of the frame drawn before each key
   std::vector<size_t> newGlyphs;  // of them, the bytes of the frame's new characters
+  std::vector<size_t> newBlanks;  // and the blank cells that show differently now
 
  private:
   pc::Machine& m_;
@@ -104,6 +111,7 @@ int main() {
   }
   std::printf("new characters in the first frame: %zu bytes\n", source.newGlyphs[0]);
   std::printf("new characters after one key: %zu bytes\n", source.newGlyphs[3]);
+  std::printf("blanks that change after one key: %zu cells\n", source.newBlanks[3]);
   std::printf("first frame: %zu bytes\n", source.frames[0]);
   std::printf("one key: %zu bytes\n", source.frames[3]);
   return 0;

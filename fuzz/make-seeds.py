@@ -173,12 +173,20 @@ put("runner_options", "everything", "\0".join(["--drive", "d=/tmp", "--cd", "d:\
                                               "--mono", "--then", "ECHO done", "--keys", "a{Enter}", "--dump", "o.txt",
                                               "/LISTS", "x"]))
 put("runner_options", "errors", "\0".join(["--screen", "81x25", "--", "--help"]))
+put("runner_options", "outcome", "\0".join(["--keys", "ab", "--shot", "s.png", "--shot-at", "3", "--status-file",
+                                           "st.txt", "--status-file=other", "X"]))
 
 # --- COMMAND.COM ------------------------------------------------------------------------------
 
 put("batch_file", "arguments", "one two\n@echo off\r\necho [%0] [%1] [%2] [%3] 100%%\r\necho.\r\nrem %1\r\n:label\r\necho on\r\n")
 put("batch_file", "chain", "x\nB %1%1\n")
 put("batch_file", "missing", "\nC:\r\nQ:\r\nNOWHERE\r\necho\x1agone\r\n")
+put("batch_file", "constructs",
+    "a b c\n@ECHO OFF\r\n:top\r\nIF \"%1\"==\"\" GOTO end\r\nIF NOT EXIST %1 ECHO %1>>LIST.TXT\r\n"
+    "FOR %%F IN (*.TXT %1) DO ECHO %%F | SORT\r\nSHIFT\r\nGOTO top\r\n:end\r\nIF ERRORLEVEL 1 ECHO level\r\n"
+    "COPY LIST.TXT+B.BAT JOINED.TXT /B\r\nTYPE JOINED.TXT < LIST.TXT\r\nREN *.TXT *.OLD\r\nMD D\r\nCD D\r\n"
+    "CD ..\r\nRD D\r\nDEL *.OLD\r\nPROMPT $P$G$T$D$V$_\r\nECHO ON\r\nVER\r\nCALL B\r\n")
+put("batch_file", "questions", "\n@ECHO OFF\r\nPAUSE\r\nDATE\r\nTIME\r\nDEL *.*\r\nGOTO nowhere\r\n")
 
 # --- MIDI ------------------------------------------------------------------------------------
 
@@ -219,6 +227,9 @@ put("pellar_mpu_stream", "play", mpu(4, (0, 0xEC), (1, 0x01), (0, 0x34), (0, 0x0
 
 # --- KAVELO's catalogue files ------------------------------------------------------------------
 
+put("media_lsm", "demo-lsm", demo("C/ORDANE/APPINFO/KERNEL.LSM"))
+put("media_lsm", "continued", "begin3\nVERSION:\t1.0\t\nDescription: One\n  two\r\rthree\nKeywords: x\nEnd\nafter\n")
+put("media_lsm", "no-end", "Begin3\r\nTitle: T\r\nDescription:\tTabbed\ttext")
 put("kavelo_metadata", "media-txt", b"\x00" + demo("D/PKGINFO/EDIT.TXT"))
 put("kavelo_metadata", "installed-lsm", b"\x81" + demo("C/ORDANE/APPINFO/KERNEL.LSM"))
 put("kavelo_metadata", "sizes", b"\x41" + b"Begin3\r\nTitle: T\r\nVersion: -\r\nAuthor: \"a -AT- b\"\r\n"

@@ -1,5 +1,6 @@
 // The runner's command line on any words (the input's NUL bytes separate them).
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,9 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args.push_back(text.substr(at, end - at));
     at = end + 1;
   }
+  std::string statusFile = pc::findStatusFile(args);
   auto parsed = pc::parseRunnerOptions(args);
   if (!parsed) return 0;
   const pc::RunnerOptions& o = *parsed;
+  fuzz::check(statusFile == o.statusFile, "the status file is found as the options are read");
+  fuzz::check(!o.shotAtKey || (o.keys && !o.shotFile.empty() && o.shotAtKey <= o.keys->size() + 1),
+              "--shot-at names a key of --keys, or the wait after the last");
   fuzz::check(o.commandTail.size() <= 126, "the command tail fits the PSP");
   for (char c : o.commandTail) fuzz::check(uint8_t(c) >= 0x20, "the command tail holds no control character");
   for (const std::string& line : o.then) fuzz::check(line.size() <= 123, "a --then line fits COMMAND.COM's /C");

@@ -29,7 +29,37 @@ forbid() {
   done <<<"$hits"
 }
 
+# only WHERE PREFIX ALLOWED RULE: the includes under WHERE (only its own files when WHERE ends
+# in "/*") that match the extended regex PREFIX all match ALLOWED too.
+only() {
+  local where=$1 prefix=$2 allowed=$3 rule=$4
+  local depth=()
+  if [[ $where == */\* ]]; then
+    where=${where%/\*}
+    depth=(-maxdepth 1)
+  fi
+  [ -d "$where" ] || return 0
+  local hits
+  hits=$(find "$where" "${depth[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
+    xargs -0 -r grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($prefix)" |
+    grep -vE "#[[:space:]]*include[[:space:]]*[<\"]($allowed)" || true)
+  [ -n "$hits" ] || return 0
+  status=1
+  while IFS= read -r hit; do
+    echo "$hit"
+    echo "    breaks: $rule"
+  done <<<"$hits"
+}
+
 forbid platform 'editor/|emulator/|cdimage/|apps/' "the platform includes no program"
+forbid platform/dos 'platform/(shell|programs)/' "the DOS kernel includes no program of the platform"
+forbid platform/programs 'platform/shell/' "the platform's programs include nothing of COMMAND.COM"
+only 'platform/programs/*' 'platform/dos/' 'platform/dos/(dos_interface|program)\.h' \
+  "the platform's programs call DOS through the DOS runtime only"
+only platform/programs/dosrt 'platform/' 'platform/(machine/|dos/(dos_interface|dos_call|process)\.h|programs/dosrt/)' \
+  "the DOS runtime reaches DOS through INT 21h and its documented structures only"
+only platform/shell 'platform/' 'platform/(machine/|dos/(dos_interface|program|process)\.h|programs/dosrt/|shell/)' \
+  "COMMAND.COM calls DOS through the DOS runtime only"
 forbid editor 'emulator/|cdimage/|apps/' "KAVELO includes nothing of the other programs"
 forbid emulator 'editor/|cdimage/|apps/' "PELLAR includes nothing of the other programs"
 forbid cdimage 'editor/|emulator/|apps/' "TROVELLE includes nothing of the other programs"

@@ -13,6 +13,8 @@
 # build-fuzz/findings/<harness>/ and makes the run fail. Logs: build-fuzz/logs/<harness>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The libraries' own leaks (Unicorn's), which LeakSanitizer would take for the harnesses'.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan-suppressions.txt}
 
 seconds=600
 parallel=2

@@ -203,6 +203,9 @@ void ScanMedia(Kavelo& k) {
   if (!fmedia.empty()) c.MediaDir = AddBackslash(ExpandDir(k.svc, fmedia));
   if (k.opt.RunMode == RunMode::Installer) {
     if (c.MediaDir.empty()) c.MediaDir = ExpandDir(k.svc, "\\");
+    // The installer's window has no place for a cursor either; RestoreScreen gives it back.
+    k.standby.SavedCursorShape = GetCursorShape(k.tk);
+    HideCursor(k.tk);
   } else {
     if (!c.MediaDir.empty() && !DirExists(k.svc, c.MediaDir)) c.MediaDir = ShortStr();
     if (!FileExists(k.svc, AddBackslash(GetEnv(k.svc, "DOSDIR")) + "BIN\\VOLKIT.EXE"))

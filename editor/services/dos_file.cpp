@@ -15,13 +15,30 @@ namespace {
 
 constexpr uint8_t kCtrlZ = 0x1A;
 
+void NoteError(DosFile& F, uint16_t code) {
+  if (F.Error == 0) F.Error = code;
+}
+
+// AH=41h or AH=56h on the path in the transfer area (and the new name in ES:DI).
+bool PathCall(Services& svc, pc::Regs r, const ShortStr& Path) {
+  pc::FarPtr name = PutName(svc, kXferPath, Path);
+  r.ds = name.seg;
+  r.dx = name.off;
+  r = pc::dosCall(svc.m, r);
+  svc.DosError = r.cf() ? r.ax : 0;
+  return !r.cf();
+}
+
 bool openWith(Services& svc, DosFile& F, const ShortStr& Path, pc::Regs r) {
   pc::FarPtr name = PutName(svc, kXferPath, Path);
   r.ds = name.seg;
   r.dx = name.off;
   r = pc::dosCall(svc.m, r);
   F = DosFile();
-  if (r.cf()) return false;
+  if (r.cf()) {
+    F.Error = r.ax;
+    return false;
+  }
   F.Handle = r.ax;
   F.IsOpen = true;
   return true;
@@ -36,6 +53,7 @@ int32_t seekTo(Services& svc, DosFile& F, uint8_t method, int32_t offset) {
   r.cx = uint16_t(uint32_t(offset) >> 16);
   r.dx = uint16_t(offset);
   r = pc::dosCall(svc.m, r);
+  if (r.cf()) NoteError(F, r.ax);
   F.KnownPos = r.cf() ? -1 : int32_t((uint32_t(r.dx) << 16) | r.ax);
   return F.KnownPos;
 }
@@ -103,7 +121,10 @@ std::string_view BlockReadInPlace(Services& svc, DosFile& F, int Count) {
   r.dx = buf.off;
   const uint16_t asked = r.cx;
   r = pc::dosCall(svc.m, r);
-  if (r.cf()) return {};
+  if (r.cf()) {
+    NoteError(F, r.ax);
+    return {};
+  }
   const std::span<const uint8_t> got = svc.m.mem().span(buf.linear(), std::min(r.ax, asked));
   return {reinterpret_cast<const char*>(got.data()), got.size()};
 }
@@ -138,10 +159,16 @@ int BlockWrite(Services& svc, DosFile& F, const void* Buf, int Count) {
     r.ds = buf.seg;
     r.dx = buf.off;
     r = pc::dosCall(svc.m, r);
-    if (r.cf()) break;
+    if (r.cf()) {
+      NoteError(F, r.ax);
+      break;
+    }
     uint16_t put = std::min(r.ax, n);
     total += put;
-    if (put < n) break;
+    if (put < n) {
+      NoteError(F, kDiskFull);
+      break;
+    }
   }
   return total;
 }
@@ -162,23 +189,32 @@ void Seek(Services& svc, DosFile& F, int32_t Pos) {
   F.TextEof = false;
 }
 
-void CloseFile(Services& svc, DosFile& F) {
+uint16_t CloseFile(Services& svc, DosFile& F) {
   if (F.IsOpen) {
     pc::Regs r;
     r.ah = 0x3E;
     r.bx = F.Handle;
-    pc::dosCall(svc.m, r);
+    r = pc::dosCall(svc.m, r);
+    if (r.cf()) NoteError(F, r.ax);
   }
+  const uint16_t error = F.Error;
   F = DosFile();
+  return error;
 }
 
 bool EraseFile(Services& svc, const ShortStr& Path) {
-  pc::FarPtr name = PutName(svc, kXferPath, Path);
   pc::Regs r;
   r.ah = 0x41;
-  r.ds = name.seg;
-  r.dx = name.off;
-  return !pc::dosCall(svc.m, r).cf();
+  return PathCall(svc, r, Path);
+}
+
+bool RenameFile(Services& svc, const ShortStr& From, const ShortStr& To) {
+  pc::FarPtr to = PutName(svc, kXferBuffer, To);  // the read and write buffer is free meanwhile
+  pc::Regs r;
+  r.ah = 0x56;
+  r.es = to.seg;
+  r.di = to.off;
+  return PathCall(svc, r, From);
 }
 
 bool ReadTextLine(Services& svc, DosFile& F, ShortStr& Line) {

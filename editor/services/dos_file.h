@@ -24,7 +24,14 @@ struct DosFile {
   uint16_t TextPos = 0;
   uint16_t TextEnd = 0;
   bool TextEof = false;
+  // The first thing that went wrong with the file, its open included: DOS's error code, or
+  // kDiskFull for a write that DOS took only in part; 0 while all went well.
+  uint16_t Error = 0;
 };
+
+// DOS reports a full disk as a write of fewer bytes than asked; the file's Error then holds
+// the code DOS 4 and later give a full disk.
+inline constexpr uint16_t kDiskFull = 39;
 
 // Opens an existing file read-only (INT 21h AX=3D00h); false when DOS refuses.
 bool OpenFile(Services& svc, DosFile& F, const ShortStr& Path);
@@ -51,9 +58,13 @@ inline int32_t FilePos(Services& svc, DosFile& F) {
 }
 int32_t FileSize(Services& svc, DosFile& F);
 void Seek(Services& svc, DosFile& F, int32_t Pos);
-void CloseFile(Services& svc, DosFile& F);
-// Removes a file (AH=41h); false when DOS refuses.
+// Closes the file; F.Error, or else the close's own error (0 when all went well).
+uint16_t CloseFile(Services& svc, DosFile& F);
+// Removes a file (AH=41h); false when DOS refuses, with its error code in DosError.
 bool EraseFile(Services& svc, const ShortStr& Path);
+// Renames a file within its drive (AH=56h); false when DOS refuses (the new name is taken,
+// say), with its error code in DosError.
+bool RenameFile(Services& svc, const ShortStr& From, const ShortStr& To);
 
 // Text files. ReadTextLine reads the next line up to CR LF, CR or LF (at most its first 255
 // characters; Ctrl-Z ends the file); false, with Line empty, when nothing is left.

@@ -1,12 +1,15 @@
-// OK in Manager mode: the package action rule and the package-manager runs through VOLKIT.BAT.
+// OK in Manager mode: the package-manager runs through VOLKIT.BAT.
 #include "editor/ui/batch_output.h"
 
 #include "editor/kavelo.h"
 #include "editor/runtime.h"
 #include "editor/services/dos_file.h"
 #include "editor/services/dos_services.h"
+#include "editor/services/file_replace.h"
 #include "editor/services/strings.h"
 #include "editor/toolkit/screen.h"
+#include "editor/ui/exit_codes.h"
+#include "editor/ui/package_lists.h"
 #include "editor/ui/standby.h"
 
 namespace kavelo {
@@ -17,12 +20,12 @@ constexpr uint8_t kRemoveLineAttr = 0x4F;   // white on red
 constexpr uint8_t kInstallLineAttr = 0x1F;  // white on blue
 constexpr uint8_t kAbortedExitCode = 100;
 
-void WriteBatchFile(Kavelo& k, const ShortStr& Path) {
-  DosFile f;
-  CreateFile(k.svc, f, Path);
-  WriteTextLine(k.svc, f, "@ECHO OFF");
-  WriteTextLine(k.svc, f, AddBackslash(GetEnv(k.svc, "DOSDIR")) + "BIN\\VOLKIT.EXE %1 %2 %3 %4 %5 %6 %7 %8 %9");
-  CloseFile(k.svc, f);
+uint16_t WriteBatchFile(Kavelo& k, const ShortStr& Path) {
+  ReplacingFile r;
+  BeginReplace(k.svc, r, Path);
+  WriteTextLine(k.svc, r.F, "@ECHO OFF");
+  WriteTextLine(k.svc, r.F, AddBackslash(GetEnv(k.svc, "DOSDIR")) + "BIN\\VOLKIT.EXE %1 %2 %3 %4 %5 %6 %7 %8 %9");
+  return EndReplace(k.svc, r);
 }
 
 // The action line across the whole row in its colour, then the console colour on a new line.
@@ -50,48 +53,35 @@ void RunInterpreter(Kavelo& k, const ShortStr& CmdLine) {
 
 }  // namespace
 
-bool IsPackageInstalled(Kavelo& k, const CatalogueNode* Package) {
-  return FileExists(k.svc, AddBackslash(GetEnv(k.svc, "DOSDIR")) + AddBackslash("PACKAGES") + Package->Name + ".LST");
-}
-
-PackageActions PackageActionFor(Kavelo& k, const CatalogueNode* Package) {
-  PackageActions a;
-  const uint8_t s = Package->State;
-  const bool goes = s == StateOff || s == StateUpdate || s == StateReplace;
-  const bool comes = s == StateOn || s == StateUpdate || s == StateReplace;
-  if (!goes && !comes) return a;
-  bool installed = IsPackageInstalled(k, Package);
-  if (goes) {
-    a.Remove = installed;
-    installed = false;
-  }
-  a.Install = comes && !installed;
-  return a;
-}
-
-ShortStr MediaArchivePath(Kavelo& k, const CatalogueNode* Group, const CatalogueNode* Package) {
-  return AddBackslash(k.cat.MediaDir) + AddBackslash(Group->Name) + Package->Name + ".zip";
-}
-
-void RunPackageManager(Kavelo& k) {
+uint8_t RunPackageManager(Kavelo& k) {
   RestoreScreen(k);
-  const ShortStr batch = AddBackslash(GetEnv(k.svc, "TEMP")) + "VOLKIT.BAT";
-  WriteBatchFile(k, batch);
-  const ShortStr run = "/C " + batch;
+  const ShortStr batch = BatchFilePath(k);
+  if (const uint16_t error = WriteBatchFile(k, batch)) {
+    WriteNotWritten(k, batch, error);
+    WriteLine(k.tk, "Nothing was installed or removed.");
+    return kUnfinishedExitCode;
+  }
+  uint8_t code = kDoneExitCode;
+  ActionPlan plan;
   for (CatalogueNode* g = k.cat.GroupList; g; g = g->Next)
     for (CatalogueNode* p = g->Children; p; p = p->Next) {
-      const PackageActions a = PackageActionFor(k, p);
+      const PlannedActions a = PlanPackage(k, plan, g, p);
+      if (a.TooLong) {
+        WriteLine(k.tk, TooLongText(p, a));
+        code = kUnfinishedExitCode;
+      }
       if (a.Remove) {
         ActionLine(k, kRemoveLineAttr, "remove " + p->Name);
-        RunInterpreter(k, run + " remove " + p->Name);
+        RunInterpreter(k, CommandLineFor(k, "remove", p->Name));
       }
       if (a.Install) {
         const ShortStr archive = MediaArchivePath(k, g, p);
         ActionLine(k, kInstallLineAttr, "install " + LowerCase(archive));
-        RunInterpreter(k, run + " install " + archive);
+        RunInterpreter(k, CommandLineFor(k, "install", archive));
       }
     }
   EraseFile(k.svc, batch);
+  return code;
 }
 
 }  // namespace kavelo

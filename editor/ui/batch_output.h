@@ -1,30 +1,21 @@
 // OK in Manager mode: the batch file VOLKIT.BAT and one run of the command interpreter per
-// package action; and the package action rule, which the pending-changes view shows ahead.
+// package action, as the plan of package_plan.h gives them (the pending-changes view shows the
+// same plan ahead).
 #pragma once
 
-#include "editor/shortstr.h"
+#include <cstdint>
+
+#include "editor/ui/package_plan.h"
 
 namespace kavelo {
 
 struct Kavelo;
-struct CatalogueNode;
-
-// What OK will do for one package: remove it, install it, or both (remove first).
-struct PackageActions {
-  bool Remove = false;
-  bool Install = false;
-};
-
-// The installed test: %DOSDIR%\PACKAGES\<Name>.LST exists (asked afresh on every call).
-bool IsPackageInstalled(Kavelo& k, const CatalogueNode* Package);
-// The package action rule for a package's State and the installed test.
-PackageActions PackageActionFor(Kavelo& k, const CatalogueNode* Package);
-// MediaDir\<group>\<package>.zip, with the names as the catalogue holds them.
-ShortStr MediaArchivePath(Kavelo& k, const CatalogueNode* Group, const CatalogueNode* Package);
 
 // Clears the screen to a console, writes %TEMP%\VOLKIT.BAT, runs %COMSPEC% /C for every action
 // in catalogue order and deletes the batch file. A command interpreter that cannot run ends the
-// program with "Aborted." and exit code 100.
-void RunPackageManager(Kavelo& k);
+// program with "Aborted." and exit code 100. The exit code: 0, or kUnfinishedExitCode when the
+// batch file could not be written (then nothing runs) or a package's command line was too long
+// for DOS (nothing runs for that package), each with its message.
+uint8_t RunPackageManager(Kavelo& k);
 
 }  // namespace kavelo

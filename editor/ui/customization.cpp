@@ -4,6 +4,7 @@
 #include "editor/kavelo.h"
 #include "editor/services/dos_file.h"
 #include "editor/services/dos_services.h"
+#include "editor/services/file_replace.h"
 #include "editor/services/strings.h"
 #include "editor/ui/package_lists.h"
 #include "editor/ui/standby.h"
@@ -40,31 +41,35 @@ void ApplyLine(Kavelo& k, char Sign, const ShortStr& Name, bool IncludeRemovals)
     }
 }
 
-}  // namespace
-
-void WriteCustomization(Kavelo& k, const ShortStr& Path, bool Removals) {
-  DosFile f;
-  if (Removals && FileExists(k.svc, Path)) {
-    AppendFile(k.svc, f, Path);
-  } else {
-    CreateFile(k.svc, f, Path);
-    WriteTextLine(k.svc, f, "; KAVELO Package List Customization File");
-  }
-  WriteTextLine(k.svc, f, "");
-  WriteTextLine(k.svc, f, Removals ? "; Package Removals" : "; Package Additions");
-  WriteTextLine(k.svc, f, "");
+// One section of the pending changes: the additions, or the removals.
+void WriteChangesSection(Kavelo& k, DosFile& F, bool Removals) {
+  WriteTextLine(k.svc, F, "");
+  WriteTextLine(k.svc, F, Removals ? "; Package Removals" : "; Package Additions");
+  WriteTextLine(k.svc, F, "");
   for (const CatalogueNode* g = k.cat.GroupList; g; g = g->Next)
     for (const CatalogueNode* p = g->Children; p; p = p->Next) {
       ShowStandby(k);
       if (IsPending(p) && (p->State == StateOff) == Removals)
-        WriteTextLine(k.svc, f, ShortStr(p->State != StateOff ? "+ " : "- ") + LowerCase(g->Name + "\\" + p->Name));
+        WriteTextLine(k.svc, F, ShortStr(p->State != StateOff ? "+ " : "- ") + LowerCase(g->Name + "\\" + p->Name));
     }
-  CloseFile(k.svc, f);
 }
 
-void ReadCustomization(Kavelo& k, const ShortStr& Path, bool IncludeRemovals) {
+}  // namespace
+
+uint16_t WriteCustomization(Kavelo& k, const ShortStr& Path, bool IncludeRemovals) {
+  ReplacingFile r;
+  BeginReplace(k.svc, r, Path);
+  WriteTextLine(k.svc, r.F, "; KAVELO Package List Customization File");
+  WriteChangesSection(k, r.F, false);
+  if (IncludeRemovals) WriteChangesSection(k, r.F, true);
+  return EndReplace(k.svc, r);
+}
+
+uint16_t ReadCustomization(Kavelo& k, const ShortStr& Path, bool IncludeRemovals) {
   DosFile f;
-  if (!OpenCatalogueFile(k, f, Path)) return;
+  // No such file (or a device) changes nothing and is no error; a file that is there but would
+  // not open gives the error of its open.
+  if (!OpenCatalogueFile(k, f, Path)) return f.Error;
   Catalogue& c = k.cat;
   CatalogueNode* const savedGroup = c.CurrentGroup;
   CatalogueNode* const savedPackage = c.CurrentPackage;
@@ -79,10 +84,11 @@ void ReadCustomization(Kavelo& k, const ShortStr& Path, bool IncludeRemovals) {
     if (uint8_t slash = LastPos("\\", line)) line.erase(1, slash);
     ApplyLine(k, sign, Trim(line), IncludeRemovals);
   }
-  CloseFile(k.svc, f);
+  const uint16_t error = CloseFile(k.svc, f);
   for (c.CurrentGroup = c.GroupList; c.CurrentGroup; c.CurrentGroup = c.CurrentGroup->Next) UpdateGroupState(k);
   c.CurrentGroup = savedGroup;
   c.CurrentPackage = savedPackage;
+  return error;
 }
 
 }  // namespace kavelo

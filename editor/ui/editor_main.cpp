@@ -1,5 +1,7 @@
 #include "editor/ui/editor_main.h"
 
+#include "editor/ui/exit_codes.h"
+
 #include "editor/catalogue/scan.h"
 #include "editor/kavelo.h"
 #include "editor/runtime.h"
@@ -63,30 +65,34 @@ int16_t PageOf(const Kavelo& k) {
   return int16_t((k.view.FocusSection == FocusDescription ? L.DescriptionHeight() : L.lh) - 1);
 }
 
-// OK: the run mode's work, as the program ends.
-void Finish(Kavelo& k) {
+// OK: the run mode's work, as the program ends; the exit code.
+uint8_t Finish(Kavelo& k) {
   switch (k.opt.RunMode) {
-    case Installer: WriteInstallerSelection(k); break;
-    case Manager: RunPackageManager(k); break;
+    case Installer: return WriteInstallerSelection(k);
+    case Manager: return RunPackageManager(k);
     case Lists:
-    case Config: WriteBuildLists(k); break;
+    case Config: return WriteBuildLists(k);
   }
+  return kDoneExitCode;
 }
 
-// Space, Enter and Ctrl-Enter: the toggle of the focused panel, or the focused button. True
-// when OK has done its work.
-bool Select(Kavelo& k) {
+// What a key of the main window leaves: the main loop goes on, or OK has done its work with
+// this exit code.
+constexpr int kGoOn = -1;
+
+// Space, Enter and Ctrl-Enter: the toggle of the focused panel, or the focused button.
+int Select(Kavelo& k) {
   switch (k.view.FocusSection) {
-    case FocusGroups: ToggleGroup(k); return false;
+    case FocusGroups: ToggleGroup(k); return kGoOn;
     case FocusPackages:
-    case FocusDescription: TogglePackage(k); return false;
-    case FocusOk: Finish(k); return true;
+    case FocusDescription: TogglePackage(k); return kGoOn;
+    case FocusOk: return Finish(k);
     default: LeaveWith(k, 1);
   }
 }
 
-// Acts on one key of the main window; true when OK has done its work.
-bool ActOnKey(Kavelo& k, uint16_t code) {
+// Acts on one key of the main window.
+int ActOnKey(Kavelo& k, uint16_t code) {
   MainView& v = k.view;
   const bool manager = k.opt.RunMode == Manager;
   switch (code) {
@@ -128,14 +134,15 @@ bool ActOnKey(Kavelo& k, uint16_t code) {
     case kLeft: v.FocusSection = int16_t((v.FocusSection + kSections - 1) % kSections); break;
     default: break;
   }
-  return false;
+  return kGoOn;
 }
 
-void MainLoop(Kavelo& k) {
+// The exit code of OK's work.
+uint8_t MainLoop(Kavelo& k) {
   MainView& v = k.view;
   int16_t drawn = -1;
-  bool done = false;
-  while (!done) {
+  int result = kGoOn;
+  while (result == kGoOn) {
     if (!k.cat.CurrentGroup) v.FocusSection = FocusCancel;
     if (v.FocusSection != drawn) {
       DrawGroups(k);
@@ -146,13 +153,14 @@ void MainLoop(Kavelo& k) {
     InputEvent e;
     WaitForEvent(k, e);
     if (!(e.Kind & EvKey)) continue;
-    done = ActOnKey(k, e.Code);
+    result = ActOnKey(k, e.Code);
   }
+  return uint8_t(result);
 }
 
 }  // namespace
 
-void EditorMain(Kavelo& k) {
+uint8_t EditorMain(Kavelo& k) {
   k.standby.StandbyTicks = 0;
   k.standby.StartupBusy = true;
   k.standby.Step = ShowStandby;
@@ -168,7 +176,9 @@ void EditorMain(Kavelo& k) {
 
   k.view = MainView{};
   k.view.GroupTop = k.cat.GroupList;
-  if (k.opt.AutoUpdate) ToggleUpdates(k, true);
+  // Only the package manager updates packages: in the list-editing modes an update selection
+  // would move packages from one list to another by the versions installed on this PC.
+  if (k.opt.AutoUpdate && k.opt.RunMode == Manager) ToggleUpdates(k, true);
   k.standby.StartupBusy = false;
   k.tk.CursorFollows = false;
   k.tk.ScrollAtBottom = false;
@@ -176,7 +186,7 @@ void EditorMain(Kavelo& k) {
   DrawFrame(k);
   ClearEvents(k.tk);
   CommitStates(k);
-  MainLoop(k);
+  return MainLoop(k);
 }
 
 }  // namespace kavelo

@@ -2,10 +2,15 @@
 // selection handed back to the installer.
 #include "editor/ui/package_lists.h"
 
+#include <span>
+
 #include "editor/kavelo.h"
-#include "editor/services/dos_file.h"
+#include "editor/services/dos_errors.h"
 #include "editor/services/dos_services.h"
+#include "editor/services/file_replace.h"
 #include "editor/services/strings.h"
+#include "editor/toolkit/screen.h"
+#include "editor/ui/exit_codes.h"
 #include "editor/ui/standby.h"
 
 namespace kavelo {
@@ -21,45 +26,68 @@ ShortStr SectionTitle(uint8_t Section) {
   }
 }
 
-}  // namespace
-
-void WriteInstallerList(Kavelo& k, const ShortStr& Path, uint8_t Section, bool Headers) {
-  DosFile f;
-  if (Headers && Section != StateOn && FileExists(k.svc, Path))
-    AppendFile(k.svc, f, Path);
-  else
-    CreateFile(k.svc, f, Path);
+void WriteSection(Kavelo& k, DosFile& F, uint8_t Section, bool Headers) {
   if (Headers) {
-    if (Section == StateOn) WriteTextLine(k.svc, f, "; Ordane Installer Package List File");
-    WriteTextLine(k.svc, f, "");
-    WriteTextLine(k.svc, f, SectionTitle(Section));
-    WriteTextLine(k.svc, f, "");
+    if (Section == StateOn) WriteTextLine(k.svc, F, "; Ordane Installer Package List File");
+    WriteTextLine(k.svc, F, "");
+    WriteTextLine(k.svc, F, SectionTitle(Section));
+    WriteTextLine(k.svc, F, "");
   }
   for (const CatalogueNode* g = k.cat.GroupList; g; g = g->Next)
     for (const CatalogueNode* p = g->Children; p; p = p->Next)
-      if (p->State == Section) WriteTextLine(k.svc, f, LowerCase(g->Name + "\\" + p->Name));
-  CloseFile(k.svc, f);
+      if (p->State == Section) WriteTextLine(k.svc, F, LowerCase(g->Name + "\\" + p->Name));
 }
 
-void WriteBuildLists(Kavelo& k) {
-  // Each file starts afresh with its BASE section; the later sections are added to its end.
-  auto write = [&k](const ShortStr& Path, std::initializer_list<uint8_t> Sections) {
-    for (uint8_t s : Sections) WriteInstallerList(k, Path, s, true);
-  };
-  if (k.opt.RunMode == RunMode::Config) {
-    write(k.opt.SettingsDir + "QZPLBASE.LST", {StateOn});
-    write(k.opt.SettingsDir + "QZPLFULL.LST", {StateOn, StateUpdate});
-  } else if (k.opt.RunMode == RunMode::Lists) {
-    write("PKG_BASE.LST", {StateOn});
-    write("PKG_FULL.LST", {StateOn, StateUpdate});
-    write("PKG_XTRA.LST", {StateOn, StateUpdate, StateReplace});
-  }
-  RestoreScreen(k);
+// A list file and how many of the sections BASE, ALL, EXTRA it holds.
+struct ListFile {
+  ShortStr Path;
+  int Sections;
+};
+
+}  // namespace
+
+uint16_t WriteInstallerList(Kavelo& k, const ShortStr& Path, int Sections, bool Headers) {
+  static constexpr uint8_t kSections[] = {StateOn, StateUpdate, StateReplace};
+  ReplacingFile r;
+  BeginReplace(k.svc, r, Path);
+  for (int i = 0; i < Sections && i < 3; ++i) WriteSection(k, r.F, kSections[i], Headers);
+  return EndReplace(k.svc, r);
 }
 
-void WriteInstallerSelection(Kavelo& k) {
-  WriteInstallerList(k, AddBackslash(GetEnv(k.svc, "TEMP")) + "KAVELO.LST", StateOn, false);
+void WriteNotWritten(Kavelo& k, const ShortStr& Path, uint16_t Error) {
+  WriteLine(k.tk, "Cannot write " + Path + ": " + DosErrorText(Error) + ".");
+}
+
+uint8_t WriteBuildLists(Kavelo& k) {
+  // Each file holds the BASE section and the sections after it, written afresh.
+  const ShortStr& dir = k.opt.SettingsDir;
+  const ListFile files[] = {{"PKG_BASE.LST", 1},
+                            {"PKG_FULL.LST", 2},
+                            {"PKG_XTRA.LST", 3},
+                            {dir + "QZPLBASE.LST", 1},
+                            {dir + "QZPLFULL.LST", 2}};
+  const bool config = k.opt.RunMode == RunMode::Config;
+  const std::span<const ListFile> mine = config ? std::span(files).subspan(3) : std::span(files).first(3);
+  uint16_t errors[3] = {};
+  for (size_t i = 0; i < mine.size(); ++i) errors[i] = WriteInstallerList(k, mine[i].Path, mine[i].Sections, true);
   RestoreScreen(k);
+  uint8_t code = kDoneExitCode;
+  for (size_t i = 0; i < mine.size(); ++i)
+    if (errors[i]) {
+      WriteNotWritten(k, mine[i].Path, errors[i]);
+      code = kUnfinishedExitCode;
+    }
+  return code;
+}
+
+uint8_t WriteInstallerSelection(Kavelo& k) {
+  const ShortStr path = AddBackslash(GetEnv(k.svc, "TEMP")) + "KAVELO.LST";
+  const uint16_t error = WriteInstallerList(k, path, 1, false);
+  RestoreScreen(k);
+  if (error == 0) return kDoneExitCode;
+  ConsoleScreen(k);  // the message is not to be lost under the installer's screen
+  WriteNotWritten(k, path, error);
+  return kUnfinishedExitCode;
 }
 
 }  // namespace kavelo

@@ -21,9 +21,9 @@ int KaveloProgram::main(pc::Machine& m, pc::Regs& entry) {
                        pc::FarPtr(uint16_t(psp + kToolkitDataParagraphs), 0)});
   StartDosServices(k.svc);
   InitToolkit(k.tk);
-  EditorMain(k);
+  const uint8_t exitCode = EditorMain(k);
   // Ends here, with the state still alive, so that the exit chain finds it.
-  Halt(m, 0);
+  Halt(m, exitCode);
 }
 
 pc::ProgramInfo programInfo(uint32_t heapBytes) {

@@ -1,6 +1,10 @@
 #include "editor/ui/prompts.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "editor/kavelo.h"
+#include "editor/services/dos_errors.h"
 #include "editor/services/strings.h"
 #include "editor/toolkit/frames.h"
 #include "editor/toolkit/line_editor.h"
@@ -16,6 +20,7 @@ namespace {
 constexpr uint8_t kDialogAttr = 0x70;  // black on light grey
 constexpr uint8_t kFieldAttr = 0x71;   // blue on light grey
 constexpr uint8_t kFocusAttr = 0x1F;   // white on blue
+constexpr uint8_t kErrorAttr = 0x74;   // red on light grey
 constexpr uint16_t kTab = 9, kEnter = 13, kEsc = 27, kSpace = 32, kShiftTab = 0x0F00;
 
 // The prompt's focus: the file-name field, the check box, OK, Cancel.
@@ -23,18 +28,33 @@ enum : int { FocusField = 0, FocusCheckBox = 1, FocusPromptOk = 2, FocusPromptCa
 
 uint8_t B(int v) { return uint8_t(v); }
 
-void OpenDialog(Kavelo& k, const char* title) {
+constexpr std::string_view kLoadTitle = "Load package list customizations:";
+constexpr std::string_view kSaveTitle = "Save package list customizations:";
+// The title's row: a blank, then the title.
+constexpr int kTitleWidth = 1 + int(std::max(kLoadTitle.size(), kSaveTitle.size()));
+
+// The dialog's cleared area runs from column d to MX - d, the frame one column inside it and
+// the inner window one more; the shadow takes two columns beyond its right edge. d is the
+// layout's mx + 5 (columns 6 to 73 on 80 columns) unless the inner window would then be
+// narrower than the title (40 columns): then the margins shrink until the title fits.
+int DialogMargin(const MainLayout& L) {
+  const int fitting = (L.MX - 3 - kTitleWidth) / 2;
+  return std::max(1, std::min(L.mx + 5, fitting));
+}
+
+void OpenDialog(Kavelo& k, std::string_view title) {
   Toolkit& tk = k.tk;
   const MainLayout L = LayoutOf(k);
   const int m = (L.MY + 1) / 2;
+  const int d = DialogMargin(L);
   tk.TextAttr = kDialogAttr;
-  SetWindow(tk, B(L.mx + 5), B(m - 4), B(L.MX - L.mx - 5), B(m + 4));
+  SetWindow(tk, B(d), B(m - 4), B(L.MX - d), B(m + 4));
   ClearWindow(tk);
   SetWindow(tk, 1, 1, B(L.MX + 1), B(L.MY + 1));
-  DrawBox(tk, B(L.mx + 6), B(m - 4), B(L.MX - L.mx - 6), B(m + 4), 0);
-  DrawShadow(tk, B(L.mx + 5), B(m - 4), B(L.MX - L.mx - 5), B(m + 4), 1);
-  SetWindow(tk, B(L.mx + 7), B(m - 2), B(L.MX - L.mx - 7), B(m + 4));
-  WriteLine(tk, ShortStr(" ") + title);
+  DrawBox(tk, B(d + 1), B(m - 4), B(L.MX - d - 1), B(m + 4), 0);
+  DrawShadow(tk, B(d), B(m - 4), B(L.MX - d), B(m + 4), 1);
+  SetWindow(tk, B(d + 2), B(m - 2), B(L.MX - d - 2), B(m + 4));
+  WriteLine(tk, (" " + ShortStr(title)).left(WindowWidth(tk)));
 }
 
 void DrawDialog(Kavelo& k, int focus) {
@@ -46,13 +66,27 @@ void DrawDialog(Kavelo& k, int focus) {
   GotoXY(tk, 1, 4);
   NewLine(tk);
   tk.TextAttr = focus == FocusCheckBox ? kFocusAttr : kDialogAttr;
-  WriteLine(tk, ShortStr(" [") + (k.opt.IncludeRemovals ? "X" : " ") + "] Include package removals. ");
-  GotoXY(tk, B(width - 25), WindowHeight(tk));
+  const ShortStr box = ShortStr(" [") + (k.opt.IncludeRemovals ? "X" : " ") + "] Include package removals. ";
+  WriteText(tk, box.left(width));
+  GotoXY(tk, B(std::max(1, width - 25)), WindowHeight(tk));
   tk.TextAttr = focus == FocusPromptOk ? kFocusAttr : kDialogAttr;
   WriteText(tk, Centered("OK", 10));
   GotoXY(tk, B(WhereX(tk) + 5), WhereY(tk));
   tk.TextAttr = focus == FocusPromptCancel ? kFocusAttr : kDialogAttr;
   WriteText(tk, Centered("Cancel", 10));
+}
+
+// A failed read or write, told on the check box's row until the next key.
+void ShowFailure(Kavelo& k, const char* what, uint16_t error) {
+  Toolkit& tk = k.tk;
+  tk.TextAttr = kErrorAttr;
+  GotoXY(tk, 1, 5);
+  WriteText(tk, (ShortStr(" ") + what + ": " + DosErrorText(error) + ".").left(WindowWidth(tk)));
+  ClearToEol(tk);
+  InputEvent e;
+  do {
+    WaitForEvent(k, e);
+  } while (!(e.Kind & EvKey));
 }
 
 // Edits the file name until ESC, Tab or Shift-Tab leaves the field (their code) or Enter ends
@@ -87,7 +121,7 @@ uint16_t EditFileName(Kavelo& k) {
 }
 
 // Runs the prompt until it closes; true when it closed with OK.
-bool RunPrompt(Kavelo& k, const char* title) {
+bool RunPrompt(Kavelo& k, std::string_view title) {
   OpenDialog(k, title);
   int focus = FocusField;
   for (;;) {
@@ -120,15 +154,16 @@ bool RunPrompt(Kavelo& k, const char* title) {
 }  // namespace
 
 void LoadPrompt(Kavelo& k) {
-  if (RunPrompt(k, "Load package list customizations:")) ReadCustomization(k, k.opt.EditPath, k.opt.IncludeRemovals);
+  if (RunPrompt(k, kLoadTitle))
+    if (const uint16_t error = ReadCustomization(k, k.opt.EditPath, k.opt.IncludeRemovals))
+      ShowFailure(k, "Load failed", error);
   RedrawMain(k);
 }
 
 void SavePrompt(Kavelo& k) {
-  if (RunPrompt(k, "Save package list customizations:")) {
-    WriteCustomization(k, k.opt.EditPath, false);
-    if (k.opt.IncludeRemovals) WriteCustomization(k, k.opt.EditPath, true);
-  }
+  if (RunPrompt(k, kSaveTitle))
+    if (const uint16_t error = WriteCustomization(k, k.opt.EditPath, k.opt.IncludeRemovals))
+      ShowFailure(k, "Save failed", error);
   RedrawMain(k);
 }
 

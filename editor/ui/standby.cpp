@@ -60,7 +60,14 @@ void ResetStandby(Kavelo& k) {
 }
 
 void RestoreScreen(Kavelo& k) {
-  if (k.opt.RunMode == RunMode::Installer) return;
+  if (k.opt.RunMode == RunMode::Installer) {  // the screen stays for the installer, the cursor comes back
+    SetCursorShape(k.tk, k.standby.SavedCursorShape);
+    return;
+  }
+  ConsoleScreen(k);
+}
+
+void ConsoleScreen(Kavelo& k) {
   Toolkit& tk = k.tk;
   tk.TextAttr = 7;
   SetWindow(tk, 1, 1, uint8_t(tk.ScreenMax.x + 1), uint8_t(tk.ScreenMax.y + 1));

@@ -14,6 +14,9 @@ void ShowStandby(Kavelo& k);
 void ResetStandby(Kavelo& k);
 // Puts the screen back into a plain console state (not in Installer mode).
 void RestoreScreen(Kavelo& k);
+// The same in every run mode: the screen cleared to light grey on black, scrolling, the
+// cursor as the program found it.
+void ConsoleScreen(Kavelo& k);
 
 // The spinner's characters; its length is read, not assumed.
 inline constexpr char kSpinner[] = "/-\\|";

@@ -60,6 +60,12 @@ ShortStr ThemeText(Kavelo& k, const ShortStr& Name, const ShortStr& Default) {
 void LoadTheme(Kavelo& k) {
   if (k.opt.RunMode != RunMode::Installer) {
     k.theme = BuiltInTheme();
+    // A monochrome adapter shows no dark grey (08h is not displayed at all there): its status
+    // line is in normal intensity, and its warnings bright, so that both can be read.
+    if (k.tk.TextModeActive && k.tk.VideoSeg == 0xB000) {
+      k.theme.StatusAttr = 0x07;
+      k.theme.StatusWarnAttr = 0x0F;
+    }
     return;
   }
   Theme& t = k.theme;

@@ -2,10 +2,18 @@
 # Makes the demo machine's files from the package table below: on D: the install media (one
 # ZIP archive per package, the group indexes, PKGINFO), on C: an installed Ordane system whose
 # packages are unpacked under C:\ORDANE with their lists and metadata, as VOLKIT leaves them.
+# The archives are made here, sorted into group folders, and build/bin/make_media (MAKE_MEDIA
+# names another) makes the media of them, as it does of anyone's folder of package archives.
 # Every text file is DOS text (CR LF). The results are kept in the repository; run this again
-# after changing the table. Needs bash and zip.
+# after changing the table. Needs bash, zip, nasm (the one real program, SYSINFO.COM, is
+# assembled from src/sysinfo.asm) and the built make_media.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+make_media=${MAKE_MEDIA:-$here/../../build/bin/make_media}
+if [ ! -x "$make_media" ]; then
+  echo "make-media.sh: $make_media not found; build it first: cmake --build build --target make_media" >&2
+  exit 1
+fi
 cd "$here"
 export TZ=UTC LC_ALL=C
 umask 022
@@ -15,7 +23,7 @@ stage=$(mktemp -d "${TMPDIR:-/tmp}/demo-media.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 
 rm -rf C D
-mkdir -p C/ORDANE/BIN C/ORDANE/DOC C/ORDANE/APPINFO C/ORDANE/PACKAGES C/TEMP D/PACKAGES D/PKGINFO
+mkdir -p C/ORDANE/BIN C/ORDANE/DOC C/ORDANE/APPINFO C/ORDANE/PACKAGES C/TEMP D "$stage/packages"
 
 dos_text() {  # lines on standard input -> CR LF lines in file $1
   mkdir -p "$(dirname "$1")"
@@ -74,7 +82,15 @@ stage_package() {  # name version title text1 text2 author copying files...
   mkdir -p "$dir"
   local f total=0 sbytes=0 sfiles=0
   for f in "$@"; do
-    file_text "$f" "$name" "$version" "$title" "$text1 $text2" "$author" "$copying" | dos_text "$dir/$f"
+    local base=${f##*/} source
+    source=$here/src/${base,,}
+    source=${source%.*}.asm
+    if [[ -f $source ]]; then  # a real DOS program, made from its source
+      mkdir -p "$(dirname "$dir/$f")"
+      nasm -f bin -o "$dir/$f" "$source"
+    else
+      file_text "$f" "$name" "$version" "$title" "$text1 $text2" "$author" "$copying" | dos_text "$dir/$f"
+    fi
     total=$((total + $(stat -c %s "$dir/$f")))
     if [[ $f == SOURCE/* ]]; then
       sbytes=$((sbytes + $(stat -c %s "$dir/$f")))
@@ -91,20 +107,15 @@ stage_package() {  # name version title text1 text2 author copying files...
   printf '%s\n' "$@" "$lsm"
 }
 
-# media GROUP NAME VERSION TITLE TEXT1 TEXT2 AUTHOR COPYING FILES...: an archive on D:.
+# media GROUP NAME VERSION TITLE TEXT1 TEXT2 AUTHOR COPYING FILES...: an archive for D:, in
+# its group's folder.
 media() {
   local group=$1 name=$2
   shift 2
   local files
   mapfile -t files < <(stage_package "$name" "$@")
-  mkdir -p "D/PACKAGES/$group"
-  (cd "$stage/$name-$1" && zip -q -X -D "$here/D/PACKAGES/$group/$name.ZIP" "${files[@]}")
-  # The group index line and, for the packages that have one, the package-information file.
-  printf '%s\t%s\t%s\n' "${name,,}" "$1" "$3 $4" >>"$stage/index-$group"
-  if [[ " $pkginfo " == *" $name "* ]]; then
-    { sed 's/\r$//' "$stage/$name-$1/APPINFO/$name.LSM"; printf '%s\n' "${files[@]//\//\\}"; } |
-      dos_text "D/PKGINFO/$name.TXT"
-  fi
+  mkdir -p "$stage/packages/$group"
+  (cd "$stage/$name-$1" && zip -q -X -D "$stage/packages/$group/$name.ZIP" "${files[@]}")
 }
 
 # installed NAME VERSION TITLE TEXT1 TEXT2 AUTHOR COPYING FILES...: unpacked on C: with its list.
@@ -118,7 +129,7 @@ installed() {
   printf '%s\n' "${files[@]//\//\\}" | dos_text "C/ORDANE/PACKAGES/$name.LST"
 }
 
-pkginfo="EDIT PICO FIND XCOPY ZIPTOOL"  # packages with a PKGINFO file on the media
+pkginfo=EDIT,PICO,FIND,XCOPY,ZIPTOOL,SYSINFO  # packages with a PKGINFO file on the media
 
 command_=(0.85a "Command interpreter" "The Ordane command shell: batch" "files, environment, redirection and pipes."
   "Kari Lehto -at- ordane.example" GPL BIN/COMMAND.EXE DOC/COMMAND/README.TXT SOURCE/COMMAND/COMMAND.C
@@ -157,14 +168,13 @@ media UTIL XCOPY 1.6 "Extended copy" "Copies directory trees" "with attributes a
   "Ordane project" GPL BIN/XCOPY.EXE DOC/XCOPY/README.TXT
 media UTIL ZIPTOOL 2.3 "ZIP archiver" "Create, list and" "extract ZIP archives." \
   "Unzip group" BSD BIN/ZIP.EXE BIN/UNZIP.EXE DOC/ZIPTOOL/README.TXT
+media UTIL SYSINFO 1.0 "System information" "Shows the DOS version, the free memory" \
+  "and the CD-ROM drives: a real DOS program." "Ordane project" GPL BIN/SYSINFO.COM DOC/SYSINFO/README.TXT
 
-# Group indexes, for the groups that have one (the others show their metadata files).
-index() {  # group title
-  { printf 'QZ-REPOV1\t1\t%s\n' "$2"; cat "$stage/index-$1"; } | dos_text "D/PACKAGES/$1/INDEX.LST"
-}
-index BASE "base system"
-index GAMES "games"
-index NET "networking"
+# The media: group indexes for the groups titled here (EDIT and UTIL have none, so that their
+# packages show their package information files instead), PKGINFO for some packages.
+printf '%s\n' "BASE	base system" "GAMES	games" "NET	networking" "EDIT	-" "UTIL	-" >"$stage/titles"
+"$make_media" --titles "$stage/titles" --pkginfo "$pkginfo" "$stage/packages" D >/dev/null
 
 # The installed system: the same packages (EDIT and KERNEL in older versions), and one that
 # the media no longer has.

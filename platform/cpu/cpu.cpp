@@ -23,19 +23,22 @@ void Cpu::requestBoundary() {
   if (engine_) engine_->stopAt = engine_->count;
 }
 
-namespace {
-
-// What a run of real code nested in native code changes and must give back: the registers
-// of the real code below it, and the state of its slice.
-struct Nesting {
-  Cpu::Engine& e;
+// A run of real code from native code, for its lifetime: one level deeper. When real code below
+// it waits in native code, that code's registers and the state of its slice come back at the
+// end.
+struct Cpu::Run {
+  Cpu& cpu;
+  Engine& e;
   bool executing;
   bool outer;
   Regs saved;
-  Nesting(Cpu::Engine& engine, bool wasExecuting, bool nested) : e(engine), executing(wasExecuting), outer(nested) {
+  explicit Run(Cpu& c) : cpu(c), e(c.engine()), executing(c.executing_), outer(c.depth_ > 0) {
     if (outer) saved = e.read();
+    ++cpu.depth_;
   }
-  ~Nesting() {
+  ~Run() {
+    --cpu.depth_;
+    cpu.executing_ = executing;
     if (outer) {
       e.write(saved);
       e.stopAt = e.count;  // the outer slice ends at its next instruction and looks again
@@ -44,29 +47,17 @@ struct Nesting {
   }
 };
 
-}  // namespace
-
 void Cpu::call(FarPtr target, Regs& r, CallFrame frame, bool callerIf) {
-  Engine& e = engine();
-  Nesting nesting(e, executing_, depth_ > 0);
-  struct Depth {
-    Cpu& c;
-    bool executing;
-    ~Depth() {
-      --c.depth_;
-      c.executing_ = executing;
-    }
-  } depth{*this, executing_};
-
+  Run run(*this);
+  Engine& e = run.e;
   Regs code = r;
-  if (depth_ > 0) {
-    code.ss = nesting.saved.ss;
-    code.sp = nesting.saved.sp;
+  if (run.outer) {
+    code.ss = run.saved.ss;
+    code.sp = run.saved.sp;
   } else {
     code.ss = kCpuSeg;
     code.sp = kCpuStackTop;
   }
-  ++depth_;
   uint16_t returnSp = code.sp;
   uint16_t flags = uint16_t((r.flags & ~kFlagIF) | (m_.interruptsEnabled() ? kFlagIF : 0));
   if (frame == CallFrame::Interrupt) e.push(code, uint16_t((r.flags & ~kFlagIF) | (callerIf ? kFlagIF : 0)));
@@ -89,19 +80,9 @@ void Cpu::call(FarPtr target, Regs& r, CallFrame frame, bool callerIf) {
 }
 
 void Cpu::start(const Regs& r) {
-  Engine& e = engine();
-  Nesting nesting(e, executing_, depth_ > 0);
-  struct Depth {
-    Cpu& c;
-    bool executing;
-    ~Depth() {
-      --c.depth_;
-      c.executing_ = executing;
-    }
-  } depth{*this, executing_};
-  ++depth_;
-  e.write(r);
-  e.run(std::nullopt);
+  Run run(*this);
+  run.e.write(r);
+  run.e.run(std::nullopt);
   throw MachineFault("a program's code came back to the machine");  // run() does not return without a caller
 }
 

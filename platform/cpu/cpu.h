@@ -75,6 +75,7 @@ class Cpu {
 
  private:
   friend struct Engine;
+  struct Run;
   Engine& engine();
 
   Machine& m_;

@@ -30,6 +30,9 @@ void onCode(uc_engine* uc, uint64_t address, uint32_t, void* p) {
     return;
   }
   ++e.count;
+  e.lastLinear = uint32_t(address);
+  if (e.watchIf) [[unlikely]]
+    e.seeIf(uint32_t(address));
 }
 
 void onInterrupt(uc_engine*, uint32_t n, void* p) {

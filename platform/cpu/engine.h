@@ -50,6 +50,9 @@ struct Cpu::Engine {
   void afterHostCode();
   // Brings virtual time up to the instructions executed (stepped), or paces the CPU (real time).
   void accountTime();
+  // While a request waits for IF: an STI ends the slice after the instruction that follows it, a
+  // POPF or IRET right after itself, so the interrupt comes where a 386 takes it.
+  void seeIf(uint32_t linear);
   uint64_t budget();
   void checkWatchdog(const Regs& r);
 
@@ -81,6 +84,9 @@ struct Cpu::Engine {
   uint64_t accounted = 0;           // instructions already turned into time
   uint64_t nanoRemainder = 0;       // of count * 1e9 / rate
   uint32_t stopLinear = 0;          // where the code hook stopped the run
+  uint32_t lastLinear = 0;          // the instruction executed last
+  bool shadow = false;              // it holds interrupts off for one more instruction
+  bool watchIf = false;             // a request waits for IF: the instruction that sets it ends the slice
   bool sliceEnded = false;          // the code hook stopped the run
   bool refusedInstruction = false;  // the engine stopped on an instruction it does not run
   uint32_t unmappedAddress = 0;     // the last access past the end of memory

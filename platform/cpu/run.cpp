@@ -11,13 +11,36 @@ namespace {
 
 constexpr uint16_t kFlagTF = 0x0100;
 constexpr uint64_t kMaxSlice = uint64_t(1) << 22;  // a slice ends at least this often
-// While a request waits for IF, slices are short: an STI is seen soon after it runs.
-constexpr uint64_t kMaskedSlice = 64;
 constexpr uint8_t kHlt = 0xF4;
 
 // The exceptions a 386 raises in real mode at the faulting instruction, which a handler that
 // just returns would raise again forever.
 bool faultException(uint8_t n) { return n == 0x00 || n == 0x05 || n == 0x0C || n == 0x0D; }
+
+// Whether the instruction at `linear` keeps interrupts off until the next one has run, as a 386
+// does after STI (so that STI; HLT waits for the next interrupt) and after a load of SS (so that
+// the SP that follows it goes with it).
+bool holdsInterruptsOff(const Memory& mem, uint32_t linear) {
+  for (int i = 0; i < 4 && linear + 2 <= kMemorySize; ++i, ++linear) {
+    uint8_t op = mem.rb(linear);
+    switch (op) {
+      case 0x26:
+      case 0x2E:
+      case 0x36:
+      case 0x3E:
+      case 0x64:
+      case 0x65:
+      case 0x66:
+      case 0x67:
+      case 0xF0: continue;                                     // a prefix
+      case 0xFB: return true;                                  // STI
+      case 0x17: return true;                                  // POP SS
+      case 0x8E: return ((mem.rb(linear + 1) >> 3) & 7) == 2;  // MOV SS, r/m16
+      default: return false;
+    }
+  }
+  return false;
+}
 
 // Whether interrupt n at CS:IP came from an INT n, INT3 or INTO just before it, rather than from
 // the CPU (an exception leaves CS:IP at the faulting instruction, or after a trap).
@@ -40,11 +63,14 @@ const char* exceptionName(uint8_t n) {
 
 void Cpu::Engine::run(std::optional<uint16_t> returnSp) {
   for (;;) {
+    m.stopIfAsked();
     afterHostCode();
     m.update();
     m.offerInput();
-    deliverInterrupts();
-    stopAt = count + budget();
+    if (!shadow) deliverInterrupts();
+    stopAt = count + (shadow ? 1 : budget());
+    shadow = false;
+    watchIf = m.pic().hasPending() && !(reg(UC_X86_REG_EFLAGS) & kFlagIF);
     sliceEnded = refusedInstruction = false;
     Regs at = read();
     cpu.executing_ = true;
@@ -63,6 +89,7 @@ void Cpu::Engine::run(std::optional<uint16_t> returnSp) {
       setReg(UC_X86_REG_EIP, r.ip);
       if (protectedMode()) protectedModeFault(r);
       checkWatchdog(r);
+      shadow = holdsInterruptsOff(m.mem(), lastLinear);
       continue;
     }
     if (refusedInstruction || err == UC_ERR_INSN_INVALID) {
@@ -103,8 +130,20 @@ uint64_t Cpu::Engine::budget() {
   } else {
     n = std::max<uint64_t>(1, rate / 1000);  // a millisecond
   }
-  if (m.pic().hasPending() && !(reg(UC_X86_REG_EFLAGS) & kFlagIF)) n = std::min(n, kMaskedSlice);
   return std::max<uint64_t>(n, 1);
+}
+
+void Cpu::Engine::seeIf(uint32_t linear) {
+  uint8_t op = m.mem().rb(linear);
+  if (op == 0x66 && linear + 1 < kMemorySize) op = m.mem().rb(linear + 1);
+  if (op == 0xFB) {
+    stopAt = count + 1;  // STI: one more instruction first
+  } else if (op == 0x9D || op == 0xCF) {
+    stopAt = count;  // POPF, IRET
+  } else {
+    return;
+  }
+  watchIf = false;
 }
 
 void Cpu::Engine::accountTime() {

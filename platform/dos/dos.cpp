@@ -36,6 +36,8 @@ Dos::Dos(Machine& m, DosConfig config) : m_(m), config_(std::move(config)) {
   mcb::initChain(mem, kFirstMcbSeg, kMemoryTopSeg);
   impl_->installVectorStubs();
   impl_->registerProcessFunctions();
+  impl_->registerSystemFunctions();
+  registerClockFunctions(*impl_);
   impl_->createRootProcess();
   files_ = std::make_unique<DosFiles>(*this, m_, config_);
   files_->setupStandardHandles(impl_->rootPsp);

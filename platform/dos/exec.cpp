@@ -47,8 +47,11 @@ Result<ProgramExit, uint16_t> runHostProcess(ProcessKernel& k, const DosFiles::H
                                              std::string_view tail) {
   DosFiles& files = k.dos.files();
   UniqueFd cwd = files.hostDirectory(char('A' + k.dos.currentDrive()));
-  auto status = hostproc::run(program.file.get(), program.name, hostproc::splitWords(tail), cwd.get(),
-                              [&files](std::string_view bytes) { files.consoleWrite(bytes); });
+  // Its standard handles are the program's: a redirection of DOS's handles holds for it too.
+  UniqueFd input = files.standardInputForHost();
+  auto status = hostproc::run(
+      program.file.get(), program.name, hostproc::splitWords(tail), cwd.get(),
+      [&files](std::string_view bytes) { files.standardOutput(bytes); }, input.get());
   files.forgetHostState();
   if (!status) return failure(doserr::kBadFormat);
   uint8_t code = uint8_t(*status);

@@ -56,7 +56,13 @@ class DosFiles {
   std::optional<HostProgram> hostProgram(std::string_view dosPath);
   // The current directory of a mapped drive, open; none on Z: or an unmapped drive.
   UniqueFd hostDirectory(char drive);
-  void consoleWrite(std::string_view cp437);  // bytes to the CON device (host process output)
+  void consoleWrite(std::string_view cp437);  // bytes to the CON device
+  // A host process's standard handles, which are those of the current process: bytes go where
+  // its handle 1 leads (the console, or the file or device it was redirected to), and its
+  // input is what handle 0 still reads from a file, as a host file of its own (none, for
+  // /dev/null, when handle 0 is the console or another device).
+  void standardOutput(std::string_view bytes);
+  UniqueFd standardInputForHost();
   // Something outside DOS (a host process) may have changed files: drop what DOS keeps of them.
   void forgetHostState();
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,6 +90,7 @@ struct DosFiles::State {
   dosdev::DeviceChain devices;
   std::string conInput;                 // the rest of the last line typed at CON
   int conPendingScan = -1;              // second byte of an extended key read through CON
+  int conColumn = 0;                    // the console's column, as its output moved it
   uint32_t tempCounter = 0;             // names of 5Ah's temporary files
   std::vector<std::string> searchDirs;  // directories searched, by the number kept in the DTA
   struct Walk {                         // the directory of the latest search and its listing
@@ -222,6 +224,11 @@ void consoleOut(DosFiles::State& s, std::string_view bytes);
 std::optional<uint8_t> consoleKey(DosFiles::State& s, bool wait);
 // A handle read from CON: a line typed with echo (cooked), or `count` keys as they come (raw).
 uint16_t consoleRead(DosFiles::State& s, FarPtr buffer, uint16_t count, bool raw);
+// Ctrl-C typed where a character function checks for it: "^C" and a new line through `echo`,
+// then INT 23h. When the handler returns with CF clear the function starts over; with CF set
+// the program ends as the kernel's own handler ends it (exit type 1). A handler of native code
+// may also leave by an exception of its own, which unwinds the function.
+void controlC(DosFiles::State& s, const std::function<void(std::string_view)>& echo);
 
 // --- INT 21h functions, registered by the constructor -----------------------------------------
 void registerHandleFunctions(DosFiles::State& s);

@@ -105,11 +105,14 @@ Result<int, std::string> run(const std::filesystem::path& file, const std::vecto
 }
 
 Result<int, std::string> run(int file, const std::string& name, const std::vector<std::string>& args,
-                             int workingDirectory, const std::function<void(std::string_view)>& output) {
+                             int workingDirectory, const std::function<void(std::string_view)>& output, int input) {
   Pipe pipe;
   if (!pipe.open()) return failure(std::string("no pipe: ") + std::strerror(errno));
   SpawnActions actions;
-  posix_spawn_file_actions_addopen(&actions.a, 0, "/dev/null", O_RDONLY, 0);
+  if (input >= 0)
+    posix_spawn_file_actions_adddup2(&actions.a, input, 0);
+  else
+    posix_spawn_file_actions_addopen(&actions.a, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions.a, pipe.writeEnd.get(), 1);
   posix_spawn_file_actions_adddup2(&actions.a, pipe.writeEnd.get(), 2);
   if (workingDirectory >= 0) posix_spawn_file_actions_addfchdir_np(&actions.a, workingDirectory);

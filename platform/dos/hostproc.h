@@ -24,13 +24,13 @@ bool isHostFormat(int file);
 std::vector<std::string> splitWords(std::string_view tail);
 
 // Runs the open file `file` (its name `name` given to it as argument 0) with `args`, standard
-// input from /dev/null, standard output and standard error through one pipe to `output` as the
-// bytes arrive (line ends as CR LF, as the DOS console takes them), in the open directory
+// input from the open file `input` (/dev/null when it is -1), standard output and standard error through one pipe to
+// `output` as the bytes arrive (line ends as CR LF, as the DOS console takes them), in the open directory
 // `workingDirectory` unless it is -1. The program is the very file open, whatever its name
 // leads to meanwhile. The exit status (for a process ended by a signal, 128 + the signal
 // number), or why the process could not start.
 Result<int, std::string> run(int file, const std::string& name, const std::vector<std::string>& args,
-                             int workingDirectory, const std::function<void(std::string_view)>& output);
+                             int workingDirectory, const std::function<void(std::string_view)>& output, int input = -1);
 // The same by host paths (`workingDirectory` empty: the host's current one).
 Result<int, std::string> run(const std::filesystem::path& file, const std::vector<std::string>& args,
                              const std::filesystem::path& workingDirectory,

@@ -17,6 +17,9 @@ inline constexpr uint16_t kCdsSeg = 0x02D0;          // 2.25 KiB: current direct
 inline constexpr uint16_t kFirstMcbSeg = 0x0360;     // memory control blocks from here to 9FFFh
 inline constexpr uint16_t kMemoryTopSeg = 0xA000;    // 640 KiB
 
+// The kernel's own handler of INT n (20h to 2Fh), in the stub segment.
+constexpr uint16_t vectorStubOffset(uint8_t n) { return uint16_t((n - 0x20) * 0x10); }
+
 // The swappable data area (its fields in dos_interface.h). The kernel keeps this state in the
 // area itself, not in host variables, so that a resident program that swaps the area out and
 // back around its own DOS calls protects the interrupted DOS call as on a real system.

@@ -25,7 +25,7 @@ void failMemory(Regs& r, const mcb::Failure& f) {
 
 void ProcessKernel::installVectorStubs() {
   auto stub = [&](uint8_t vec, auto fn) {
-    FarPtr at(kVectorStubSeg, uint16_t((vec - 0x20) * 0x10));
+    FarPtr at(kVectorStubSeg, vectorStubOffset(vec));
     m.setVector(vec, m.placeEntry(at, std::move(fn)));
   };
   stub(0x20, [this](Regs& r) { terminate(r, 0, kExitNormal, 0); });
@@ -44,12 +44,15 @@ void ProcessKernel::installVectorStubs() {
     dos.files().consoleWrite(std::string_view(&c, 1));
   });
   stub(0x2F, [](Regs&) {});
-  // A division overflow in a real program: DOS says so and ends the program as Ctrl-C would,
-  // through INT 23h.
+  // A division overflow in a real program: DOS says so, lets INT 23h see it as a Ctrl-C, and
+  // ends the program (exit type 1) whatever the handler answers, as the division cannot be
+  // done again.
   m.setVector(0x00, m.placeEntry(FarPtr(kVectorStubSeg, 0x100), [this](Regs& r) {
     dos.files().consoleWrite("\r\nDivide overflow\r\n");
     Regs c = r;
+    c.setCf(false);
     m.intr(0x23, c);
+    terminate(r, 0, kExitCtrlC, 0);
   }));
 }
 

@@ -32,6 +32,8 @@ class ProcessKernel {
   std::vector<Dos::Function> replaced;  // functions replaced while code ran, kept until the run ends
   uint16_t rootPsp = 0;
   uint64_t callSerial = 0;           // INT 21h calls so far
+  bool verify = false;               // 2Eh/54h: kept and reported; every write is checked anyway
+  uint8_t strategy = 0;              // 58h: kept and reported; blocks are taken first fit
   FarPtr defaultTerminate;           // the kernel's INT 22h stub
   std::unique_ptr<CallTrace> trace;  // when the configuration asks for one
   // The InDOS byte of the swappable data area, touched twice a call: its place in memory,
@@ -63,6 +65,7 @@ class ProcessKernel {
   void run(Regs& r);  // the function of AH
   void leave();       // the end of a call, however it ends
   void registerProcessFunctions();
+  void registerSystemFunctions();  // system_functions.cpp
   void installVectorStubs();
   void createRootProcess();
 
@@ -71,6 +74,9 @@ class ProcessKernel {
   // Frees what a terminated (not resident) program holds.
   void releaseProcess(uint16_t psp);
 };
+
+// 2Ah-2Dh: the date and the time.
+void registerClockFunctions(ProcessKernel& k);
 
 // AH=4Bh: DS:DX the path, ES:BX the parameter block. AL=00h loads and runs, 01h loads a real
 // program and leaves it to its parent (SS:SP and CS:IP in the block), 03h loads an overlay.

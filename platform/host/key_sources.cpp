@@ -1,8 +1,10 @@
 #include "platform/host/key_sources.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/host/cp437.h"
 #include "platform/host/keycodes.h"
@@ -10,6 +12,7 @@
 namespace pc {
 
 std::optional<KeyStroke> ScriptedKeys::next() {
+  if (waiting_) waiting_(pos_);
   if (pos_ >= keys_.size()) return std::nullopt;
   return keys_[pos_++];
 }
@@ -54,8 +57,21 @@ void TextKeyConverter::feed(std::string_view bytes, std::deque<KeyStroke>& out) 
   pending_.erase(0, i);
 }
 
+bool StreamKeys::waitForInput() {
+  std::fflush(stdout);  // what the program wrote shows before it waits, as a prompt does
+  if (wakeFd_ < 0) return true;
+  pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  while (true) {
+    int n = ::poll(p, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || p[0].revents) return true;  // the read tells what there is
+    if (p[1].revents) return false;
+  }
+}
+
 std::optional<KeyStroke> StreamKeys::next() {
   while (keys_.empty() && !ended_) {
+    if (!waitForInput()) return std::nullopt;
     char buf[4096];
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;

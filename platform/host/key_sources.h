@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,14 +13,18 @@
 
 namespace pc {
 
+// The keys of --keys. `waiting` (when given) hears each time the keyboard asks for the next
+// key, that is when the program waits for one: the number of keys typed so far.
 class ScriptedKeys : public KeySource {
  public:
-  explicit ScriptedKeys(std::vector<KeyStroke> keys) : keys_(std::move(keys)) {}
+  explicit ScriptedKeys(std::vector<KeyStroke> keys, std::function<void(size_t typed)> waiting = {})
+      : keys_(std::move(keys)), waiting_(std::move(waiting)) {}
   std::optional<KeyStroke> next() override;
   bool exhausted() const override { return pos_ >= keys_.size(); }
 
  private:
   std::vector<KeyStroke> keys_;
+  std::function<void(size_t)> waiting_;
   size_t pos_ = 0;
 };
 
@@ -38,15 +43,19 @@ class TextKeyConverter {
 };
 
 // Reads a file descriptor (standard input) when a key is wanted. The read blocks: time stands
-// still in a run that is not interactive, so nothing is missed while it waits.
+// still in a run that is not interactive, so nothing is missed while it waits. It gives up
+// waiting, with no key, once `wakeFd` (the runner's stop signals) is readable.
 class StreamKeys : public KeySource {
  public:
-  explicit StreamKeys(int fd) : fd_(fd) {}
+  explicit StreamKeys(int fd, int wakeFd = -1) : fd_(fd), wakeFd_(wakeFd) {}
   std::optional<KeyStroke> next() override;
   bool exhausted() const override { return ended_ && keys_.empty(); }
 
  private:
-  int fd_;
+  // Blocks until `fd_` has bytes or has ended; false when woken instead.
+  bool waitForInput();
+
+  int fd_, wakeFd_;
   bool ended_ = false;
   TextKeyConverter converter_;
   std::deque<KeyStroke> keys_;

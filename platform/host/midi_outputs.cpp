@@ -1,7 +1,7 @@
 #include "platform/host/midi_outputs.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cctype>
+#include <fstream>
 
 #include "platform/midi/smf_writer.h"
 #include "platform/midi/wav_render.h"
@@ -9,41 +9,87 @@
 namespace pc {
 
 namespace {
-std::FILE* create(const std::string& path, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f && error.empty()) error = "cannot create " + path + ": " + std::strerror(errno);
-  return f;
+
+bool endsWithWav(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = char(std::tolower((unsigned char)c));
+  return ext == ".wav";
 }
+
+// `text` with every `from` made `to`: a writer's message names the temporary file.
+std::string renamed(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; !from.empty() && (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 }  // namespace
 
+std::string checkMidiOutputOptions(const MidiOutputOptions& options) {
+  if (options.wav.empty()) return "";
+  if (!endsWithWav(options.wav))
+    return "--midi-wav writes WAV audio: name the file FILE.wav, not \"" + options.wav + "\"";
+  std::string font = options.soundFont.empty() ? defaultSoundFont() : options.soundFont;
+  std::ifstream f(font, std::ios::binary);
+  if (!f)
+    return "--midi-wav: cannot read the sound font " + font +
+           (options.soundFont.empty() ? " (--soundfont names another)" : "");
+  char head[12] = {};
+  f.read(head, sizeof head);
+  if (std::string_view(head, 4) != "RIFF" || std::string_view(head + 8, 4) != "sfbk")
+    return "--soundfont: " + font + " is not a SoundFont 2 file";
+  return "";
+}
+
+std::unique_ptr<OutputFile> MidiOutputs::make(const std::string& path, bool streaming) {
+  if (path.empty()) return nullptr;
+  auto file = OutputFile::create(path, streaming);
+  if (!file) {
+    if (error_.empty()) error_ = "cannot create " + path + ": " + file.error();
+    return nullptr;
+  }
+  return std::move(*file);
+}
+
 MidiOutputs::MidiOutputs(const MidiOutputOptions& options) : options_(options) {
-  if (!options_.raw.empty() && (rawFile_ = create(options_.raw, error_))) {
-    raw_ = std::make_unique<MidiRawFile>(rawFile_);
+  if ((rawFile_ = make(options_.raw, true))) {
+    raw_ = std::make_unique<MidiRawFile>(rawFile_->stream());
     fanOut_.add(raw_.get());
   }
-  if (!options_.log.empty() && (logFile_ = create(options_.log, error_))) {
-    log_ = std::make_unique<MidiLog>(logFile_);
+  if ((logFile_ = make(options_.log, true))) {
+    log_ = std::make_unique<MidiLog>(logFile_->stream());
     fanOut_.add(log_.get());
   }
-  if (!options_.smf.empty() || !options_.wav.empty()) {
+  smfFile_ = make(options_.smf, false);
+  wavFile_ = make(options_.wav, false);
+  if (smfFile_ || wavFile_) {
     recording_ = std::make_unique<MidiRecording>();
     fanOut_.add(recording_.get());
   }
 }
 
-MidiOutputs::~MidiOutputs() {
-  if (rawFile_) std::fclose(rawFile_);
-  if (logFile_) std::fclose(logFile_);
-}
+MidiOutputs::~MidiOutputs() = default;
 
 std::vector<std::string> MidiOutputs::finish() {
   std::vector<std::string> errors;
-  for (auto [file, path] : {std::pair{rawFile_, &options_.raw}, std::pair{logFile_, &options_.log}})
-    if (file && std::fflush(file) != 0) errors.push_back("cannot write " + *path + ": " + std::strerror(errno));
-  std::string error;
-  if (!options_.smf.empty() && !writeStandardMidiFile(options_.smf, *recording_, error)) errors.push_back(error);
-  std::string font = options_.soundFont.empty() ? defaultSoundFont() : options_.soundFont;
-  if (!options_.wav.empty() && !renderWav(*recording_, font, options_.wav, error)) errors.push_back(error);
+  auto fail = [&](const OutputFile& f, const std::string& why) {
+    if (!why.empty()) errors.push_back("cannot write " + f.path() + ": " + why);
+  };
+  if (rawFile_) fail(*rawFile_, rawFile_->commit());
+  if (logFile_) fail(*logFile_, logFile_->commit());
+  if (smfFile_) {
+    std::vector<uint8_t> bytes = standardMidiFile(*recording_);
+    fail(*smfFile_, smfFile_->writeWhole(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  }
+  if (wavFile_) {
+    std::string font = options_.soundFont.empty() ? defaultSoundFont() : options_.soundFont;
+    std::string error;
+    if (!renderWav(*recording_, font, wavFile_->writePath(), error))
+      errors.push_back(renamed(error, wavFile_->writePath(), wavFile_->path()));
+    else
+      fail(*wavFile_, wavFile_->commit());
+  }
   return errors;
 }
 

@@ -92,6 +92,30 @@ std::string wrapWords(std::string_view text, int width, int rows) {
   return out;
 }
 
+bool blankGlyph(uint16_t cell) { return glyph(uint8_t(cell)) == " "; }
+
+// Whether two cells look the same on the terminal: a blank shows only its background (and
+// an underline), whatever its foreground and blinking.
+bool sameLook(uint16_t a, uint16_t b, bool mono) {
+  if (a == b) return true;
+  bool blank = blankGlyph(a);
+  if (blank != blankGlyph(b)) return false;
+  CellStyle sa = cellStyle(uint8_t(a >> 8), mono), sb = cellStyle(uint8_t(b >> 8), mono);
+  if (blank) return sa.bg == sb.bg && sa.underline == sb.underline;
+  return sa == sb && glyph(uint8_t(a)) == glyph(uint8_t(b));
+}
+
+// The background of most blank cells: the colour the terminal is cleared in for a full redraw,
+// so that those cells need nothing more.
+uint8_t commonBlankBackground(const TextScreen& screen) {
+  std::array<int, 16> count{};
+  for (uint16_t cell : screen.cells) {
+    CellStyle st = cellStyle(uint8_t(cell >> 8), screen.mono);
+    if (blankGlyph(cell) && !st.underline) ++count[st.bg & 15];
+  }
+  return uint8_t(std::max_element(count.begin(), count.end()) - count.begin());
+}
+
 }  // namespace
 
 CursorLook cursorLook(const TextScreen& screen) {
@@ -127,12 +151,36 @@ void Renderer::moveTo(int x, int y) {
   y_ = y;
 }
 
+bool Renderer::showsInStyle(uint16_t cell, bool mono) const {
+  CellStyle s = cellStyle(uint8_t(cell >> 8), mono);
+  if (blankGlyph(cell)) return s.bg == style_.bg && s.underline == style_.underline;
+  return s == style_;
+}
+
+void Renderer::setStyleFor(const TextScreen& screen, int x, int y) {
+  const uint16_t cell = screen.cell(x, y);
+  if (styleKnown_ && showsInStyle(cell, screen.mono)) return;
+  CellStyle s = cellStyle(uint8_t(cell >> 8), screen.mono);
+  if (styleKnown_ && blankGlyph(cell)) {
+    // A blank needs only its background; the next character on the row may need the rest.
+    s = CellStyle{style_.fg, s.bg, style_.blink, s.underline};
+    for (int nx = x + 1; nx < screen.columns; ++nx) {
+      const uint16_t next = screen.cell(nx, y);
+      if (blankGlyph(next)) continue;
+      CellStyle ns = cellStyle(uint8_t(next >> 8), screen.mono);
+      if (ns.bg == s.bg && ns.underline == s.underline) s = ns;
+      break;
+    }
+  }
+  setStyle(s);
+}
+
 bool Renderer::rewriteGap(const TextScreen& screen, int x, int y, size_t moveCost) {
   if (y != y_ || x_ < 0 || x_ >= x || !styleKnown_) return false;
   std::string gap;
   for (int gx = x_; gx < x; ++gx) {
     uint16_t cell = screen.cell(gx, y);
-    if (!(cellStyle(uint8_t(cell >> 8), screen.mono) == style_)) return false;
+    if (!showsInStyle(cell, screen.mono)) return false;
     gap += glyph(uint8_t(cell));
     if (gap.size() >= moveCost) return false;
   }
@@ -143,13 +191,10 @@ bool Renderer::rewriteGap(const TextScreen& screen, int x, int y, size_t moveCos
 
 int Renderer::blankRun(const TextScreen& screen, int x, int y) const {
   const uint16_t first = screen.cell(x, y);
-  const CellStyle style = cellStyle(uint8_t(first >> 8), screen.mono);
-  if (glyph(uint8_t(first)) != " " || style.underline) return 0;  // an erased cell has no underline
+  if (!blankGlyph(first) || cellStyle(uint8_t(first >> 8), screen.mono).underline)
+    return 0;  // an erased cell has no underline
   int n = 1;
-  for (; x + n < screen.columns; ++n) {
-    const uint16_t cell = screen.cell(x + n, y);
-    if (glyph(uint8_t(cell)) != " " || !(cellStyle(uint8_t(cell >> 8), screen.mono) == style)) break;
-  }
+  while (x + n < screen.columns && sameLook(screen.cell(x + n, y), first, screen.mono)) ++n;
   return n;
 }
 
@@ -194,9 +239,12 @@ void Renderer::draw(const TextScreen& screen, TerminalSize terminal) {
     tooSmallShown_ = false;
     bool full = !valid_ || screen.columns != sentColumns_ || screen.rows != sentRows_ || screen.mono != sentMono_ ||
                 terminal.columns != terminal_.columns || terminal.rows != terminal_.rows;
+    uint8_t clearedBg = 0;  // full: the blanks of this background are there after the clear
     if (full) {
-      frame_ += "\x1b[0m\x1b[2J";
+      clearedBg = commonBlankBackground(screen);
       styleKnown_ = false;
+      setStyle(CellStyle{7, clearedBg, false, false});
+      frame_ += "\x1b[2J";
       x_ = y_ = -1;
       sent_.assign(cellCount, 0);
       sentColumns_ = screen.columns;
@@ -209,7 +257,13 @@ void Renderer::draw(const TextScreen& screen, TerminalSize terminal) {
       for (int x = 0; x < screen.columns; ++x) {
         size_t i = size_t(y) * size_t(screen.columns) + size_t(x);
         uint16_t cell = screen.cells[i];
-        if (!full && sent_[i] == cell) continue;
+        const CellStyle style = cellStyle(uint8_t(cell >> 8), screen.mono);
+        bool shown = full ? blankGlyph(cell) && style.bg == clearedBg && !style.underline
+                          : sameLook(sent_[i], cell, screen.mono);
+        if (shown) {
+          sent_[i] = cell;
+          continue;
+        }
         if (x != x_ || y != y_) {
           std::string move = moveSequence(x_, y_, x, y);
           if (!rewriteGap(screen, x, y, move.size())) {
@@ -218,7 +272,7 @@ void Renderer::draw(const TextScreen& screen, TerminalSize terminal) {
             y_ = y;
           }
         }
-        setStyle(cellStyle(uint8_t(cell >> 8), screen.mono));
+        setStyleFor(screen, x, y);
         if (int run = blankRun(screen, x, y); run >= kEraseRun) {
           // The cursor stays where the run starts. EL only when the terminal's row ends with the
           // screen's, so that nothing beyond the screen takes the colour.

@@ -40,6 +40,10 @@ class Renderer {
   void drawTooSmall(const TextScreen& screen, TerminalSize terminal);
   void moveTo(int x, int y);
   void setStyle(CellStyle s);
+  // Whether the cell shows right when written in the current style (a blank needs only its
+  // background); the style it needs otherwise.
+  bool showsInStyle(uint16_t cell, bool mono) const;
+  void setStyleFor(const TextScreen& screen, int x, int y);
   void setCursor(const TextScreen& screen);
   // The cells from the cursor up to x on its row, when writing them again is shorter than a
   // cursor move: they are unchanged and in the current style.

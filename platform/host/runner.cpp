@@ -22,10 +22,12 @@
 #include "platform/host/key_sources.h"
 #include "platform/host/line_ends.h"
 #include "platform/host/midi_outputs.h"
+#include "platform/host/output_file.h"
 #include "platform/host/pc_hardware.h"
 #include "platform/host/runner_options.h"
 #include "platform/host/screen_picture.h"
 #include "platform/host/screen_text.h"
+#include "platform/host/stop_signals.h"
 #include "platform/host/terminal_device.h"
 #include "platform/host/terminal_session.h"
 
@@ -37,12 +39,6 @@ void writeStdout(std::string_view s) {
   if (!s.empty()) std::fwrite(s.data(), 1, s.size(), stdout);
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-  return bool(f.flush());
-}
-
 std::string executableName(int argc, char** argv, std::string_view selfName) {
   if (argc > 0 && argv[0] && *argv[0]) return std::filesystem::path(argv[0]).filename().string();
   std::string name(selfName.substr(0, selfName.find('.')));
@@ -50,10 +46,17 @@ std::string executableName(int argc, char** argv, std::string_view selfName) {
   return name;
 }
 
+// How a run ended: the exit status, the word for --status-file and the note for standard
+// error (none for a program's own exit code).
 struct RunResult {
   int status = 0;
-  std::string note;  // for standard error
+  std::string note;
+  std::string word = "exit";
 };
+
+RunResult cannotStart(const std::string& path, uint16_t error) {
+  return {kStatusCannotStart, "cannot start " + path + " (DOS error " + std::to_string(error) + ")", "cannot-start"};
+}
 
 // Standard output of a run that is not on the terminal: DOS console output in UTF-8, its CR LF
 // line ends made LF when standard output is no terminal (or all as DOS wrote it with
@@ -100,43 +103,69 @@ RunResult runPrograms(Dos& dos, const RunnerOptions& o, const ProgramRegistry& r
   for (const std::string& line : o.before) {
     auto shell = dos.run("Z:\\COMMAND.COM", "/C " + line);
     afterEach();
-    if (!shell)
-      return {kStatusCannotStart, "cannot start Z:\\COMMAND.COM (DOS error " + std::to_string(shell.error()) + ")"};
+    if (!shell) return cannotStart("Z:\\COMMAND.COM", shell.error());
   }
   std::string path = o.asPath.empty() ? "Z:\\" + std::string(selfName) : o.asPath;
   auto code = dos.run(path, o.commandTail, registry.find(selfName));
   afterEach();
-  if (!code) return {kStatusCannotStart, "cannot start " + path + " (DOS error " + std::to_string(code.error()) + ")"};
+  if (!code) return cannotStart(path, code.error());
   r.status = *code;
   for (const std::string& line : o.then) {
     auto shell = dos.run("Z:\\COMMAND.COM", "/C " + line);
     afterEach();
-    if (!shell)
-      return {kStatusCannotStart, "cannot start Z:\\COMMAND.COM (DOS error " + std::to_string(shell.error()) + ")"};
+    if (!shell) return cannotStart("Z:\\COMMAND.COM", shell.error());
     r.status = *shell;
   }
   return r;
 }
 
+RunResult stoppedBy(int sig) { return {kStatusSignal + sig, std::string("stopped by ") + signalName(sig), "signal"}; }
+
+// The outcome on standard error and in the status file; the exit status.
+int report(const std::string& exe, const RunResult& r, const std::string& statusFile) {
+  std::fflush(stdout);
+  if (!r.note.empty()) std::fprintf(stderr, "%s: %s (exit status %d)\n", exe.c_str(), r.note.c_str(), r.status);
+  if (statusFile.empty()) return r.status;
+  std::string why;
+  if (auto file = OutputFile::create(statusFile))
+    why = (*file)->writeWhole(r.word + " " + std::to_string(r.status) + "\n");
+  else
+    why = file.error();
+  if (why.empty()) return r.status;
+  std::fprintf(stderr, "%s: cannot write %s: %s (exit status %d)\n", exe.c_str(), statusFile.c_str(), why.c_str(),
+               kStatusOutputFailed);
+  return kStatusOutputFailed;
+}
+
+RunResult usage(const std::string& exe, const std::string& why) {
+  return {kStatusUsage, why + " (see " + exe + " --help)", "usage"};
+}
+
+// The output files named on the command line, made before the run so that a name that cannot
+// be used is a bad command line.
+struct ScreenOutputs {
+  std::unique_ptr<OutputFile> dump, attrs, shot;
+};
+
 }  // namespace
 
 int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_view selfName, const HostSetup& setup) {
+  StopSignals stop;
   std::string exe = executableName(argc, argv, selfName);
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  std::string statusFile = findStatusFile(args, setup.options);
   auto parsed = parseRunnerOptions(args, setup.options);
   if (parsed && !parsed->help && setup.prepare) {
     if (std::string why = setup.prepare(*parsed); !why.empty()) parsed = failure(why);
   }
-  if (!parsed) {
-    std::fprintf(stderr, "%s: %s (see %s --help)\n", exe.c_str(), parsed.error().c_str(), exe.c_str());
-    return kStatusUsage;
-  }
+  if (int sig = stop.pending()) return report(exe, stoppedBy(sig), statusFile);  // during a --cdrom copy, say
+  if (!parsed) return report(exe, usage(exe, parsed.error()), statusFile);
   RunnerOptions& o = *parsed;
   for (const std::string& w : o.warnings) std::fprintf(stderr, "%s: %s\n", exe.c_str(), w.c_str());
   if (o.help) {
     writeStdout(runnerHelp(exe, selfName, setup.options));
-    return 0;
+    return report(exe, {}, statusFile);
   }
   if (o.commandTail.empty()) o.commandTail = setup.defaultTail;
   if (!o.drives.count('C')) {
@@ -144,42 +173,64 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     o.drives['C'] = std::filesystem::current_path(ec);
   }
 
-  MidiOutputs midi(o.midi);
-  if (!midi.error().empty()) {
-    std::fprintf(stderr, "%s: %s\n", exe.c_str(), midi.error().c_str());
-    return kStatusUsage;
+  // Every output file is made now: one that cannot be is a bad command line. The status file
+  // made here is the one written at the end.
+  std::unique_ptr<OutputFile> status;
+  auto finish = [&](const RunResult& r) {
+    status.reset();
+    return report(exe, r, statusFile);
+  };
+  ScreenOutputs screens;
+  for (auto [name, file] : {std::pair{&o.statusFile, &status}, std::pair{&o.dumpFile, &screens.dump},
+                            std::pair{&o.dumpAttrsFile, &screens.attrs}, std::pair{&o.shotFile, &screens.shot}}) {
+    if (name->empty()) continue;
+    auto made = OutputFile::create(*name);
+    if (!made) {
+      RunResult bad = usage(exe, "cannot create " + *name + ": " + made.error());
+      return file == &status ? report(exe, bad, "") : finish(bad);
+    }
+    *file = std::move(*made);
   }
-
+  if (std::string why = checkMidiOutputOptions(o.midi); !why.empty()) return finish(usage(exe, why));
+  MidiOutputs midi(o.midi);
+  if (!midi.error().empty()) return finish(usage(exe, midi.error()));
   std::unique_ptr<FILE, int (*)(FILE*)> traceFile(nullptr, std::fclose);
   if (!o.traceFile.empty() && o.traceFile != "-") {
     traceFile.reset(std::fopen(o.traceFile.c_str(), "w"));
-    if (!traceFile) {
-      std::fprintf(stderr, "%s: cannot create %s: %s\n", exe.c_str(), o.traceFile.c_str(), std::strerror(errno));
-      return kStatusUsage;
-    }
+    if (!traceFile) return finish(usage(exe, "cannot create " + o.traceFile + ": " + std::strerror(errno)));
   }
+  if (int sig = stop.pending()) return finish(stoppedBy(sig));
 
   std::unique_ptr<TerminalDevice> tty;
   if (!o.keys && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     if (auto opened = TerminalDevice::open()) tty = std::move(*opened);
   }
   bool interactive = tty != nullptr;
+  if (tty) tty->wakeOn(stop.wakeFd());
 
   RunResult result;
-  std::optional<TextScreen> finalScreen;
+  std::optional<TextScreen> finalScreen, shotScreen;
   StandardOutput out(o.rawConsole);
   std::string notes;  // DOS's notes, kept while the terminal shows the DOS screen
   try {
     Machine m(interactive ? ClockMode::RealTime : ClockMode::Stepped);
+    m.stopOn(stop.flag());
     std::unique_ptr<TerminalSession> session;
     std::unique_ptr<KeySource> keys;
-    if (interactive)
+    if (interactive) {
       session = std::make_unique<TerminalSession>(m, *tty);
-    else if (o.keys)
-      keys = std::make_unique<ScriptedKeys>(*o.keys);
-    else
-      keys = std::make_unique<StreamKeys>(STDIN_FILENO);
+    } else if (o.keys) {
+      std::function<void(size_t)> waiting;
+      if (o.shotAtKey)
+        waiting = [&m, &shotScreen, key = o.shotAtKey](size_t typed) {
+          if (typed + 1 == key && !shotScreen) shotScreen = readTextScreen(m.mem());
+        };
+      keys = std::make_unique<ScriptedKeys>(*o.keys, std::move(waiting));
+    } else {
+      keys = std::make_unique<StreamKeys>(STDIN_FILENO, stop.wakeFd());
+    }
     m.setWatchdog(o.watchdog);
+    m.cpu().setSpeed(o.cpuSpeed);
     Bios bios(m, BiosConfig{o.columns, o.rows, o.mono, o.hardware.biosComPorts()});
     bios.keyboard().setSource(session ? static_cast<KeySource*>(session.get()) : keys.get());
 
@@ -200,15 +251,13 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     try {
       kernel = std::make_unique<Dos>(m, std::move(config));
     } catch (const std::invalid_argument& e) {  // the environment is more than DOS can hold
-      std::fprintf(stderr, "%s: --env: %s (see %s --help)\n", exe.c_str(), e.what(), exe.c_str());
       if (tty) tty->restore();
-      return kStatusUsage;
+      return finish(usage(exe, std::string("--env: ") + e.what()));
     }
     Dos& dos = *kernel;
     if (auto start = dos.files().resolve(o.startDirectory); !start || !start->exists || !start->isDirectory) {
-      std::fprintf(stderr, "%s: --cd %s: no such directory on a mapped drive\n", exe.c_str(), o.startDirectory.c_str());
       if (tty) tty->restore();
-      return kStatusUsage;
+      return finish(usage(exe, "--cd " + o.startDirectory + ": no such directory on a mapped drive"));
     }
     PcHardware hardware(m, midi.sink(), o.hardware);
     ScreenPrinter printScreen(m.mem(), out);
@@ -218,43 +267,51 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     };
     try {
       result = runPrograms(dos, o, registry, selfName, afterEach);
+    } catch (const RunStopped& e) {
+      result = stoppedBy(e.signal());
     } catch (const RunEnded& e) {
-      result = {kStatusInputEnded, std::string("the run ended: ") + e.what()};
+      result = {kStatusInputEnded, std::string("the run ended: ") + e.what(), "input-ended"};
     } catch (const MachineHung& e) {
-      result = {kStatusHung, std::string("the run ended: ") + e.what()};
+      result = {kStatusHung, std::string("the run ended: ") + e.what(), "watchdog"};
     } catch (const MachineFault& e) {
-      result = {kStatusMachineFault, std::string("machine fault: ") + e.what()};
+      result = {kStatusMachineFault, std::string("machine fault: ") + e.what(), "machine-fault"};
     }
+    m.stopOn(nullptr);  // what tears the PC down runs undisturbed; a later signal is reported below
     if (session) session->finish();
     afterEach();  // a run that ended inside a program
     finalScreen = readTextScreen(m.mem());
+  } catch (const RunStopped& e) {
+    result = stoppedBy(e.signal());
   } catch (const MachineFault& e) {
-    result = {kStatusMachineFault, std::string("machine fault: ") + e.what()};
+    result = {kStatusMachineFault, std::string("machine fault: ") + e.what(), "machine-fault"};
   } catch (const std::exception& e) {
-    result = {kStatusMachineFault, std::string("internal error: ") + e.what()};
+    result = {kStatusMachineFault, std::string("internal error: ") + e.what(), "machine-fault"};
   }
-  // A terminal too small for the DOS screen showed only a notice: the screen's text follows it,
-  // so that the program's output is not lost.
+  // The PC drew on the terminal's alternate screen, which goes with it. When the program ended
+  // by itself on a screen that ends as a console's does (what VOLKIT printed after KAVELO's
+  // OK, a DOS session's last commands), that text follows on the shell's screen, as a
+  // command's output does; so does the screen of a terminal too small to have shown it.
   bool terminalTooSmall =
       tty && finalScreen && (tty->size().columns < finalScreen->columns || tty->size().rows < finalScreen->rows);
+  bool leaveText = tty && finalScreen && ((result.word == "exit" && endsAsConsole(*finalScreen)) || terminalTooSmall);
   if (tty) tty->restore();
   tty.reset();
   std::fputs(notes.c_str(), stderr);
 
   bool outputFailed = false;
-  auto output = [&](const std::string& file, const std::function<std::optional<std::string>(std::string&)>& make) {
-    if (file.empty()) return;
+  auto output = [&](std::unique_ptr<OutputFile>& file, const TextScreen* screen,
+                    const std::function<std::optional<std::string>(const TextScreen&, std::string&)>& make) {
+    if (!file) return;
     std::string why;
-    std::optional<std::string> data = finalScreen ? make(why) : std::nullopt;
-    if (!finalScreen) why = "the run left no screen";
-    errno = 0;
-    if (data && !writeFile(file, *data)) why = errno ? std::strerror(errno) : "write error";
+    std::optional<std::string> data = screen ? make(*screen, why) : std::nullopt;
+    if (!screen) why = "the run left no screen";
+    if (data) why = file->writeWhole(*data);
     if (data && why.empty()) return;
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", exe.c_str(), file.c_str(), why.c_str());
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", exe.c_str(), file->path().c_str(), why.c_str());
     outputFailed = true;
   };
   out.text("");  // a CR the console held back
-  if (finalScreen && terminalTooSmall) writeStdout("\x1b[2J\x1b[H" + screenTextUsed(*finalScreen));  // over the notice
+  if (leaveText) writeStdout(screenTextUsed(*finalScreen));
   if (traceFile && (std::fflush(traceFile.get()) != 0 || std::ferror(traceFile.get()))) {
     std::fprintf(stderr, "%s: cannot write %s\n", exe.c_str(), o.traceFile.c_str());
     outputFailed = true;
@@ -264,19 +321,20 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     outputFailed = true;
   }
   std::fflush(stdout);
-  output(o.dumpFile, [&](std::string&) { return screenText(*finalScreen); });
-  output(o.dumpAttrsFile, [&](std::string&) { return screenAttributes(*finalScreen); });
-  output(o.shotFile, [&](std::string& why) -> std::optional<std::string> {
-    std::string ext = std::filesystem::path(o.shotFile).extension().string();
-    for (char& c : ext) c = char(std::tolower((unsigned char)c));
-    if (ext == ".svg") return screenSvg(*finalScreen);
-    return screenPng(*finalScreen, why);
-  });
-  if (result.note.starts_with("machine fault") || result.note.starts_with("internal error"))
-    std::fprintf(stderr, "%s\n", result.note.c_str());
-  else if (!result.note.empty())
-    std::fprintf(stderr, "%s: %s\n", exe.c_str(), result.note.c_str());
-  return outputFailed ? kStatusOutputFailed : result.status;
+  const TextScreen* last = finalScreen ? &*finalScreen : nullptr;
+  output(screens.dump, last, [](const TextScreen& s, std::string&) { return screenText(s); });
+  output(screens.attrs, last, [](const TextScreen& s, std::string&) { return screenAttributes(s); });
+  output(screens.shot, shotScreen ? &*shotScreen : last,
+         [&](const TextScreen& s, std::string& why) -> std::optional<std::string> {
+           std::string ext = std::filesystem::path(o.shotFile).extension().string();
+           for (char& c : ext) c = char(std::tolower((unsigned char)c));
+           if (ext == ".svg") return screenSvg(s);
+           return screenPng(s, why);
+         });
+  if (int sig = stop.pending(); sig && result.word != "signal") result = stoppedBy(sig);
+  if (outputFailed && result.word != "signal")
+    result = {kStatusOutputFailed, "an output file was not written", "output-failed"};
+  return finish(result);
 }
 
 }  // namespace pc

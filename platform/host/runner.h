@@ -10,13 +10,17 @@
 
 namespace pc {
 
-// Exit statuses of the runner itself; otherwise it returns the last program's exit code.
-inline constexpr int kStatusUsage = 2;
-inline constexpr int kStatusInputEnded = 3;
-inline constexpr int kStatusMachineFault = 4;
-inline constexpr int kStatusCannotStart = 5;
-inline constexpr int kStatusOutputFailed = 6;  // a --dump, --dump-attrs, --shot or --midi-* file
-inline constexpr int kStatusHung = 7;          // the watchdog ended the run
+// Exit statuses of the runner's own outcomes, apart from every exit code that a program of
+// this PC documents (in the manner of timeout(1) and env(1)); otherwise the runner returns
+// the last program's exit code. Each outcome is also a note on standard error and, with
+// --status-file, a line of its word and code ("input-ended 123", "exit 0" for a program's).
+inline constexpr int kStatusOutputFailed = 121;  // a --dump, --dump-attrs, --shot or --midi-* file
+inline constexpr int kStatusMachineFault = 122;
+inline constexpr int kStatusInputEnded = 123;  // the keys or the input ran out while a program waited
+inline constexpr int kStatusHung = 124;        // the watchdog ended the run
+inline constexpr int kStatusUsage = 125;       // a bad host command line
+inline constexpr int kStatusCannotStart = 126;
+inline constexpr int kStatusSignal = 128;  // + the number of the signal that ended the run
 
 // `selfName` is the file name of the executable's own program in the registry, "KAVELO.EXE";
 // `setup` what the executable adds to the runner's options.

@@ -69,9 +69,10 @@ std::optional<uint16_t> parsePort(std::string_view text) {
 
 constexpr std::string_view kFlags[] = {"--help", "--mono", "--raw-console"};
 constexpr std::string_view kWithValue[] = {
-    "--drive",    "--cd",       "--env",        "--as",       "--dos-version", "--screen",   "--then",   "--before",
-    "--keys",     "--dump",     "--dump-attrs", "--shot",     "--memmgr",      "--sb",       "--mpu-hw", "--com",
-    "--midi-out", "--midi-raw", "--midi-log",   "--midi-wav", "--soundfont",   "--watchdog", "--trace"};
+    "--drive",    "--cd",    "--env",      "--as",          "--dos-version", "--screen",   "--then",
+    "--before",   "--keys",  "--dump",     "--dump-attrs",  "--shot",        "--memmgr",   "--sb",
+    "--mpu-hw",   "--com",   "--midi-out", "--midi-raw",    "--midi-log",    "--midi-wav", "--soundfont",
+    "--watchdog", "--trace", "--shot-at",  "--status-file", "--cpu-speed"};
 
 bool isOneOf(std::string_view name, std::span<const std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -248,6 +249,14 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       if (ext != ".SVG" && ext != ".PNG")
         return fail("--shot wants FILE.svg or FILE.png, not \"" + std::string(value) + "\"");
       o.shotFile = value;
+    } else if (name == "--shot-at") {
+      auto key = parseNumber(value, 999999);
+      if (!key || *key == 0)
+        return fail("--shot-at wants the number of a key of --keys (1: the first), not \"" + std::string(value) + "\"");
+      o.shotAtKey = size_t(*key);
+    } else if (name == "--status-file") {
+      if (value.empty()) return fail("--status-file wants a file name");
+      o.statusFile = value;
     } else if (name == "--memmgr") {
       auto c = parseMemoryManager(value);
       if (!c)
@@ -277,12 +286,27 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       o.midi.soundFont = value;
     } else if (name == "--trace") {
       o.traceFile = value;
+    } else if (name == "--cpu-speed") {
+      if (value == "max") {
+        o.cpuSpeed = CpuSpeed{CpuSpeed::kDefaultRate, false};
+      } else {
+        auto mips = parseNumber(value, 10000);
+        if (!mips || *mips == 0)
+          return fail("--cpu-speed wants millions of instructions per second from 1 to 10000, or max, not \"" +
+                      std::string(value) + "\"");
+        o.cpuSpeed = CpuSpeed{uint64_t(*mips) * 1'000'000, true};
+      }
     } else if (name == "--watchdog") {
       auto s = parseNumber(value, 3600);
       if (!s) return fail("--watchdog wants a number of seconds from 0 to 3600, not \"" + std::string(value) + "\"");
       o.watchdog = Nanos(*s) * kSecond;
     }
   }
+  if (o.shotAtKey && (o.shotFile.empty() || !o.keys || o.shotAtKey > o.keys->size() + 1))
+    return fail(o.shotFile.empty() || !o.keys ? "--shot-at goes with --shot and --keys"
+                                              : "--shot-at " + std::to_string(o.shotAtKey) + ": --keys types only " +
+                                                    std::to_string(o.keys->size()) + " keys (" +
+                                                    std::to_string(o.keys->size() + 1) + ": once they are all typed)");
   if (!validScreenSize(o.columns, o.rows, o.mono))
     return fail("the BIOS has no " + std::string(o.mono ? "monochrome " : "") + std::to_string(o.columns) + "x" +
                 std::to_string(o.rows) + " screen (sizes: 40x25, 80x25, 80x43, 80x50, 132x25, 132x43, 132x50)");
@@ -299,6 +323,23 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
   if (o.commandTail.size() > 126) return fail("the DOS command line is longer than 126 characters");
   if (!validDosPathChars(o.commandTail)) return fail("the DOS command line holds control characters");
   return o;
+}
+
+std::string findStatusFile(const std::vector<std::string_view>& args, const std::vector<HostOption>& own) {
+  std::string file;
+  for (size_t i = 0; i < args.size() && args[i] != "--" && args[i].starts_with("--"); ++i) {
+    std::string_view arg = args[i];
+    size_t eq = arg.find('=');
+    std::string_view name = arg.substr(0, eq);
+    bool ownName = std::any_of(own.begin(), own.end(), [&](const HostOption& h) { return h.name == name; });
+    bool takesValue = isOneOf(name, kWithValue) || ownName;
+    std::string_view value = eq != std::string_view::npos        ? arg.substr(eq + 1)
+                             : takesValue && i + 1 < args.size() ? args[i + 1]
+                                                                 : std::string_view();
+    if (takesValue && eq == std::string_view::npos) ++i;
+    if (name == "--status-file") file = value;
+  }
+  return file;
 }
 
 std::string runnerHelp(std::string_view executable, std::string_view selfName, const std::vector<HostOption>& own) {
@@ -344,6 +385,11 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName, c
                      "                       two hexadecimal digits (the attribute byte) per cell\n"
                      "  --shot FILE.svg|FILE.png  write the final screen as a picture: VGA colours and code\n"
                      "                       page 437 glyphs, 9x16 pixels a cell\n"
+                     "  --shot-at N          take the --shot picture when the program waits for key N of\n"
+                     "                       --keys, before it is typed (1: the first wait for a key; one more\n"
+                     "                       than the keys: once they are all typed) instead of at the end\n"
+                     "  --status-file FILE   write how the run ended to FILE: a word and the exit status on\n"
+                     "                       one line (see Exit status below)\n"
                      "  --raw-console        console output to a pipe or file exactly as DOS wrote it (code\n"
                      "                       page 437, CR LF line ends) instead of UTF-8 with LF line ends\n"
                      "  --trace FILE         log each DOS call (INT 21h: its function, the registers that\n"
@@ -361,7 +407,11 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName, c
                      "  --com LIST           serial ports present, such as 1,2 or 1,2,3,4, or none; the BIOS\n"
                      "                       lists them at 0040:0000 (default: 1,2)\n"
                      "  --watchdog SECONDS   end a run whose program polls a port that never changes for this\n"
-                     "                       long of simulated time (default 5; 0 turns it off)\n"
+                     "                       long of simulated time, or whose real code runs that long with\n"
+                     "                       interrupts disabled (default 5; 0 turns it off)\n"
+                     "  --cpu-speed MIPS     how fast real DOS code runs: millions of instructions per second of\n"
+                     "                       simulated time (default 25); max: in a terminal, as fast as the\n"
+                     "                       host goes (scripted runs keep 25)\n"
                      "\n"
                      "MIDI out (every byte the Sound Blaster, the MPU-401 or a serial port sends):\n"
                      "  --midi-out FILE.mid  a Standard MIDI File (format 0), timed by simulated time\n"
@@ -387,11 +437,26 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName, c
                      "LF line ends when that is no terminal), standard input (without --keys) is typed on the\n"
                      "keyboard, and what programs drew straight into video memory is printed at the end.\n"
                      "\n"
-                     "Exit status: the exit code of the last program run; 2 for a bad host command line;\n"
-                     "3 when the keys or the input ran out while a program waited for a key; 4 for a fault\n"
-                     "of the simulated machine; 5 when the program could not be started; 6 when a --dump,\n"
-                     "--dump-attrs, --shot or --midi-* file could not be written; 7 when the watchdog ended\n"
-                     "a program that waited on a device that never became ready.\n";
+                     "Output files (--dump, --dump-attrs, --shot, --midi-*, --status-file) are made before\n"
+                     "the run, written under a temporary name beside them and put in place whole.\n"
+                     "SIGTERM, SIGHUP and SIGINT end the run at the program's next call into the PC, with\n"
+                     "its files closed and its outputs written; SIGKILL ends it at once.\n"
+                     "\n"
+                     "Exit status (and the word for --status-file), apart from every exit code that a\n"
+                     "program of this PC documents:\n"
+                     "  0-255   exit      the exit code of the last program run; the PC's programs document\n"
+                     "                    0 to 8, 100, 200 and 203, and the word tells the outcomes apart\n"
+                     "  121     output-failed  a --dump, --dump-attrs, --shot or --midi-* file could not\n"
+                     "                    be written\n"
+                     "  122     machine-fault  a fault of the simulated machine\n"
+                     "  123     input-ended    the keys or the input ran out while a program waited for a key\n"
+                     "  124     watchdog  the watchdog ended a program waiting on a device that never\n"
+                     "                    became ready\n"
+                     "  125     usage     a bad host command line (an output name or a sound font that\n"
+                     "                    cannot be used included)\n"
+                     "  126     cannot-start   the program could not be started\n"
+                     "  128+N   signal    the run was ended by signal N (129 SIGHUP, 130 SIGINT, 143 SIGTERM)\n"
+                     "Each of the runner's own outcomes also has a note on standard error.\n";
   return text;
 }
 

@@ -34,7 +34,12 @@ struct RunnerOptions {
   HardwareConfig hardware;
   MidiOutputOptions midi;
   Nanos watchdog = Machine::kDefaultWatchdog;
-  std::string shotFile;     // .svg or .png
+  CpuSpeed cpuSpeed;     // --cpu-speed: how fast real code runs
+  std::string shotFile;  // .svg or .png
+  // --shot-at: the picture is taken when the program waits for this key of --keys (1: the
+  // first), before it is typed; 0: the final screen.
+  size_t shotAtKey = 0;
+  std::string statusFile;   // --status-file: where the run's outcome is written
   std::string traceFile;    // --trace: where each DOS call is logged, "-" for standard error
   bool rawConsole = false;  // console output to a pipe or file as DOS wrote it (CP437, CR LF)
   bool help = false;
@@ -65,6 +70,9 @@ struct HostSetup {
 // `args` without the program name; what is wrong with them when they are not valid.
 Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::string_view>& args,
                                                       const std::vector<HostOption>& own = {});
+// The --status-file among the host options of `args`, valid or not, so that even a command
+// line that cannot be parsed gets its outcome written; "" when there is none.
+std::string findStatusFile(const std::vector<std::string_view>& args, const std::vector<HostOption>& own = {});
 
 // "6.22" -> 1606h (major in the low byte), "FFFF" -> FFFFh.
 std::optional<uint16_t> parseDosVersion(std::string_view text);

@@ -56,4 +56,13 @@ std::string screenTextUsed(const TextScreen& screen) {
   return rowsText(screen, used);
 }
 
+bool endsAsConsole(const TextScreen& screen) {
+  if (!complete(screen) || screen.cursorHidden) return false;
+  int used = 0;
+  for (int y = 0; y < screen.rows; ++y)
+    for (int x = 0; x < screen.columns; ++x)
+      if (!blank(screen.cell(x, y))) used = y + 1;
+  return used > 0 && screen.cursorY >= used;
+}
+
 }  // namespace pc

@@ -15,5 +15,8 @@ std::string screenAttributes(const TextScreen& screen);
 // The rows down to the last one that is not blank, as screenText writes them; empty when the
 // whole screen is blank.
 std::string screenTextUsed(const TextScreen& screen);
+// Whether the screen ends as a console's does: some text, and below it the cursor, shown, on
+// an empty row (where a prompt would go).
+bool endsAsConsole(const TextScreen& screen);
 
 }  // namespace pc

@@ -17,8 +17,11 @@ namespace pc {
 
 namespace {
 
-// The signals that end the process: the terminal is put back before each of them does.
+// The signals that end the process: the terminal is put back before each of them does. Of the
+// first three, those the process handles already (the runner's SIGTERM, SIGHUP and SIGINT,
+// which end the run in order and put the terminal back themselves) keep their handlers.
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kOrderlySignals = 3;
 constexpr int kFatalSignalCount = int(std::size(kFatalSignals));
 
 // What restoring needs, kept where a signal handler can reach it. A signal handler has no
@@ -29,13 +32,21 @@ struct SavedTerminal {
   int fd = -1;
   termios modes{};
   struct sigaction previous[std::size(kFatalSignals)]{};
+  bool caught[std::size(kFatalSignals)]{};  // ours for the time the terminal is open
   bool atExitRegistered = false;
 };
 SavedTerminal saved;
 
-// Default colours, the terminal's own cursor shape, cursor shown. The PC's last screen stays
-// on the terminal, as a DOS session's output would.
-constexpr char kLeaveSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h";
+// The PC draws on the terminal's alternate screen, so that the shell's screen comes back
+// whole when it leaves: default colours, the terminal's own cursor shape, the cursor shown,
+// the normal screen.
+constexpr char kEnterSequence[] = "\x1b[?1049h";
+constexpr char kLeaveSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+
+void putBackHandlers() {
+  for (int i = 0; i < kFatalSignalCount; ++i)
+    if (saved.caught[i]) sigaction(kFatalSignals[i], &saved.previous[i], nullptr);
+}
 
 // Only async-signal-safe calls: it also runs inside signal handlers.
 void restoreSaved() {
@@ -92,16 +103,23 @@ Result<std::unique_ptr<TerminalDevice>, std::string> TerminalDevice::open(const 
   struct sigaction handler {};
   handler.sa_handler = onFatalSignal;
   sigemptyset(&handler.sa_mask);
-  for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kFatalSignals[i], &handler, &saved.previous[i]);
+  for (int i = 0; i < kFatalSignalCount; ++i) {
+    sigaction(kFatalSignals[i], nullptr, &saved.previous[i]);
+    bool handled = (saved.previous[i].sa_flags & SA_SIGINFO) || saved.previous[i].sa_handler != SIG_DFL;
+    saved.caught[i] = i >= kOrderlySignals || !handled;
+    if (saved.caught[i]) sigaction(kFatalSignals[i], &handler, nullptr);
+  }
   saved.active = 1;
   if (tcsetattr(fd.get(), TCSAFLUSH, &raw) != 0) {
     std::string why = std::string("cannot switch the terminal to raw mode: ") + std::strerror(errno);
     restoreSaved();
-    for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kFatalSignals[i], &saved.previous[i], nullptr);
+    putBackHandlers();
     return failure(std::move(why));
   }
   uint8_t erase = modes.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
-  return std::unique_ptr<TerminalDevice>(new TerminalDevice(std::move(fd), erase));
+  std::unique_ptr<TerminalDevice> tty(new TerminalDevice(std::move(fd), erase));
+  tty->write(kEnterSequence);
+  return tty;
 }
 
 TerminalDevice::~TerminalDevice() { restore(); }
@@ -109,7 +127,7 @@ TerminalDevice::~TerminalDevice() { restore(); }
 void TerminalDevice::restore() {
   if (!saved.active || saved.fd != fd_.get()) return;
   restoreSaved();
-  for (int i = 0; i < kFatalSignalCount; ++i) sigaction(kFatalSignals[i], &saved.previous[i], nullptr);
+  putBackHandlers();
 }
 
 void TerminalDevice::write(std::string_view bytes) {
@@ -131,11 +149,11 @@ void TerminalDevice::write(std::string_view bytes) {
 
 std::string TerminalDevice::read(Nanos timeout) {
   if (closed_) return {};
-  pollfd p{fd_.get(), POLLIN, 0};
+  pollfd p[2] = {{fd_.get(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   int ms = int((std::clamp<Nanos>(timeout, 0, 10 * kSecond) + kMillisecond - 1) / kMillisecond);
-  if (::poll(&p, 1, ms) <= 0) return {};
-  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    if (!(p.revents & POLLIN)) {
+  if (::poll(p, wakeFd_ >= 0 ? 2 : 1, ms) <= 0 || !p[0].revents) return {};
+  if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    if (!(p[0].revents & POLLIN)) {
       closed_ = true;
       return {};
     }

@@ -1,6 +1,7 @@
-// The controlling terminal (/dev/tty) in raw mode, so that standard input and output may be
-// redirected while the PC's screen is drawn. Whatever way the process leaves (return,
-// exception, exit(), a fatal signal), the terminal gets its modes, screen and cursor back.
+// The controlling terminal (/dev/tty) in raw mode, its alternate screen showing, so that
+// standard input and output may be redirected while the PC's screen is drawn. Whatever way
+// the process leaves (return, exception, exit(), a fatal signal), the terminal gets its modes,
+// its normal screen and its cursor back.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,9 @@ class TerminalDevice {
   uint8_t eraseByte() const { return erase_; }
   // The terminal went away (hang-up); no key can come any more.
   bool closed() const { return closed_; }
+  // A read also ends, with no bytes, once this descriptor is readable (the runner's stop
+  // signals); -1 for none.
+  void wakeOn(int fd) { wakeFd_ = fd; }
   // Puts the terminal back as it was; later calls do nothing.
   void restore();
 
@@ -40,6 +44,7 @@ class TerminalDevice {
   UniqueFd fd_;
   uint8_t erase_;
   bool closed_ = false;
+  int wakeFd_ = -1;
 };
 
 }  // namespace pc

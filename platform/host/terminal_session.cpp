@@ -7,6 +7,7 @@ namespace pc {
 
 TerminalSession::TerminalSession(Machine& m, TerminalDevice& tty)
     : m_(m), tty_(tty), renderer_([&tty](std::string_view bytes) { tty.write(bytes); }), decoder_(tty.eraseByte()) {
+  nextFrame_ = m_.clock().now() + kFrameInterval;  // the start's blank screen is not worth a frame
   m_.addTimedDevice(this);
 }
 
@@ -26,6 +27,7 @@ std::optional<KeyStroke> TerminalSession::next() {
   if (keys_.empty()) return std::nullopt;
   KeyStroke k = keys_.front();
   keys_.pop_front();
+  showNextWait_ = true;
   return k;
 }
 
@@ -33,7 +35,13 @@ bool TerminalSession::exhausted() const { return tty_.closed() && keys_.empty();
 
 void TerminalSession::wait(Nanos timeout) {
   // Keys already decoded wait until the keyboard can take them; that happens only after the
-  // program has read its keys, and it offers them before it waits again.
+  // program has read its keys, and it offers them before it waits again. A program that waits
+  // for the first time, or for the first time since it got a key, has drawn what it wanted
+  // the user to see: that is shown at once, whatever the frame interval.
+  if (showNextWait_) {
+    showNextWait_ = false;
+    drawNow();
+  }
   drawIfDue();
   m_.clock().sync();
   Nanos now = m_.clock().now();

@@ -1,6 +1,7 @@
 // The interactive PC on the terminal: keys typed on the terminal reach the keyboard, and the
 // text screen is drawn at most about 60 times a second, from the machine's idle waits and from
-// its instruction boundaries (so that a program that never idles is still shown).
+// its instruction boundaries (so that a program that never idles is still shown), and at once
+// when the program waits for its first key or for the one after a key it got.
 #pragma once
 
 #include <deque>
@@ -51,6 +52,7 @@ class TerminalSession : public KeySource, public TimedDevice {
   std::deque<KeyStroke> keys_;
   Nanos nextFrame_ = 0;
   Nanos lastInput_ = 0;
+  bool showNextWait_ = true;  // the next wait for input draws at once
 };
 
 }  // namespace pc

@@ -29,6 +29,7 @@ void Machine::updateDevices() {
 }
 
 [[gnu::noinline]] void Machine::settle() {
+  stopIfAsked();
   update();
   if (if_ && pic_.anyRequest()) deliverPending();
 }
@@ -321,7 +322,14 @@ void Machine::outw(uint16_t port, uint16_t value) {
   out(uint16_t(port + 1), uint8_t(value >> 8));
 }
 
+[[gnu::cold, gnu::noinline]] void Machine::stop() {
+  stopped_ = true;
+  int sig = *stop_;
+  throw RunStopped(sig, "stopped by signal " + std::to_string(sig));
+}
+
 void Machine::idle() {
+  stopIfAsked();
   if (!if_) throw MachineFault("HLT with interrupts disabled: nothing can wake the machine");
   lastOffer_ = -1;  // real code that runs on after this gets input an interval from now
   for (Watch& w : watches_) w.active = false;
@@ -332,11 +340,13 @@ void Machine::idle() {
     update();
     if (deliverPending()) return;
   }
+  stopIfAsked();  // a wait for host input ends early when the host is asked to stop
   Nanos next = nextEvent();
   if (clock_.mode() == ClockMode::RealTime) {
     Nanos wait = next == kNever ? 50 * kMillisecond : std::max<Nanos>(0, next - clock_.now());
     if (input_) {
       input_->wait(wait);
+      stopIfAsked();
       if (input_->exhausted() && next == kNever) throw RunEnded("the input has ended and nothing else can happen");
     } else {
       if (next == kNever) throw RunEnded("nothing can wake the machine");

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -78,6 +79,10 @@ class Machine {
   // 0 turns it off.
   static constexpr Nanos kDefaultWatchdog = 5 * kSecond;
   void setWatchdog(Nanos period) { watchdog_ = period; }
+  // Where the host notes a request to stop (the number of the signal that asked, 0 while none
+  // did): from then on the next instruction boundary, an idle included, throws RunStopped,
+  // once. The host's signal handler writes it; the machine only reads it.
+  void stopOn(const volatile sig_atomic_t* request) { stop_ = request ? request : &kNoStop; }
 
   // --- the CPU's view -------------------------------------------------------------------
   bool interruptsEnabled() const { return if_; }
@@ -192,11 +197,18 @@ class Machine {
   // request at the controllers that IF lets in) it is two tests and one branch.
   void boundary() {
     bool deliverable = if_ & pic_.anyRequest();
-    if ((clock_.now() >= due_) | deliverable) [[unlikely]]
+    bool stopAsked = *stop_ != 0;
+    if ((clock_.now() >= due_) | deliverable | stopAsked) [[unlikely]]
       settle();
   }
 
   int callDepth() const { return depth_; }
+
+  // Throws RunStopped when the host asked for it and the run has not been stopped yet.
+  void stopIfAsked() {
+    if (*stop_ != 0 && !stopped_) [[unlikely]]
+      stop();
+  }
 
  private:
   // Stepped time moves only at port accesses, idles and the CPU's instructions, and a device
@@ -207,6 +219,7 @@ class Machine {
   // The boundary where something may be due: the devices brought up to date, then what they
   // and the controllers have waiting delivered.
   void settle();
+  [[noreturn]] void stop();
   // The call of the code at `target` (linear address `at`): its stub's host function, or the
   // real code there.
   void run(FarPtr target, uint32_t at, Regs& r, CallFrame frame, bool callerIf);
@@ -249,6 +262,9 @@ class Machine {
   Nanos watchdog_ = kDefaultWatchdog;
   std::array<Watch, kWatchedLevels> watches_{};
   int level_ = 0;  // port accesses and hardware interrupts in progress
+  static constexpr volatile sig_atomic_t kNoStop = 0;
+  const volatile sig_atomic_t* stop_ = &kNoStop;
+  bool stopped_ = false;  // RunStopped was thrown: the code it unwinds runs on undisturbed
 };
 
 }  // namespace pc

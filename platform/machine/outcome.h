@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -40,6 +41,11 @@ class Result {
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
   const E& error() const { return std::get<1>(v_); }
+  // The value, or `fallback` in its place (as std::expected has it).
+  template <typename U>
+  T value_or(U&& fallback) const {
+    return ok() ? value() : T(std::forward<U>(fallback));
+  }
 
   // A success with that value (as std::expected compares).
   friend bool operator==(const Result& r, const T& value) { return r.ok() && r.value() == value; }
@@ -93,6 +99,17 @@ class RunEnded : public std::runtime_error {
 class MachineHung : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The host asked the run to stop (a signal such as SIGTERM reached the runner): the machine
+// ends it at the next instruction boundary. No program code catches it.
+class RunStopped : public std::runtime_error {
+ public:
+  RunStopped(int signal, const std::string& what) : std::runtime_error(what), signal_(signal) {}
+  int signal() const { return signal_; }
+
+ private:
+  int signal_;
 };
 
 // The end of a program (INT 21h 4Ch, 31h, INT 20h, 27h, a return from its main): carried from

@@ -1,12 +1,12 @@
 #include "platform/midi/wav_render.h"
 
-#include <fluidsynth.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
+
+#include "platform/midi/fluidsynth_library.h"
 
 namespace pc {
 
@@ -38,41 +38,33 @@ void writeHeader(std::ofstream& f, uint32_t dataBytes) {
   put32(f, dataBytes);
 }
 
-void send(fluid_synth_t* synth, MidiKind kind, std::span<const uint8_t> m) {
+void send(const FluidSynthLibrary& fs, fluid_synth_t* synth, MidiKind kind, std::span<const uint8_t> m) {
   if (kind == MidiKind::SysEx) {
     if (m.size() > 2)
-      fluid_synth_sysex(synth, reinterpret_cast<const char*>(m.data() + 1), int(m.size() - 2), nullptr, nullptr,
-                        nullptr, 0);
+      fs.sysex(synth, reinterpret_cast<const char*>(m.data() + 1), int(m.size() - 2), nullptr, nullptr, nullptr, 0);
     return;
   }
   if (kind == MidiKind::RealTime && m[0] == 0xFF) {
-    fluid_synth_system_reset(synth);
+    fs.system_reset(synth);
     return;
   }
   if (kind != MidiKind::Channel) return;
   int ch = m[0] & 0x0F, d1 = m.size() > 1 ? m[1] : 0, d2 = m.size() > 2 ? m[2] : 0;
   switch (m[0] & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth, ch, d1); break;
+    case 0x80: fs.noteoff(synth, ch, d1); break;
     case 0x90:
       if (d2)
-        fluid_synth_noteon(synth, ch, d1, d2);
+        fs.noteon(synth, ch, d1, d2);
       else
-        fluid_synth_noteoff(synth, ch, d1);
+        fs.noteoff(synth, ch, d1);
       break;
-    case 0xA0: fluid_synth_key_pressure(synth, ch, d1, d2); break;
-    case 0xB0: fluid_synth_cc(synth, ch, d1, d2); break;
-    case 0xC0: fluid_synth_program_change(synth, ch, d1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, ch, d1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, ch, d1 | (d2 << 7)); break;
+    case 0xA0: fs.key_pressure(synth, ch, d1, d2); break;
+    case 0xB0: fs.cc(synth, ch, d1, d2); break;
+    case 0xC0: fs.program_change(synth, ch, d1); break;
+    case 0xD0: fs.channel_pressure(synth, ch, d1); break;
+    case 0xE0: fs.pitch_bend(synth, ch, d1 | (d2 << 7)); break;
   }
 }
-
-struct SynthDeleter {
-  void operator()(fluid_synth_t* s) const { delete_fluid_synth(s); }
-};
-struct SettingsDeleter {
-  void operator()(fluid_settings_t* s) const { delete_fluid_settings(s); }
-};
 
 }  // namespace
 
@@ -87,16 +79,22 @@ std::string defaultSoundFont() {
 
 bool renderWav(const MidiRecording& recording, const std::string& soundFont, const std::string& path,
                std::string& error) {
-  for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, nullptr, nullptr);
-  std::unique_ptr<fluid_settings_t, SettingsDeleter> settings(new_fluid_settings());
-  fluid_settings_setnum(settings.get(), "synth.sample-rate", kWavSampleRate);
-  fluid_settings_setint(settings.get(), "synth.threadsafe-api", 0);
-  std::unique_ptr<fluid_synth_t, SynthDeleter> synth(new_fluid_synth(settings.get()));
+  auto loaded = FluidSynthLibrary::load();
+  if (!loaded) {
+    error = loaded.error();
+    return false;
+  }
+  const FluidSynthLibrary& fs = **loaded;
+  for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fs.set_log_function(level, nullptr, nullptr);
+  std::unique_ptr<fluid_settings_t, decltype(fs.delete_settings)> settings(fs.new_settings(), fs.delete_settings);
+  fs.settings_setnum(settings.get(), "synth.sample-rate", kWavSampleRate);
+  fs.settings_setint(settings.get(), "synth.threadsafe-api", 0);
+  std::unique_ptr<fluid_synth_t, decltype(fs.delete_synth)> synth(fs.new_synth(settings.get()), fs.delete_synth);
   if (!synth) {
     error = "cannot start FluidSynth";
     return false;
   }
-  if (fluid_synth_sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
+  if (fs.sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
     error = "cannot load the sound font " + soundFont;
     return false;
   }
@@ -111,7 +109,7 @@ bool renderWav(const MidiRecording& recording, const std::string& soundFont, con
   auto renderUntil = [&](uint64_t frame) {
     while (framesDone < frame) {
       int n = int(std::min<uint64_t>(kBlockFrames, frame - framesDone));
-      fluid_synth_write_s16(synth.get(), n, block.data(), 0, 2, block.data(), 1, 2);
+      fs.write_s16(synth.get(), n, block.data(), 0, 2, block.data(), 1, 2);
       f.write(reinterpret_cast<const char*>(block.data()), std::streamsize(n) * 4);
       framesDone += uint64_t(n);
     }
@@ -121,7 +119,7 @@ bool renderWav(const MidiRecording& recording, const std::string& soundFont, con
   Nanos origin = messages.empty() ? 0 : messages.front().time;
   for (const RecordedMessage& m : messages) {
     renderUntil(frameAt(m.time - origin));
-    send(synth.get(), m.kind, recording.bytes(m));
+    send(fs, synth.get(), m.kind, recording.bytes(m));
   }
   Nanos end = messages.empty() ? 0 : messages.back().time - origin;
   renderUntil(frameAt(end + kWavTail));

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos_call.h"
 #include "platform/dos/dos_interface.h"
-#include "platform/dos/process.h"
 #include "platform/programs/cddrive_layout.h"
 #include "platform/programs/cddrive_resident.h"
 #include "platform/programs/command_words.h"
+#include "platform/programs/dosrt/dosrt.h"
 
 namespace pc {
 
@@ -54,12 +53,10 @@ class CddriveProgram : public Program {
   int main(Machine& m, Regs& entry) override {
     psp_ = entry.ds;
     m_ = &m;
-    auto args = parseArguments(psp::readCommandTail(m.mem(), FarPtr(psp_, psp::kCommandTail)));
+    dos_.emplace(m, psp_, cdread::kScratch);
+    auto args = parseArguments(dos_->commandTail());
     if (!args) return say(kUsage, kExitUsage);
-    Regs v;
-    v.ah = 0x30;
-    v = dosCall(m, v);
-    if (v.al < 4) return say("CDDRIVE: needs DOS 4.0 or later\r\n", kExitCannotInstall);
+    if ((dos_->version() & 0xFF) < 4) return say("CDDRIVE: needs DOS 4.0 or later\r\n", kExitCannotInstall);
     Regs check;
     check.ax = uint16_t(cdrom::kFunction << 8 | cdrom::kDriveCount);
     check.bx = 0;
@@ -74,17 +71,11 @@ class CddriveProgram : public Program {
 
  private:
   int say(const std::string& text, int code) {
-    client().write(text);
+    dos_->print(text);
     return code;
   }
-  cdread::Client client() { return cdread::Client(*m_, psp_, kBufferParagraphs, kBufferSectors); }
 
-  FarPtr listOfLists() {
-    Regs r;
-    r.ah = 0x52;
-    r = dosCall(*m_, r);
-    return FarPtr(r.es, r.bx);
-  }
+  FarPtr listOfLists() { return dos_->listOfLists(); }
 
   // The character device of that name, walking the chain from NUL.
   std::optional<FarPtr> findDevice(const std::string& name) {
@@ -138,10 +129,9 @@ class CddriveProgram : public Program {
       if (!letterFree(l)) return say("CDDRIVE: drive " + std::string(1, l) + ": is in use\r\n", kExitNoLetter);
     }
 
-    Regs s;
-    s.ax = 0x5D06;
-    s = dosCall(*m_, s);
-    mem.wfar(FarPtr(psp_, kSdaPointer), FarPtr(s.ds, s.si));
+    auto sda = dos_->swappableArea();
+    if (!sda) return say("CDDRIVE: DOS has no swappable data area\r\n", kExitCannotInstall);
+    mem.wfar(FarPtr(psp_, kSdaPointer), sda->at);
     mem.wfar(FarPtr(psp_, kNulDevice), listOfLists() + lol::kNulDevice);
     std::string report;
     for (size_t i = 0; i < units.size(); ++i) {
@@ -182,31 +172,25 @@ class CddriveProgram : public Program {
     }
     mem.wb(FarPtr(psp_, kDriveCount), uint8_t(units.size()));
 
-    mem.wfar(FarPtr(psp_, kPreviousHandler), dosGetVector(*m_, 0x2F));
+    mem.wfar(FarPtr(psp_, kPreviousHandler), dos_->vector(0x2F));
     Redirector* redirector = redirector_.get();
     FarPtr handler = m_->placeEntry(
         FarPtr(psp_, kHandlerEntry), [redirector](Regs& r) { redirector->handle(r); }, psp_);
-    dosSetVector(*m_, 0x2F, handler);
-    client().write(report);
+    dos_->setVector(0x2F, handler);
+    dos_->print(report);
 
     // The environment is not needed any more; the rest stays resident.
-    uint16_t env = mem.rw(FarPtr(psp_, psp::kEnvironment));
-    if (env) {
-      Regs f;
-      f.ah = 0x49;
-      f.es = env;
-      dosCall(*m_, f);
+    if (uint16_t env = dos_->environmentSegment()) {
+      dos_->free(env);
       mem.ww(FarPtr(psp_, psp::kEnvironment), 0);
     }
-    Regs t;
-    t.ax = 0x3100;
-    t.dx = kProgramParagraphs;
-    dosCall(*m_, t);
+    dos_->keepResident(0, kProgramParagraphs);
     return 0;  // not reached: the program stays resident
   }
 
   Machine* m_ = nullptr;
   uint16_t psp_ = 0;
+  std::optional<dosrt::Runtime> dos_;
   std::unique_ptr<Redirector> redirector_;
 };
 

@@ -1,6 +1,6 @@
 // CDDRIVE's resident memory block: what stays behind its PSP when it has gone resident. The
-// client's request header and scratch areas (cdread_client.h) come first, then the INT 2Fh
-// entry, the drive table and the sector buffer.
+// client's request header and the DOS runtime's areas (cdread_client.h) come first, then the
+// INT 2Fh entry, the drive table and the sector buffer.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,7 @@ inline constexpr uint16_t kBufferParagraphs = 0x0070;
 inline constexpr uint16_t kBufferSectors = 16;
 inline constexpr uint16_t kProgramParagraphs = kBufferParagraphs + kBufferSectors * 2048 / 16;
 static_assert(kDriveTable + kMaxDrives * kDriveSize <= kBufferParagraphs * 16);
-static_assert(cdread::kText + cdread::kTextSize <= kHandlerEntry);
+static_assert(cdread::kScratchEnd <= kHandlerEntry);
 
 inline FarPtr driveRecord(uint16_t psp, int index) { return FarPtr(psp, uint16_t(kDriveTable + index * kDriveSize)); }
 

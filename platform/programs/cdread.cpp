@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/process.h"
 #include "platform/programs/cdread_client.h"
 #include "platform/programs/cdread_commands.h"
 #include "platform/programs/command_words.h"
@@ -63,7 +62,7 @@ int run(Client& c, const Arguments& a) {
   std::string command = upperAscii(a.words[0]);
   size_t operands = a.words.size() - 1;
   auto usage = [&] {
-    c.write(kUsage);
+    c.dos.print(kUsage);
     return kExitUsage;
   };
   bool known = (command == "INFO" && operands == 0) || (command == "DIR" && operands <= 1) ||
@@ -79,7 +78,7 @@ int run(Client& c, const Arguments& a) {
 
   c.unit = a.unit;
   if (!c.findDevice(a.device)) {
-    c.write("CDREAD: device " + a.device + " not found\r\n");
+    c.dos.print("CDREAD: device " + a.device + " not found\r\n");
     return kExitNoDevice;
   }
   if (command == "INFO") return commandInfo(c);
@@ -93,9 +92,9 @@ class CdreadProgram : public Program {
  public:
   int main(Machine& m, Regs& entry) override {
     Client client(m, entry.ds);
-    auto args = parseArguments(psp::readCommandTail(m.mem(), FarPtr(entry.ds, psp::kCommandTail)));
+    auto args = parseArguments(client.dos.commandTail());
     if (!args) {
-      client.write(kUsage);
+      client.dos.print(kUsage);
       return kExitUsage;
     }
     return run(client, *args);

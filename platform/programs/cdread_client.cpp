@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/dos/dos_call.h"
-
 namespace pc::cdread {
 
 using namespace dosdev;
@@ -12,80 +10,17 @@ namespace {
 constexpr uint16_t kRequestSize = 0x20;  // the request area cleared before each request
 }  // namespace
 
-void Client::write(std::string_view text) {
-  Memory& mem = m.mem();
-  while (!text.empty()) {
-    size_t n = std::min<size_t>(text.size(), kTextSize);
-    for (size_t i = 0; i < n; ++i) mem.wb(FarPtr(psp, uint16_t(kText + i)), uint8_t(text[i]));
-    writeHandle(1, FarPtr(psp, kText), uint16_t(n));
-    text.remove_prefix(n);
-  }
-}
-
-bool Client::putPath(std::string_view path) {
-  if (path.size() >= 128 || path.find('\0') != std::string_view::npos) return false;
-  m.mem().writez(FarPtr(psp, kPath), path);
-  return true;
-}
-
-std::optional<uint16_t> Client::open(std::string_view path, uint8_t mode) {
-  if (!putPath(path)) return std::nullopt;
-  Regs r;
-  r.ah = 0x3D;
-  r.al = mode;
-  r.ds = psp;
-  r.dx = kPath;
-  r = dosCall(m, r);
-  if (r.cf()) return std::nullopt;
-  return r.ax;
-}
-
-std::optional<uint16_t> Client::create(std::string_view path) {
-  if (!putPath(path)) return std::nullopt;
-  Regs r;
-  r.ah = 0x3C;
-  r.cx = 0;
-  r.ds = psp;
-  r.dx = kPath;
-  r = dosCall(m, r);
-  if (r.cf()) return std::nullopt;
-  return r.ax;
-}
-
-bool Client::writeHandle(uint16_t handle, FarPtr data, uint16_t bytes) {
-  Regs r;
-  r.ah = 0x40;
-  r.bx = handle;
-  r.cx = bytes;
-  r.ds = data.seg;
-  r.dx = data.off;
-  r = dosCall(m, r);
-  return !r.cf() && r.ax == bytes;
-}
-
-void Client::close(uint16_t handle) {
-  Regs r;
-  r.ah = 0x3E;
-  r.bx = handle;
-  dosCall(m, r);
-}
-
 bool Client::findDevice(std::string_view name) {
-  auto handle = open(name, 0x00);
-  if (!handle) return false;
+  auto opened = dos.open(name, dosrt::kRead);
+  if (!opened) return false;
+  dosrt::OpenHandle handle(dos, *opened);
   Memory& mem = m.mem();
   FarPtr block(psp, kControlBlock);
   mem.fill(block.linear(), 5, 0);
   mem.wb(block, kIoctlHeaderAddress);
-  Regs r;
-  r.ax = 0x4402;
-  r.bx = *handle;
-  r.cx = 5;
-  r.ds = block.seg;
-  r.dx = block.off;
-  r = dosCall(m, r);
-  close(*handle);
-  if (r.cf()) return false;
+  auto asked = dos.ioctlRead(handle.get(), block, 5);
+  handle.reset();
+  if (!asked) return false;
   device = mem.rfar(block + 1);
   return !(device.off == 0 && device.seg == 0);
 }

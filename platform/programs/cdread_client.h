@@ -1,17 +1,16 @@
-// CDREAD's calls: into DOS through INT 21h, and into the CD-ROM driver through its strategy
-// and interrupt routines with request headers built in CDREAD's own memory. The CD-ROM
+// CDREAD's calls: into DOS through the DOS runtime, and into the CD-ROM driver through its
+// strategy and interrupt routines with request headers built in CDREAD's own memory. The CD-ROM
 // redirector CDDRIVE talks to its drivers through the same client, with a transfer buffer of
 // its own size.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "platform/dos/dos_interface.h"
 #include "platform/machine/machine.h"
+#include "platform/programs/dosrt/dosrt.h"
 
 namespace pc::cdread {
 
@@ -21,6 +20,18 @@ inline constexpr uint16_t kControlBlock = 0x0120;  // 16 bytes: IOCTL control bl
 inline constexpr uint16_t kPath = 0x0140;          // 128 bytes: an ASCIIZ DOS path
 inline constexpr uint16_t kText = 0x01C0;          // 256 bytes: text on its way to DOS
 inline constexpr uint16_t kTextSize = 0x100;
+// The DOS runtime's areas, clear of the request header and the control block. The areas of the
+// calls that CDREAD and CDDRIVE do not make (a second path, a search record, exec's tail, a line
+// of input) share the text buffer, each whole for the one call that uses it.
+inline constexpr dosrt::Scratch kScratch{.path = kPath,
+                                         .path2 = kText,
+                                         .record = kText + 0x80,
+                                         .tail = kText,
+                                         .line = kText,
+                                         .transfer = kText,
+                                         .transferSize = kTextSize};
+inline constexpr uint16_t kScratchEnd = kText + kTextSize;
+static_assert(kScratch.record + 64 <= kScratchEnd && kScratch.line + 130 <= kScratchEnd);
 // CDREAD's transfer buffer, one segment's worth of sectors, this many paragraphs above the PSP.
 inline constexpr uint16_t kTransferParagraphs = 0x30;
 inline constexpr uint16_t kMaxSectors = 31;  // the most a driver takes in one request
@@ -30,10 +41,15 @@ struct Client {
   // The transfer buffer lies `transferParagraphs` above the PSP and holds `bufferSectors`.
   Client(Machine& machine, uint16_t programPsp, uint16_t transferParagraphs = kTransferParagraphs,
          uint16_t bufferSectors = kMaxSectors)
-      : m(machine), psp(programPsp), transferAt(transferParagraphs), sectors(bufferSectors) {}
+      : m(machine),
+        psp(programPsp),
+        dos(machine, programPsp, kScratch),
+        transferAt(transferParagraphs),
+        sectors(bufferSectors) {}
 
   Machine& m;
   uint16_t psp;
+  dosrt::Runtime dos;
   uint16_t transferAt;
   uint16_t sectors;
   FarPtr device;  // the driver's header
@@ -43,15 +59,6 @@ struct Client {
 
   FarPtr transfer() const { return FarPtr(uint16_t(psp + transferAt), 0); }
 
-  // --- DOS ---------------------------------------------------------------------------
-  void write(std::string_view text);  // standard output
-  // AH=3Dh with the access mode in AL, AH=3Ch; the handle, or nothing.
-  std::optional<uint16_t> open(std::string_view path, uint8_t mode);
-  std::optional<uint16_t> create(std::string_view path);
-  bool writeHandle(uint16_t handle, FarPtr data, uint16_t bytes);
-  void close(uint16_t handle);
-
-  // --- the driver --------------------------------------------------------------------
   // Opens the device by name and asks it (IOCTL input code 0, through DOS) for its header.
   bool findDevice(std::string_view name);
   // IOCTL input with the control block's first byte `code`; the status word. The answer is
@@ -68,7 +75,6 @@ struct Client {
   bool readBytes(uint64_t offset, uint64_t length, const std::function<bool(FarPtr, uint16_t)>& piece);
 
  private:
-  bool putPath(std::string_view path);
   uint16_t callDriver();
 };
 

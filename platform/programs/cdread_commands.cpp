@@ -28,9 +28,9 @@ std::string upper(std::string s) {
 
 int driverError(Client& c) {
   if (c.stalled)
-    c.write("CDREAD: the driver read no sectors, status " + hex4(c.status) + "\r\n");
+    c.dos.print("CDREAD: the driver read no sectors, status " + hex4(c.status) + "\r\n");
   else
-    c.write("CDREAD: driver error, status " + hex4(c.status) + "\r\n");
+    c.dos.print("CDREAD: driver error, status " + hex4(c.status) + "\r\n");
   return kExitDriverError;
 }
 
@@ -46,7 +46,7 @@ struct Reader {
     auto entries = readDirectory(c, volume, dir, why);
     if (entries) return std::move(*entries);
     if (why == ReadFailure::Damaged) {
-      c.write("CDREAD: damaged directory\r\n");
+      c.dos.print("CDREAD: damaged directory\r\n");
       failure = kExitVolume;
     } else {
       failure = driverError(c);
@@ -63,7 +63,7 @@ std::optional<Volume> findVolume(Client& c, int& failure) {
     failure = driverError(c);
     return std::nullopt;
   }
-  c.write("CDREAD: no ISO 9660 or High Sierra volume\r\n");
+  c.dos.print("CDREAD: no ISO 9660 or High Sierra volume\r\n");
   failure = kExitVolume;
   return std::nullopt;
 }
@@ -94,7 +94,7 @@ std::optional<DirEntry> lookup(Reader& rd, const std::vector<std::string>& parts
   DirEntry cur = rd.volume.root;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (!cur.directory) {
-      rd.c.write("CDREAD: " + displayPath(parts) + ": not found\r\n");
+      rd.c.dos.print("CDREAD: " + displayPath(parts) + ": not found\r\n");
       failure = kExitVolume;
       return std::nullopt;
     }
@@ -109,7 +109,7 @@ std::optional<DirEntry> lookup(Reader& rd, const std::vector<std::string>& parts
       }
     }
     if (!found) {
-      rd.c.write("CDREAD: " + displayPath(parts) + ": not found\r\n");
+      rd.c.dos.print("CDREAD: " + displayPath(parts) + ": not found\r\n");
       failure = kExitVolume;
       return std::nullopt;
     }
@@ -128,21 +128,23 @@ std::string padLeft(std::string s, size_t width) {
 
 // Writes the volume bytes [start, start + size) to a DOS file.
 int copyToFile(Client& c, uint64_t start, uint64_t size, const std::string& dest, bool bySectors) {
-  auto handle = c.create(dest);
-  if (!handle) {
-    c.write("CDREAD: cannot create " + dest + "\r\n");
+  auto created = c.dos.create(dest);
+  if (!created) {
+    c.dos.print("CDREAD: cannot create " + dest + "\r\n");
     return kExitDestination;
   }
+  dosrt::OpenHandle file(c.dos, *created);
   bool writeFailed = false;
   auto sink = [&](FarPtr p, uint16_t n) {
-    if (!c.writeHandle(*handle, p, n)) writeFailed = true;
+    auto put = c.dos.write(file.get(), p, n);
+    if (!put || *put != n) writeFailed = true;
     return !writeFailed;
   };
   auto sectorSink = [&](FarPtr p, uint16_t sectors) { return sink(p, uint16_t(sectors * kSectorSize)); };
   bool ok = bySectors ? c.readSectors(uint32_t(start), size, sectorSink) : c.readBytes(start, size, sink);
-  c.close(*handle);
+  file.reset();
   if (writeFailed) {
-    c.write("CDREAD: write error on " + dest + "\r\n");
+    c.dos.print("CDREAD: write error on " + dest + "\r\n");
     return kExitDestination;
   }
   if (!ok) return driverError(c);
@@ -170,7 +172,7 @@ class DirectoryRanges {
 
 void tree(Reader& rd, const DirEntry& dir, const std::string& prefix, int depth, DirectoryRanges& seen, int& failure) {
   if (depth > kMaxDepth || !seen.add(dir.start, dir.size)) {
-    rd.c.write("CDREAD: damaged directory\r\n");
+    rd.c.dos.print("CDREAD: damaged directory\r\n");
     failure = kExitVolume;
     return;
   }
@@ -182,7 +184,7 @@ void tree(Reader& rd, const DirEntry& dir, const std::string& prefix, int depth,
     if (e.directory)
       tree(rd, e, path, depth + 1, seen, failure);
     else
-      rd.c.write(path + " " + std::to_string(e.size) + "\r\n");
+      rd.c.dos.print(path + " " + std::to_string(e.size) + "\r\n");
   }
 }
 
@@ -209,19 +211,19 @@ int commandInfo(Client& c) {
 
   char status[16];
   std::snprintf(status, sizeof status, "%08Xh", deviceStatus);
-  c.write("Device " + name + ", unit " + std::to_string(c.unit) + "\r\n");
-  c.write("Volume size: " + std::to_string(sectors) + " sectors\r\n");
-  c.write("Sector size: " + std::to_string(sectorSize) + " bytes, read mode " + std::to_string(mode) + "\r\n");
-  c.write("Device status: " + std::string(status) + "\r\n");
-  c.write("Lead-out: frame " + std::to_string(frame) + ", second " + std::to_string(second) + ", minute " +
-          std::to_string(minute) + "\r\n");
-  c.write("Media changed: " + std::to_string(int8_t(changed)) + "\r\n");
+  c.dos.print("Device " + name + ", unit " + std::to_string(c.unit) + "\r\n");
+  c.dos.print("Volume size: " + std::to_string(sectors) + " sectors\r\n");
+  c.dos.print("Sector size: " + std::to_string(sectorSize) + " bytes, read mode " + std::to_string(mode) + "\r\n");
+  c.dos.print("Device status: " + std::string(status) + "\r\n");
+  c.dos.print("Lead-out: frame " + std::to_string(frame) + ", second " + std::to_string(second) + ", minute " +
+              std::to_string(minute) + "\r\n");
+  c.dos.print("Media changed: " + std::to_string(int8_t(changed)) + "\r\n");
 
   int failure = 0;
   auto volume = findVolume(c, failure);
   if (!volume) return failure;
-  c.write("Format: " + formatName(volume->format) + "\r\n");
-  c.write("Volume label: " + volume->label + "\r\n");
+  c.dos.print("Format: " + formatName(volume->format) + "\r\n");
+  c.dos.print("Volume label: " + volume->label + "\r\n");
   return kExitOk;
 }
 
@@ -234,13 +236,13 @@ int commandDir(Client& c, const std::string& path) {
   auto dir = lookup(rd, parts, failure);
   if (!dir) return failure;
   if (!dir->directory) {
-    c.write("CDREAD: " + displayPath(parts) + ": not a directory\r\n");
+    c.dos.print("CDREAD: " + displayPath(parts) + ": not a directory\r\n");
     return kExitVolume;
   }
   auto entries = rd.directory(*dir, failure);
   if (failure) return failure;
   for (auto& e : entries)
-    c.write(padRight(e.name, 12) + " " + padLeft(e.directory ? "<DIR>" : std::to_string(e.size), 10) + "\r\n");
+    c.dos.print(padRight(e.name, 12) + " " + padLeft(e.directory ? "<DIR>" : std::to_string(e.size), 10) + "\r\n");
   return kExitOk;
 }
 
@@ -263,17 +265,17 @@ int commandCopy(Client& c, const std::string& path, const std::string& dest) {
   auto file = lookup(rd, parts, failure);
   if (!file) return failure;
   if (file->directory) {
-    c.write("CDREAD: " + displayPath(parts) + ": is a directory\r\n");
+    c.dos.print("CDREAD: " + displayPath(parts) + ": is a directory\r\n");
     return kExitVolume;
   }
   int code = copyToFile(c, file->start, file->size, dest, false);
-  if (code == kExitOk) c.write(std::to_string(file->size) + " bytes copied\r\n");
+  if (code == kExitOk) c.dos.print(std::to_string(file->size) + " bytes copied\r\n");
   return code;
 }
 
 int commandRead(Client& c, uint32_t first, uint32_t count, const std::string& dest) {
   int code = copyToFile(c, first, count, dest, true);
-  if (code == kExitOk) c.write(std::to_string(count) + " sectors read\r\n");
+  if (code == kExitOk) c.dos.print(std::to_string(count) + " sectors read\r\n");
   return code;
 }
 

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/process.h"
 #include "platform/midi/smf_reader.h"
 #include "platform/programs/command_words.h"
+#include "platform/programs/dosrt/dosrt.h"
 #include "platform/programs/mpuplay_player.h"
-#include "platform/shell/dos_calls.h"
 
 namespace pc {
 
@@ -73,21 +72,22 @@ class MpuplayProgram : public Program {
  public:
   int main(Machine& m, Regs& entry) override {
     uint16_t psp = entry.ds;
-    shell::DosCalls dos{m, psp};
-    auto args = parseArguments(psp::readCommandTail(m.mem(), FarPtr(psp, psp::kCommandTail)));
+    dosrt::Runtime dos(m, psp);
+    auto args = parseArguments(dos.commandTail());
     if (!args) {
-      dos.write(kUsage);
+      dos.print(kUsage);
       return kExitUsage;
     }
-    auto content = dos.readFile(args->file, kMaxFileSize + 1);
-    if (!content || content->size() > kMaxFileSize) {
-      dos.write("MPUPLAY: cannot read " + args->file + (content ? " (larger than 1 MiB)" : "") + "\r\n");
+    auto content = dos.readFile(args->file, kMaxFileSize);
+    if (!content) {
+      bool large = content.error() == doserr::kNoMemory;
+      dos.print("MPUPLAY: cannot read " + args->file + (large ? " (larger than 1 MiB)" : "") + "\r\n");
       return kExitNoFile;
     }
     SmfParse parsed = parseStandardMidiFile(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(content->data()), content->size()));
     if (!parsed.file) {
-      dos.write("MPUPLAY: " + args->file + " is not a Standard MIDI File: " + parsed.error + "\r\n");
+      dos.print("MPUPLAY: " + args->file + " is not a Standard MIDI File: " + parsed.error + "\r\n");
       return kExitNotMidi;
     }
     // The player puts the vectors and the timer back however the program ends.
@@ -108,19 +108,19 @@ class MpuplayProgram : public Program {
           dos, *args, *parsed.file, [&] { return player_->playIntelligent(song, report); }, report);
     }
     if (code != kExitPlayed)
-      dos.write("MPUPLAY: " + player_->error() + "\r\n");
+      dos.print("MPUPLAY: " + player_->error() + "\r\n");
     else if (player_->stoppedByKey())
-      dos.write("Stopped.\r\n");
+      dos.print("Stopped.\r\n");
     player_.reset();
     return code;
   }
 
  private:
   template <class Play>
-  int play(shell::DosCalls& dos, const Arguments& a, const StandardMidiFile& f, Play&& playIt, std::string& report) {
+  int play(dosrt::Runtime& dos, const Arguments& a, const StandardMidiFile& f, Play&& playIt, std::string& report) {
     int code = playIt();
     if (!report.empty() && code == kExitPlayed)
-      dos.write("Played " + a.file + ": " + describe(f) + "; " + report + ".\r\n");
+      dos.print("Played " + a.file + ": " + describe(f) + "; " + report + ".\r\n");
     return code;
   }
 

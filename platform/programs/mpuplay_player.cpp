@@ -27,7 +27,7 @@ std::string portText(const char* before, uint16_t port, const char* after) {
 }  // namespace
 
 Player::Player(Machine& m, uint16_t psp, uint16_t port, int irq)
-    : m_(m), psp_(psp), port_(port), irq_(irq == 2 ? 9 : irq) {}
+    : m_(m), dos_(m, psp), psp_(psp), port_(port), irq_(irq == 2 ? 9 : irq) {}
 
 Player::~Player() {
   removeTimer();
@@ -93,20 +93,20 @@ uint32_t Player::biosTicks() const { return m_.mem().rd(bda::lin(bda::kTicks)); 
 // --- UART mode -----------------------------------------------------------------------
 
 void Player::installTimer() {
-  oldTimer_ = m_.vector(0x08);
-  m_.setVector(0x08, m_.placeEntry(
-                         FarPtr(psp_, kTimerStub),
-                         [this](Regs& r) {
-                           elapsed_ += kTimerReload;
-                           toBios_ += kTimerReload;
-                           if (toBios_ >= 0x10000) {  // the BIOS's own tick, 18.2 times a second as before
-                             toBios_ -= 0x10000;
-                             m_.callInterrupt(oldTimer_, r);
-                           } else {
-                             m_.out(0x20, 0x20);
-                           }
-                         },
-                         psp_));
+  oldTimer_ = dos_.vector(0x08);
+  dos_.setVector(0x08, m_.placeEntry(
+                           FarPtr(psp_, kTimerStub),
+                           [this](Regs& r) {
+                             elapsed_ += kTimerReload;
+                             toBios_ += kTimerReload;
+                             if (toBios_ >= 0x10000) {  // the BIOS's own tick, 18.2 times a second as before
+                               toBios_ -= 0x10000;
+                               m_.callInterrupt(oldTimer_, r);
+                             } else {
+                               m_.out(0x20, 0x20);
+                             }
+                           },
+                           psp_));
   timerHooked_ = true;
   m_.cli();
   m_.out(0x43, 0x36);
@@ -123,7 +123,7 @@ void Player::removeTimer() {
   m_.out(0x43, 0x36);
   m_.out(0x40, 0);
   m_.out(0x40, 0);
-  m_.setVector(0x08, oldTimer_);
+  dos_.setVector(0x08, oldTimer_);
   m_.sti();
 }
 
@@ -169,16 +169,16 @@ int Player::playUart(const std::vector<TimedBytes>& timeline, std::string& repor
 void Player::installIrq() {
   if (irq_ <= 0) return;
   uint8_t vec = irqVector(irq_);
-  oldIrqVector_ = m_.vector(vec);
-  m_.setVector(vec, m_.placeEntry(
-                        FarPtr(psp_, kIrqStub),
-                        [this](Regs&) {
-                          interruptsSeen_ = true;
-                          for (int i = 0; i < 64 && !(status() & kStatusNoInput); ++i) handle(m_.in(port_));
-                          if (irq_ >= 8) m_.out(0xA0, 0x20);
-                          m_.out(0x20, 0x20);
-                        },
-                        psp_));
+  oldIrqVector_ = dos_.vector(vec);
+  dos_.setVector(vec, m_.placeEntry(
+                          FarPtr(psp_, kIrqStub),
+                          [this](Regs&) {
+                            interruptsSeen_ = true;
+                            for (int i = 0; i < 64 && !(status() & kStatusNoInput); ++i) handle(m_.in(port_));
+                            if (irq_ >= 8) m_.out(0xA0, 0x20);
+                            m_.out(0x20, 0x20);
+                          },
+                          psp_));
   irqHooked_ = true;
   uint16_t maskPort = irq_ < 8 ? 0x21 : 0xA1;
   uint8_t bit = uint8_t(1u << (irq_ & 7));
@@ -193,7 +193,7 @@ void Player::removeIrq() {
   uint16_t maskPort = irq_ < 8 ? 0x21 : 0xA1;
   uint8_t bit = uint8_t(1u << (irq_ & 7));
   if (irqWasMasked_) m_.out(maskPort, uint8_t(m_.in(maskPort) | bit));
-  m_.setVector(irqVector(irq_), oldIrqVector_);
+  dos_.setVector(irqVector(irq_), oldIrqVector_);
 }
 
 void Player::handle(uint8_t b) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "platform/programs/dosrt/dosrt.h"
 #include "platform/programs/mpuplay_song.h"
 
 namespace pc::mpuplay {
@@ -23,8 +24,10 @@ inline constexpr uint32_t kSilenceTicks = 73;
 
 class Player {
  public:
-  // `psp` is MPUPLAY's; its entry stubs go into its block from kStubOffset on.
+  // `psp` is MPUPLAY's; its entry stubs go into its block from kStubOffset on, past the DOS
+  // runtime's areas.
   static constexpr uint16_t kStubOffset = 0x0600;
+  static_assert(dosrt::Scratch{}.paragraphs() * 16 <= kStubOffset);
   Player(Machine& m, uint16_t psp, uint16_t port, int irq);
   ~Player();  // puts back what it changed
   Player(const Player&) = delete;
@@ -65,6 +68,7 @@ class Player {
   void removeIrq();
 
   Machine& m_;
+  dosrt::Runtime dos_;  // its own: it puts the vectors back however the program ends
   uint16_t psp_, port_;
   int irq_;
   bool stopped_ = false, failed_ = false;

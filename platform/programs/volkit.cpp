@@ -21,12 +21,12 @@ constexpr const char* kUsage =
 class VolkitProgram : public Program {
  public:
   int main(Machine& m, Regs& entry) override {
-    DosIo dos(m, entry.ds);
+    dosrt::Runtime dos(m, entry.ds, kScratch);
     std::vector<std::string> args = commandWords(dos.commandTail());
     std::string verb = args.empty() ? "" : upperAscii(args[0]);
     if (args.size() == 2 && verb == "INSTALL") return install(dos, args[1]);
     if (args.size() == 2 && verb == "REMOVE") return remove(dos, args[1]);
-    dos.write(kUsage);
+    dos.print(kUsage);
     return kExitUsage;
   }
 };
@@ -36,7 +36,7 @@ class VolkitProgram : public Program {
 ProgramInfo volkitProgram() {
   ProgramInfo info;
   info.fileName = "VOLKIT.EXE";
-  info.paragraphs = kProgramParagraphs;
+  info.paragraphs = kScratch.paragraphs();
   info.create = [] { return std::make_unique<VolkitProgram>(); };
   return info;
 }

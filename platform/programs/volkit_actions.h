@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/programs/volkit_dos.h"
+#include "platform/programs/dosrt/dosrt.h"
 
 namespace pc::volkit {
 
@@ -21,17 +21,21 @@ inline constexpr int kExitWriteFailed = 5;  // a file could not be written or re
 inline constexpr uint32_t kMaxArchiveBytes = 64u << 20;
 inline constexpr uint64_t kMaxPackageBytes = 256u << 20;  // unpacked, all files together
 
+// What VOLKIT hands DOS lies in its own block, with a transfer buffer of 32 KB: archives are
+// read and files written in few calls.
+inline constexpr dosrt::Scratch kScratch{.transfer = 0x0400, .transferSize = 0x8000};
+
 // The DOS directory from %DOSDIR%, ending in "\"; empty, with a message written, when DOSDIR
 // is not set.
-std::string dosDirectory(DosIo& dos);
+std::string dosDirectory(dosrt::Runtime& dos);
 
 // What a run that was stopped left undone (volkit_records.h), put right before anything else:
 // a journal still being written is deleted, an install in progress is taken back, a removal in
 // progress is finished. Gives kExitDone, or the exit code of what could not be put right (its
 // message written); `finished` gets the names of the packages that it took back or removed.
-int recover(DosIo& dos, const std::string& root, std::set<std::string>& finished);
+int recover(dosrt::Runtime& dos, const std::string& root, std::set<std::string>& finished);
 
-int install(DosIo& dos, std::string_view archivePath);
-int remove(DosIo& dos, std::string_view packageName);
+int install(dosrt::Runtime& dos, std::string_view archivePath);
+int remove(dosrt::Runtime& dos, std::string_view packageName);
 
 }  // namespace pc::volkit

@@ -29,7 +29,7 @@ using Sink = std::function<bool(const uint8_t*, size_t)>;
 // What one install has made, to take back when it fails.
 class Unpacker {
  public:
-  Unpacker(DosIo& dos, std::string root) : dos_(dos), root_(std::move(root)) {}
+  Unpacker(dosrt::Runtime& dos, std::string root) : dos_(dos), root_(std::move(root)) {}
 
   // Makes `dir` (relative to the DOS directory) and the directories above it.
   bool makeDirectories(const std::string& dir) {
@@ -39,7 +39,7 @@ class Unpacker {
       cut = dir.find('\\', cut + 1);
       std::string part = root_ + dir.substr(0, cut);
       if (!dos_.isDirectory(part)) {
-        if (!dos_.makeDirectory(part)) return fail(part);
+        if (dosrt::Status made = dos_.makeDirectory(part); !made) return fail(part, made.error());
         createdDirs_.push_back(part);
       }
       if (cut == std::string::npos) return true;
@@ -51,60 +51,55 @@ class Unpacker {
     if (!makeDirectories(parentOf(path))) return false;
     std::string full = root_ + path;
     auto handle = dos_.create(full);
-    if (!handle) return fail(full);
+    if (!handle) return fail(full, handle.error());
     written_.push_back(full);
-    uint16_t writeError = 0;
+    dosrt::Status written;
     bool ok = fill([&](const uint8_t* data, size_t size) {
-      if (dos_.writeHandle(*handle, data, size)) return true;
-      writeError = dos_.error();
-      return false;
+      written = dos_.write(*handle, std::span(data, size));
+      return written.ok();
     });
     // On the disk before the list that names it.
-    if (ok && !dos_.commit(*handle)) writeError = dos_.error();
-    bool closed = dos_.close(*handle);
-    if (writeError) {
-      failedPath_ = full;
-      failedError_ = writeError;
-      return false;
-    }
+    if (ok) written = dos_.commit(*handle);
+    dosrt::Status closed = dos_.close(*handle);
+    if (!written) return fail(full, written.error());
     if (!ok) return false;
-    if (!closed) return fail(full);
+    if (!closed) return fail(full, closed.error());
     return true;
   }
 
   // Whether every file written is gone again.
   bool takeBack() {
     bool complete = true;
-    for (auto it = written_.rbegin(); it != written_.rend(); ++it) complete = dos_.deleteFile(*it) && complete;
+    for (auto it = written_.rbegin(); it != written_.rend(); ++it) complete = dos_.remove(*it).ok() && complete;
     for (auto it = createdDirs_.rbegin(); it != createdDirs_.rend(); ++it) dos_.removeDirectory(*it);
     return complete;
   }
 
-  std::string failure() const { return failedPath_ + ": " + dosErrorText(failedError_); }
+  std::string failure() const { return failedPath_ + ": " + dosrt::errorText(failedError_); }
 
  private:
-  bool fail(const std::string& path) {
+  bool fail(const std::string& path, dosrt::Error error) {
     failedPath_ = path;
-    failedError_ = dos_.error();
+    failedError_ = error;
     return false;
   }
 
-  DosIo& dos_;
+  dosrt::Runtime& dos_;
   std::string root_;
   std::vector<std::string> written_, createdDirs_;
   std::string failedPath_;
-  uint16_t failedError_ = 0;
+  dosrt::Error failedError_ = 0;
 };
 
 }  // namespace
 
-std::string dosDirectory(DosIo& dos) {
+std::string dosDirectory(dosrt::Runtime& dos) {
   auto value = dos.env("DOSDIR");
   std::string dir = value ? upperAscii(*value) : std::string();
   while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\t')) dir.pop_back();
   dir.erase(0, std::min(dir.find_first_not_of(" \t"), dir.size()));
   if (dir.empty())
-    dos.write("VOLKIT: DOSDIR is not set.\r\n");
+    dos.print("VOLKIT: DOSDIR is not set.\r\n");
   else if (dir.back() != '\\')
     dir += '\\';
   return dir;
@@ -121,18 +116,18 @@ struct Package {
 
 // Reads the archive and checks all of it: its structure, every entry's name and data, and
 // that no file of the package is in the way. A message is written for the first fault.
-int check(DosIo& dos, Package& p) {
-  auto bytes = dos.readFile(p.archive, kMaxArchiveBytes);
+int check(dosrt::Runtime& dos, Package& p) {
+  auto bytes = dos.readBytes(p.archive, kMaxArchiveBytes);
   if (!bytes) {
-    if (dos.error() == 8) {
-      dos.write("VOLKIT: " + p.archive + " is larger than " + std::to_string(kMaxArchiveBytes >> 20) + " MB.\r\n");
+    if (bytes.error() == doserr::kNoMemory) {
+      dos.print("VOLKIT: " + p.archive + " is larger than " + std::to_string(kMaxArchiveBytes >> 20) + " MB.\r\n");
       return kExitDamaged;
     }
-    dos.write("VOLKIT: cannot read " + p.archive + ": " + dosErrorText(dos.error()) + ".\r\n");
+    dos.print("VOLKIT: cannot read " + p.archive + ": " + dosrt::errorText(bytes.error()) + ".\r\n");
     return kExitNotFound;
   }
   auto damaged = [&](const std::string& why) {
-    dos.write("VOLKIT: " + p.archive + " is damaged: " + why + ". Nothing was installed.\r\n");
+    dos.print("VOLKIT: " + p.archive + " is damaged: " + why + ". Nothing was installed.\r\n");
     return kExitDamaged;
   };
   auto opened = Archive::open(std::move(*bytes));
@@ -140,7 +135,7 @@ int check(DosIo& dos, Package& p) {
   p.zip = std::move(opened.value());
   auto listed = p.zip->listEntries();
   if (!listed) {
-    dos.write("VOLKIT: " + p.archive + " is refused: " + listed.error() + ". Nothing was installed.\r\n");
+    dos.print("VOLKIT: " + p.archive + " is refused: " + listed.error() + ". Nothing was installed.\r\n");
     return kExitDamaged;
   }
   p.entries = std::move(listed.value());
@@ -172,15 +167,15 @@ int check(DosIo& dos, Package& p) {
     for (size_t cut = e.target.path.find('\\');; cut = e.target.path.find('\\', cut + 1)) {
       std::string part = e.target.path.substr(0, cut);
       if (std::string owner = p.owners.otherThan(part, p.name); !owner.empty()) {
-        dos.write("VOLKIT: cannot install " + p.name + ": " + p.root + part + " belongs to " + owner + " (" +
+        dos.print("VOLKIT: cannot install " + p.name + ": " + p.root + part + " belongs to " + owner + " (" +
                   recordPath(p.root, owner, Record::List) + "). Nothing was installed.\r\n");
         return kExitConflict;
       }
       if (cut == std::string::npos) break;
     }
-    bool inTheWay = e.target.directory ? dos.isFile(full) : dos.attributes(full).has_value();
+    bool inTheWay = e.target.directory ? dos.isFile(full) : dos.attributes(full).ok();
     if (inTheWay && e.target.path != metadata) {
-      dos.write("VOLKIT: cannot install " + p.name + ": " + full + " is in the way. Nothing was installed.\r\n");
+      dos.print("VOLKIT: cannot install " + p.name + ": " + full + " is in the way. Nothing was installed.\r\n");
       return kExitConflict;
     }
   }
@@ -189,7 +184,7 @@ int check(DosIo& dos, Package& p) {
 
 // Writes the journal, the package's files and then its list; takes everything back when a
 // write fails.
-int unpack(DosIo& dos, Package& p) {
+int unpack(dosrt::Runtime& dos, Package& p) {
   std::vector<std::string> files;
   for (const ArchiveEntry& e : p.entries)
     if (!e.target.directory) files.push_back(e.target.path);
@@ -198,28 +193,30 @@ int unpack(DosIo& dos, Package& p) {
   const std::string list = recordPath(p.root, p.name, Record::List);
   const std::string records = p.root + "PACKAGES";
   if (!dos.isDirectory(records)) dos.makeDirectory(records);  // the first package of a system
-  if (!writeCommitted(dos, draft, listText(files)) || !renameCommitted(dos, draft, journal)) {
-    uint16_t error = dos.error();
-    dos.deleteFile(draft);
-    dos.deleteFile(journal);
-    dos.write("VOLKIT: cannot write " + journal + ": " + dosErrorText(error) + ". Nothing was installed.\r\n");
+  dosrt::Status journaled = writeCommitted(dos, draft, listText(files));
+  if (journaled) journaled = renameCommitted(dos, draft, journal);
+  if (!journaled) {
+    dos.remove(draft);
+    dos.remove(journal);
+    dos.print("VOLKIT: cannot write " + journal + ": " + dosrt::errorText(journaled.error()) +
+              ". Nothing was installed.\r\n");
     return kExitWriteFailed;
   }
 
-  dos.write("Installing " + p.name + " from " + p.archive + "\r\n");
+  dos.print("Installing " + p.name + " from " + p.archive + "\r\n");
   Unpacker out(dos, p.root);
   std::string error;
   auto fail = [&](const std::string& why) {
     // The journal goes only with the last file it names: until then a next run takes them back.
-    bool takenBack = out.takeBack() && dos.deleteFile(journal);
+    bool takenBack = out.takeBack() && dos.remove(journal).ok();
     std::string kept = takenBack
                            ? ". Nothing of " + p.name + " was kept.\r\n"
                            : "; " + journal + " records what is left, and the next run of VOLKIT takes it back.\r\n";
     if (!error.empty()) {  // data that changed since it was checked
-      dos.write("VOLKIT: " + p.archive + " is damaged: " + error + kept);
+      dos.print("VOLKIT: " + p.archive + " is damaged: " + error + kept);
       return kExitDamaged;
     }
-    dos.write("VOLKIT: cannot write " + why + kept);
+    dos.print("VOLKIT: cannot write " + why + kept);
     return kExitWriteFailed;
   };
   for (const ArchiveEntry& e : p.entries) {
@@ -233,21 +230,21 @@ int unpack(DosIo& dos, Package& p) {
       return read.ok();
     });
     if (!ok) return fail(out.failure());
-    dos.write("  " + e.target.path + "\r\n");
+    dos.print("  " + e.target.path + "\r\n");
   }
-  if (!renameCommitted(dos, journal, list)) {
-    std::string why = list + ": " + dosErrorText(dos.error());
+  if (dosrt::Status listed = renameCommitted(dos, journal, list); !listed) {
+    std::string why = list + ": " + dosrt::errorText(listed.error());
     if (dos.isFile(list) && !dos.isFile(journal)) dos.rename(list, journal);  // renamed, not committed
     return fail(why);
   }
-  dos.write(p.name + " installed: " + std::to_string(files.size()) +
+  dos.print(p.name + " installed: " + std::to_string(files.size()) +
             (files.size() == 1 ? " file.\r\n" : " files.\r\n"));
   return kExitDone;
 }
 
 }  // namespace
 
-int install(DosIo& dos, std::string_view archivePath) {
+int install(dosrt::Runtime& dos, std::string_view archivePath) {
   Package p;
   p.root = dosDirectory(dos);
   if (p.root.empty()) return kExitUsage;
@@ -255,23 +252,23 @@ int install(DosIo& dos, std::string_view archivePath) {
   std::string archiveName = fileNameOf(archivePath);
   p.name = upperAscii(archiveName.substr(0, archiveName.rfind('.')));
   if (!isPackageName(p.name)) {
-    dos.write("VOLKIT: " + printable(archivePath) + " is not a package archive (NAME.ZIP).\r\n");
+    dos.print("VOLKIT: " + printable(archivePath) + " is not a package archive (NAME.ZIP).\r\n");
     return kExitUsage;
   }
   if (p.root.size() > 3 && !dos.isDirectory(p.root.substr(0, p.root.size() - 1))) {
-    dos.write("VOLKIT: the DOS directory " + p.root + " does not exist.\r\n");
+    dos.print("VOLKIT: the DOS directory " + p.root + " does not exist.\r\n");
     return kExitUsage;
   }
   std::set<std::string> finished;
   if (int code = recover(dos, p.root, finished); code != kExitDone) return code;
   std::string list = recordPath(p.root, p.name, Record::List);
   if (dos.isFile(list)) {
-    dos.write("VOLKIT: " + p.name + " is already installed (" + list + ").\r\n");
+    dos.print("VOLKIT: " + p.name + " is already installed (" + list + ").\r\n");
     return kExitConflict;
   }
   auto owners = readOwners(dos, p.root);
   if (!owners) {
-    dos.write("VOLKIT: " + owners.error() + ". Nothing was installed.\r\n");
+    dos.print("VOLKIT: " + owners.error() + ". Nothing was installed.\r\n");
     return kExitWriteFailed;
   }
   p.owners = std::move(owners.value());

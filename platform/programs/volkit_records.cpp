@@ -21,14 +21,19 @@ std::string recordPath(const std::string& root, const std::string& name, Record 
   return root + "PACKAGES\\" + name + "." + std::string(recordExtension(kind));
 }
 
-std::optional<std::vector<std::string>> packagesWith(DosIo& dos, const std::string& root, Record kind) {
-  auto found = dos.findFiles(recordPath(root, "*", kind));
-  if (!found) return std::nullopt;
+dosrt::DosResult<std::vector<std::string>> packagesWith(dosrt::Runtime& dos, const std::string& root, Record kind) {
+  std::string pattern = recordPath(root, "*", kind);
+  // A PACKAGES that DOS cannot name fails; a search that finds nothing does not.
+  if (pattern.size() >= 128) return failure(doserr::kPathNotFound);
+  constexpr uint16_t kFiles = dosattr::kReadOnly | dosattr::kHidden | dosattr::kSystem | dosattr::kArchive;
   std::vector<std::string> names;
-  for (const std::string& file : *found) {
-    std::string name = file.substr(0, file.find('.'));
+  auto found = dos.findFirst(pattern, kFiles);
+  for (; found; found = dos.findNext()) {
+    std::string name = found->name.substr(0, found->name.find('.'));
     if (isPackageName(name)) names.push_back(name);
   }
+  dosrt::Error why = found.error();
+  if (why != doserr::kFileNotFound && why != doserr::kNoMoreFiles && why != doserr::kPathNotFound) return failure(why);
   return names;
 }
 
@@ -40,14 +45,14 @@ std::string Owners::otherThan(const std::string& file, const std::string& except
   return {};
 }
 
-Result<Owners, std::string> readOwners(DosIo& dos, const std::string& root) {
+Result<Owners, std::string> readOwners(dosrt::Runtime& dos, const std::string& root) {
   auto names = packagesWith(dos, root, Record::List);
-  if (!names) return failure("cannot search " + root + "PACKAGES: " + dosErrorText(dos.error()));
+  if (!names) return failure("cannot search " + root + "PACKAGES: " + dosrt::errorText(names.error()));
   Owners owners;
   for (const std::string& name : *names) {
     std::string path = recordPath(root, name, Record::List);
-    auto bytes = dos.readFile(path, kMaxListBytes);
-    if (!bytes) return failure("cannot read " + path + ": " + dosErrorText(dos.error()));
+    auto bytes = dos.readBytes(path, kMaxListBytes);
+    if (!bytes) return failure("cannot read " + path + ": " + dosrt::errorText(bytes.error()));
     // Line by line, so that a damaged line costs only itself.
     size_t start = 0;
     while (start < bytes->size()) {
@@ -65,37 +70,31 @@ Result<Owners, std::string> readOwners(DosIo& dos, const std::string& root) {
   return owners;
 }
 
-Result<std::vector<std::string>, RecordFault> readRecord(DosIo& dos, const std::string& path) {
-  auto bytes = dos.readFile(path, kMaxListBytes);
-  if (!bytes) return failure(RecordFault{"cannot read " + path + ": " + dosErrorText(dos.error()), false});
+Result<std::vector<std::string>, RecordFault> readRecord(dosrt::Runtime& dos, const std::string& path) {
+  auto bytes = dos.readBytes(path, kMaxListBytes);
+  if (!bytes) return failure(RecordFault{"cannot read " + path + ": " + dosrt::errorText(bytes.error()), false});
   auto files = readList(*bytes);
   if (!files) return failure(RecordFault{path + " is damaged: " + files.error(), true});
   return std::move(files.value());
 }
 
-bool writeCommitted(DosIo& dos, const std::string& path, std::string_view text) {
+dosrt::Status writeCommitted(dosrt::Runtime& dos, const std::string& path, std::string_view text) {
   auto handle = dos.create(path);
-  if (!handle) return false;
-  bool ok = dos.writeHandle(*handle, reinterpret_cast<const uint8_t*>(text.data()), text.size()) && dos.commit(*handle);
-  uint16_t error = dos.error();
-  ok = dos.close(*handle) && ok;
-  if (!ok) {
-    if (!error) error = dos.error();
-    dos.deleteFile(path);
-    dos.setError(error);
-  }
-  return ok;
+  if (!handle) return failure(handle.error());
+  dosrt::Status written = dos.write(*handle, text);
+  if (written) written = dos.commit(*handle);
+  dosrt::Status closed = dos.close(*handle);
+  dosrt::Status done = written ? closed : written;  // the first failure tells why
+  if (!done) dos.remove(path);
+  return done;
 }
 
-bool renameCommitted(DosIo& dos, const std::string& from, const std::string& to) {
-  if (!dos.rename(from, to)) return false;
-  auto handle = dos.open(to);
-  if (!handle) return false;
-  bool committed = dos.commit(*handle);
-  uint16_t error = dos.error();
-  dos.close(*handle);
-  if (!committed) dos.setError(error);
-  return committed;
+dosrt::Status renameCommitted(dosrt::Runtime& dos, const std::string& from, const std::string& to) {
+  if (dosrt::Status renamed = dos.rename(from, to); !renamed) return renamed;
+  auto opened = dos.open(to, dosrt::kRead);
+  if (!opened) return failure(opened.error());
+  dosrt::OpenHandle file(dos, *opened);
+  return dos.commit(file.get());
 }
 
 }  // namespace pc::volkit

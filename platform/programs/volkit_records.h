@@ -28,13 +28,12 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/machine/outcome.h"
-#include "platform/programs/volkit_dos.h"
+#include "platform/programs/dosrt/dosrt.h"
 
 namespace pc::volkit {
 
@@ -44,9 +43,9 @@ enum class Record { List, Draft, Installing, Removing };
 std::string recordPath(const std::string& root, const std::string& name, Record kind);
 std::string_view recordExtension(Record kind);  // "LST", "$$$", "INS", "REM"
 
-// The names of the packages that have a record of this kind, in DOS's order; nothing when
-// PACKAGES cannot be searched.
-std::optional<std::vector<std::string>> packagesWith(DosIo& dos, const std::string& root, Record kind);
+// The names of the packages that have a record of this kind, in DOS's order (none when there is
+// no PACKAGES directory); the DOS error when PACKAGES cannot be searched.
+dosrt::DosResult<std::vector<std::string>> packagesWith(dosrt::Runtime& dos, const std::string& root, Record kind);
 
 // Which installed packages' lists name which files.
 struct Owners {
@@ -58,7 +57,7 @@ struct Owners {
 
 // Every installed package's list. A line that is no package path names nothing VOLKIT writes
 // or deletes and is passed over. Fails with a message when a list cannot be read.
-Result<Owners, std::string> readOwners(DosIo& dos, const std::string& root);
+Result<Owners, std::string> readOwners(dosrt::Runtime& dos, const std::string& root);
 
 struct RecordFault {
   std::string message;   // "C:\ORDANE\PACKAGES\EDIT.LST is damaged: line 2 ...", "cannot read ..."
@@ -66,13 +65,12 @@ struct RecordFault {
 };
 
 // A list or journal, read and checked whole.
-Result<std::vector<std::string>, RecordFault> readRecord(DosIo& dos, const std::string& path);
+Result<std::vector<std::string>, RecordFault> readRecord(dosrt::Runtime& dos, const std::string& path);
 
-// Creates `path` holding `text` and commits it; on failure (dos.error() says why) the file is
-// deleted again.
-bool writeCommitted(DosIo& dos, const std::string& path, std::string_view text);
+// Creates `path` holding `text` and commits it; on failure the file is deleted again.
+dosrt::Status writeCommitted(dosrt::Runtime& dos, const std::string& path, std::string_view text);
 
 // Renames a record and commits it under its new name, so that the rename is on the disk.
-bool renameCommitted(DosIo& dos, const std::string& from, const std::string& to);
+dosrt::Status renameCommitted(dosrt::Runtime& dos, const std::string& from, const std::string& to);
 
 }  // namespace pc::volkit

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/programs/volkit_dos.h"
+#include "platform/programs/dosrt/dosrt.h"
 #include "platform/programs/volkit_records.h"
 
 namespace pc::volkit {
@@ -19,13 +19,13 @@ struct Deleted {
 // for each (with "already gone" for one that is not there when `noteGone`), then the
 // directories of the package that this leaves empty below the first level (DOC\EDIT; the shared
 // BIN and DOC stay).
-Deleted deletePackageFiles(DosIo& dos, const std::string& root, const std::vector<std::string>& files,
+Deleted deletePackageFiles(dosrt::Runtime& dos, const std::string& root, const std::vector<std::string>& files,
                            const Owners& owners, const std::string& except, bool noteGone);
 
 // A removal from NAME.REM on: the files, APPINFO\NAME.LSM unless another list names it, then
 // NAME.REM. When something cannot be deleted, NAME.REM is renamed NAME.LST again, so that the
 // package is still installed and a second remove can finish. Gives an exit code.
-int finishRemoval(DosIo& dos, const std::string& root, const std::string& name, const std::vector<std::string>& files,
-                  const Owners& owners, const std::string& except);
+int finishRemoval(dosrt::Runtime& dos, const std::string& root, const std::string& name,
+                  const std::vector<std::string>& files, const Owners& owners, const std::string& except);
 
 }  // namespace pc::volkit

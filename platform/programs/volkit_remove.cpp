@@ -17,7 +17,7 @@ size_t depth(const std::string& path) { return size_t(std::count(path.begin(), p
 
 // The package's own directories (DOC\EDIT) go when it leaves them empty; the shared ones
 // right below the DOS directory (BIN, DOC) stay.
-void removeEmptyDirectories(DosIo& dos, const std::string& root, const std::vector<std::string>& files) {
+void removeEmptyDirectories(dosrt::Runtime& dos, const std::string& root, const std::vector<std::string>& files) {
   std::vector<std::string> dirs;
   for (const std::string& file : files)
     for (size_t cut = file.rfind('\\'); cut != std::string::npos && cut > 0; cut = file.rfind('\\', cut - 1)) {
@@ -34,64 +34,65 @@ void removeEmptyDirectories(DosIo& dos, const std::string& root, const std::vect
 
 }  // namespace
 
-Deleted deletePackageFiles(DosIo& dos, const std::string& root, const std::vector<std::string>& files,
+Deleted deletePackageFiles(dosrt::Runtime& dos, const std::string& root, const std::vector<std::string>& files,
                            const Owners& owners, const std::string& except, bool noteGone) {
   Deleted d;
   for (const std::string& file : files) {
     std::string full = root + file;
     if (std::string owner = owners.otherThan(file, except); !owner.empty()) {
-      dos.write("  " + file + " (kept: " + owner + " lists it)\r\n");
+      dos.print("  " + file + " (kept: " + owner + " lists it)\r\n");
       continue;
     }
     if (!dos.isFile(full)) {
-      if (noteGone) dos.write("  " + file + " (already gone)\r\n");
+      if (noteGone) dos.print("  " + file + " (already gone)\r\n");
       continue;
     }
-    if (!dos.deleteFile(full)) {
-      dos.write("VOLKIT: cannot remove " + full + ": " + dosErrorText(dos.error()) + ".\r\n");
+    if (dosrt::Status gone = dos.remove(full); !gone) {
+      dos.print("VOLKIT: cannot remove " + full + ": " + dosrt::errorText(gone.error()) + ".\r\n");
       d.complete = false;
       continue;
     }
-    dos.write("  " + file + "\r\n");
+    dos.print("  " + file + "\r\n");
     ++d.files;
   }
   removeEmptyDirectories(dos, root, files);
   return d;
 }
 
-int finishRemoval(DosIo& dos, const std::string& root, const std::string& name, const std::vector<std::string>& files,
-                  const Owners& owners, const std::string& except) {
+int finishRemoval(dosrt::Runtime& dos, const std::string& root, const std::string& name,
+                  const std::vector<std::string>& files, const Owners& owners, const std::string& except) {
   std::string list = recordPath(root, name, Record::List), journal = recordPath(root, name, Record::Removing);
   auto incomplete = [&] {
     if (renameCommitted(dos, journal, list))
-      dos.write("VOLKIT: " + name + " was not removed completely; its list " + list + " is kept.\r\n");
+      dos.print("VOLKIT: " + name + " was not removed completely; its list " + list + " is kept.\r\n");
     else
-      dos.write("VOLKIT: " + name + " was not removed completely; " + journal +
+      dos.print("VOLKIT: " + name + " was not removed completely; " + journal +
                 " records what is left, and the next run of VOLKIT finishes it.\r\n");
     return kExitWriteFailed;
   };
   Deleted deleted = deletePackageFiles(dos, root, files, owners, except, true);
   if (!deleted.complete) return incomplete();
   std::string metadata = "APPINFO\\" + name + ".LSM";
-  if (owners.otherThan(metadata, except).empty() && dos.isFile(root + metadata) && !dos.deleteFile(root + metadata)) {
-    dos.write("VOLKIT: cannot remove " + root + metadata + ": " + dosErrorText(dos.error()) + ".\r\n");
-    return incomplete();
-  }
-  if (!dos.deleteFile(journal)) {
-    dos.write("VOLKIT: cannot remove " + journal + ": " + dosErrorText(dos.error()) +
+  if (owners.otherThan(metadata, except).empty() && dos.isFile(root + metadata))
+    if (dosrt::Status gone = dos.remove(root + metadata); !gone) {
+      dos.print("VOLKIT: cannot remove " + root + metadata + ": " + dosrt::errorText(gone.error()) + ".\r\n");
+      return incomplete();
+    }
+  if (dosrt::Status gone = dos.remove(journal); !gone) {
+    dos.print("VOLKIT: cannot remove " + journal + ": " + dosrt::errorText(gone.error()) +
               "; the next run of VOLKIT removes it.\r\n");
     return kExitWriteFailed;
   }
-  dos.write(name + " removed: " + std::to_string(deleted.files) + (deleted.files == 1 ? " file.\r\n" : " files.\r\n"));
+  dos.print(name + " removed: " + std::to_string(deleted.files) + (deleted.files == 1 ? " file.\r\n" : " files.\r\n"));
   return kExitDone;
 }
 
-int remove(DosIo& dos, std::string_view packageName) {
+int remove(dosrt::Runtime& dos, std::string_view packageName) {
   std::string root = dosDirectory(dos);
   if (root.empty()) return kExitUsage;
   std::string name = upperAscii(packageName);
   if (!isPackageName(name)) {
-    dos.write("VOLKIT: \"" + printable(packageName) + "\" is not a package name.\r\n");
+    dos.print("VOLKIT: \"" + printable(packageName) + "\" is not a package name.\r\n");
     return kExitUsage;
   }
   std::set<std::string> finished;
@@ -99,29 +100,29 @@ int remove(DosIo& dos, std::string_view packageName) {
   std::string list = recordPath(root, name, Record::List);
   if (!dos.isFile(list)) {
     if (finished.count(name)) return kExitDone;  // the run that was stopped has been finished
-    dos.write("VOLKIT: " + name + " is not installed.\r\n");
+    dos.print("VOLKIT: " + name + " is not installed.\r\n");
     return kExitNotFound;
   }
   auto files = readRecord(dos, list);
   if (!files) {
-    dos.write("VOLKIT: " + files.error().message + (files.error().damaged ? ". Nothing was removed.\r\n" : ".\r\n"));
+    dos.print("VOLKIT: " + files.error().message + (files.error().damaged ? ". Nothing was removed.\r\n" : ".\r\n"));
     return files.error().damaged ? kExitDamaged : kExitWriteFailed;
   }
   auto owners = readOwners(dos, root);
   if (!owners) {
-    dos.write("VOLKIT: " + owners.error() + ". Nothing was removed.\r\n");
+    dos.print("VOLKIT: " + owners.error() + ". Nothing was removed.\r\n");
     return kExitWriteFailed;
   }
 
   std::string journal = recordPath(root, name, Record::Removing);
-  if (!renameCommitted(dos, list, journal)) {
-    uint16_t error = dos.error();
+  if (dosrt::Status renamed = renameCommitted(dos, list, journal); !renamed) {
+    dosrt::Error error = renamed.error();
     if (!dos.isFile(list)) dos.rename(journal, list);
-    dos.write("VOLKIT: cannot rename " + list + " to " + journal + ": " + dosErrorText(error) +
+    dos.print("VOLKIT: cannot rename " + list + " to " + journal + ": " + dosrt::errorText(error) +
               ". Nothing was removed.\r\n");
     return kExitWriteFailed;
   }
-  dos.write("Removing " + name + "\r\n");
+  dos.print("Removing " + name + "\r\n");
   return finishRemoval(dos, root, name, *files, *owners, name);
 }
 

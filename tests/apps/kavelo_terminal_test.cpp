@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,9 +60,14 @@ class Terminal : public ::testing::Test {
     if (started_) Shell(tmux_ + " kill-server");
   }
 
-  // Starts KAVELO in the pane, on the demo machine's copy under work/ (kept between starts).
+  // Starts KAVELO in the pane, on the demo machine's copy under work/ (kept between starts),
+  // after a line of the shell's own; its process number goes to pid().
   void Start(const std::string& arguments = "") {
-    const std::string run = "KAVELO=" + Quote(Kavelo().string()) + " DEMO_WORK=" + Quote(work().string()) + " " +
+    // The pane's shell lives on after Ctrl-\, as an interactive one does (a trap, unlike an
+    // ignored signal, is not handed on to the programs it starts).
+    const std::string run = "ulimit -c 0; trap : QUIT; echo " + std::string(kShellLine) +
+                            "; KAVELO=" + Quote(Kavelo().string()) + " DEMO_WORK=" + Quote(work().string()) +
+                            " sh -c 'echo $$ >" + Quote((dir_ / "pid").string()) + "; exec \"$0\" \"$@\"' " +
                             Quote((SourceDir() / "examples" / "demo-machine" / "run-kavelo.sh").string()) + " " +
                             arguments +
                             "; echo \"[exit $?]\"; stty -a | tr ' ;' '\\n\\n' | grep -Ex -e '-?icanon' -e '-?echo' | "
@@ -79,6 +85,14 @@ class Terminal : public ::testing::Test {
   void Keys(const std::string& tmuxKeys) { Shell(tmux_ + " send-keys -t kavelo " + tmuxKeys); }
 
   std::string Screen() { return Shell(tmux_ + " capture-pane -p -t kavelo"); }
+  // A pane's flag, such as alternate_on (the alternate screen shows) or cursor_flag.
+  std::string Flag(const std::string& name) { return Shell(tmux_ + " display -p -t kavelo '#{" + name + "}'"); }
+  std::string pid() const {
+    std::string text = ordane::test::runHost("cat " + Quote((dir_ / "pid").string())).output;
+    return text.substr(0, text.find('\n'));
+  }
+
+  static constexpr const char* kShellLine = "the-shell-was-here";
 
   // Waits until the pane shows `text`; the pane's text then. The terminal shows frames as they
   // come, also in the middle of a redraw, so a test waits for what is drawn last.
@@ -168,6 +182,43 @@ TEST_F(Terminal, OkInstallsAndRemovesThroughThePackageManager) {
   EXPECT_NE(screen.find("remove TETRIS"), std::string::npos) << screen;
   EXPECT_FALSE(fs::exists(work() / "C" / "ORDANE" / "PACKAGES" / "TETRIS.LST"));
   EXPECT_FALSE(fs::exists(work() / "C" / "ORDANE" / "BIN" / "TETRIS.EXE"));
+}
+
+// KAVELO draws on the terminal's alternate screen: however it ends (ESC, OK, Ctrl-C, Ctrl-\ or
+// SIGTERM, which ends the host), the shell's screen comes back as it was, with its cursor,
+// and nothing of KAVELO's window stays. The cursor is hidden while the window shows, in the
+// installer's look too.
+TEST_F(Terminal, TheShellScreenComesBackHoweverKaveloEnds) {
+  struct Ending {
+    const char* name;
+    std::string arguments, keys;
+    int code;
+  };
+  const Ending endings[] = {
+      {"ESC", "", "Escape", 1},
+      {"OK", "", "Tab Tab Tab Space", 0},
+      {"Ctrl-C", "", "C-c", 200},
+      {"Ctrl-\\", "", "C-\\\\", 128 + SIGQUIT},
+      {"SIGTERM", "", "", 128 + SIGTERM},
+      {"ESC in the installer's look", "--env 'FMEDIA=D:\\PACKAGES' /ZEL", "Escape", 1},
+  };
+  for (const Ending& e : endings) {
+    Start(e.arguments);
+    WaitFor(e.arguments.empty() ? "Package OLDSHELL not found under D:\\PACKAGES" : "[ ] UTIL");
+    EXPECT_EQ(Flag("alternate_on"), "1\n") << e.name;
+    EXPECT_EQ(Flag("cursor_flag"), "0\n") << e.name;
+    if (e.keys.empty())
+      Shell("kill -TERM " + pid());
+    else
+      Keys(e.keys);
+    std::string screen = WaitFor("[exit " + std::to_string(e.code) + "]");
+    EXPECT_EQ(Flag("alternate_on"), "0\n") << e.name;
+    EXPECT_EQ(Flag("cursor_flag"), "1\n") << e.name;
+    EXPECT_TRUE(screen.starts_with(std::string(kShellLine) + "\n")) << e.name << ":\n" << screen;
+    EXPECT_EQ(screen.find("Tesselva"), std::string::npos) << e.name << ":\n" << screen;
+    EXPECT_EQ(screen.find("PACKAGES"), std::string::npos) << e.name << ":\n" << screen;
+    WaitFor("icanon echo");
+  }
 }
 
 }  // namespace

@@ -2,7 +2,14 @@
 // from the demo machine's media, attached with --cdrom; at the prompt D: shows the image, and
 // KAVELO started there installs a package from it onto C: through VOLKIT.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +66,47 @@ class OrdanePc : public testing::Test {
                 " --cdrom " + shellQuoted(image.string()) + " " + more + " --keys " + shellQuoted(keys));
   }
 
+  // The PC started with `args` and TMPDIR set to `tmp`, its keys from a pipe that stays open and
+  // its output into `output`: once it waits at the prompt, it gets `sig`. Its exit status, or
+  // -1 when it did not exit within 20 s.
+  int signalledAtThePrompt(int sig, const fs::path& tmp, std::vector<std::string> args, std::string& output) {
+    fs::path log = work.path() / "pc-output.txt";
+    fs::remove(log);
+    int keys[2];
+    if (::pipe(keys) != 0) return -1;
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(keys[0], 0);
+      int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      for (int s : {SIGTERM, SIGHUP, SIGINT}) std::signal(s, SIG_DFL);
+      args.insert(args.begin(), exe.string());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(exe.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(keys[0]);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (hostText(log).find("C:\\>") == std::string::npos && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(child, sig);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::waitpid(child, &status, WNOHANG) == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      status = -1;
+    }
+    ::close(keys[1]);
+    output = hostText(log);
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   TempDir work;
   fs::path exe, image;
 };
@@ -83,6 +131,19 @@ TEST_F(OrdanePc, TheImageIsDriveDAndKaveloInstallsAPackageFromItOntoC) {
   EXPECT_EQ(hostText(dosdir / "BIN" / "MINES.EXE").rfind("MINES.EXE: Mine sweeper 2.1\r\n", 0), 0u);
   EXPECT_TRUE(fs::exists(dosdir / "APPINFO" / "MINES.LSM"));
   EXPECT_FALSE(fs::exists(work.path() / "C" / "TEMP" / "VOLKIT.BAT"));
+}
+
+TEST_F(OrdanePc, TheMediasRealDosProgramRunsOnceKaveloInstalledIt) {
+  // KAVELO from D:, the sixth group (UTIL), its second package (SYSINFO) marked, OK; then the
+  // program, which is real DOS code, at the prompt.
+  HostRun run =
+      pc("D:{Enter}KAVELO{Enter}{Down}{Down}{Down}{Down}{Down}{Tab}{Down} {Tab}{Tab}{Enter}"
+         "C:{Enter}SYSINFO{Enter}EXIT{Enter}");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("SYSINFO installed: 3 files.\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("C:\\>SYSINFO\nSYSINFO 1.0: DOS 6.22, "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" KB of conventional memory free, CD-ROM drives from D:\n"), std::string::npos)
+      << run.output;
 }
 
 TEST_F(OrdanePc, TheDriveOfTheImagesIsReadOnlySoTheUsersImageStaysAsItWas) {
@@ -111,10 +172,34 @@ TEST_F(OrdanePc, DriveZHoldsEveryProgramAndASecondImageIsDriveE) {
   EXPECT_NE(run.output.find("\nPICO     TXT"), std::string::npos) << run.output;
 }
 
+// SIGTERM, SIGHUP or SIGINT while the PC waits at its prompt: the run ends with 128 + the
+// signal, the private directory of the image is gone, and each output is there whole (the
+// screen as the signal found it, the MIDI file of what was played) with nothing beside it.
+TEST_F(OrdanePc, ASignalEndsThePcWithItsOutputsWholeAndNoImageDirectoryLeft) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    TempDir tmp, outputs;
+    fs::path dump = outputs.path() / "screen.txt", smf = outputs.path() / "out.mid";
+    std::string output;
+    int status = signalledAtThePrompt(
+        sig, tmp.path(),
+        {"--drive", "C=" + (work.path() / "C").string(), "--cdrom", image.string(), "--dump", dump.string(),
+         "--midi-out", smf.string(), "--status-file", (outputs.path() / "status").string()},
+        output);
+    EXPECT_EQ(status, 128 + sig) << strsignal(sig) << "\n" << output;
+    EXPECT_NE(output.find(std::string("stopped by SIG") + sigabbrev_np(sig)), std::string::npos) << output;
+    EXPECT_TRUE(fs::is_empty(tmp.path())) << strsignal(sig) << ": " << fs::directory_iterator(tmp.path())->path();
+    const std::string screen = hostText(dump);
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25) << screen;
+    EXPECT_EQ(hostText(smf).substr(0, 4), "MThd");
+    EXPECT_EQ(hostText(outputs.path() / "status"), "signal " + std::to_string(128 + sig) + "\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outputs.path()), {}), 3) << strsignal(sig);
+  }
+}
+
 TEST_F(OrdanePc, CdromFindsFreeLettersAroundMappedDrivesAndRefusesAMissingImage) {
   HostRun missing = host(shellQuoted(exe.string()) + " --cdrom " + shellQuoted((work.path() / "none.iso").string()) +
                          " --keys 'EXIT{Enter}'");
-  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.status, 125);
   EXPECT_NE(missing.output.find("none.iso: not a file"), std::string::npos) << missing.output;
   // With D:, E: and Y: mapped, the image is on X: and its drive is F:.
   std::string mapped;

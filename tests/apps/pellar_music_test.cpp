@@ -96,4 +96,22 @@ TEST_F(PellarMusic, MpuplayInUartModeGivesAMidiFileAndAudioOfTheSong) {
   expectAudible(dir, "out.mid", "out.wav");
 }
 
+// The README's way to get songs: make_test_songs makes the directory it is given.
+TEST(MakeTestSongs, MakesItsDirectoryAndAnswersHelp) {
+  ordane::test::TempDir temp{"test-songs"};
+  std::string tool = ordane::test::builtExecutable("make_test_songs").string();
+  fs::path dir = temp.path() / "new" / "music";
+  HostRun made = run(tool + " '" + dir.string() + "'");
+  ASSERT_EQ(made.status, 0) << made.output;
+  EXPECT_EQ(readBytes(dir / "SONG.MID"), songs::bandSong());
+  EXPECT_EQ(readBytes(dir / "SONG0.MID"), songs::singleTrackSong());
+  HostRun help = run(tool + " --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("Usage: make_test_songs [DIR]"), std::string::npos) << help.output;
+  EXPECT_FALSE(fs::exists("--help"));
+  HostRun bad = run(tool + " -x");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.output.find("Usage:"), std::string::npos) << bad.output;
+}
+
 }  // namespace

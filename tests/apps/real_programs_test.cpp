@@ -21,8 +21,8 @@ using ordane::test::shellQuoted;
 using ordane::test::TempDir;
 
 // The runner's own outcomes (see the README's table of exit statuses).
-constexpr int kStatusMachineFault = 4;
-constexpr int kStatusWatchdog = 7;
+constexpr int kStatusMachineFault = 122;
+constexpr int kStatusWatchdog = 124;
 
 std::string realFileText(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -33,7 +33,7 @@ class RealPrograms : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"HELLO.COM", "RELOC.EXE", "UPPER.COM", "CHECKUP.COM", "CDCHECK.COM", "KEYHOOK.COM",
-                             "SCREEN.COM", "FAULTS.COM"})
+                             "SCREEN.COM", "FAULTS.COM", "TICKTSR.COM", "TICKS.COM"})
       fs::copy_file(ordane::test::realProgram(name), c.path() / name);
   }
 
@@ -81,6 +81,12 @@ TEST_F(RealPrograms, AResidentHookOfDosIsInFrontOfNativeAndRealProgramsAlike) {
 
   HostRun without = pc("/C CHECKUP");
   EXPECT_EQ(without.status, 1) << "DOS itself does not answer FE00h\n" << without.output;
+}
+
+TEST_F(RealPrograms, AResidentTimerHookCountsTheTicksAndChainsToTheBios) {
+  HostRun run = pc("--before 'C:\\TICKTSR.COM' /C TICKS");
+  EXPECT_EQ(run.status, 0) << "its count kept up with the BIOS's, which it chains to\n" << run.output;
+  EXPECT_NE(run.output.find("ticks counted\n"), std::string::npos) << run.output;
 }
 
 TEST_F(RealPrograms, TheKeyboardHookSeesEveryScanCodeAtPort60h) {

@@ -187,6 +187,29 @@ TEST_F(CddriveTest, AUnitWithoutAVolumeHasADriveThatIsNotReady) {
   EXPECT_EQ(err(pathCall(0x4E00, "D:\\*.*")), pc::doserr::kNotReady);
 }
 
+TEST_F(CddriveTest, ADosWithoutASwappableDataAreaGetsNoRedirector) {
+  FileTree t;
+  t["\\A.TXT"] = {'a'};
+  writeBytes(host("A.ISO"), HighSierraImage::build(t));
+  bootWithRedirector();
+  ASSERT_EQ(trovelle("/QQ /F:A.ISO"), 0);
+  // A DOS that refuses AX=5D06h, as one before 4.0 does.
+  FarPtr dos = m.vector(0x21);
+  m.setVector(0x21, m.placeEntry(FarPtr(0x5000, 0), [&](Regs& r) {
+    if (r.ax != 0x5D06) return m.callInterrupt(dos, r);
+    r.ax = pc::doserr::kInvalidFunction;
+    r.setCf(true);
+  }));
+  FarPtr multiplex = m.vector(0x2F);
+  uint16_t noDrive = err(pathCall(0x4300, "D:\\A.TXT"));
+  EXPECT_EQ(cddrive("/D:TROV-ELL"), 4);
+  EXPECT_EQ(console, "CDDRIVE: DOS has no swappable data area\r\n");
+  EXPECT_EQ(m.vector(0x2F), multiplex);
+  EXPECT_EQ(int2f(0x1500).bx, 0);
+  EXPECT_EQ(err(pathCall(0x4300, "D:\\A.TXT")), noDrive);
+  EXPECT_NE(noDrive, 0);
+}
+
 TEST_F(CddriveTest, ADriveWhoseDriverWasUnloadedIsNotReady) {
   FileTree t;
   t["\\A.TXT"] = {'a'};

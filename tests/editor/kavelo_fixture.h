@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,7 @@ class DosProgramTest : public ::testing::Test {
     cfg.startDirectory = startDirectory;
     cfg.environment = environment;
     cfg.programs = &programs;
+    cfg.readOnlyDrives = readOnlyDrives;
     cfg.consoleOut = [this](std::string_view s) { console += s; };
     ordane::test::SteppedPc machine(std::move(cfg));
     console.clear();
@@ -69,6 +71,7 @@ class DosProgramTest : public ::testing::Test {
   uint16_t version = 0x1606;
   std::string startDirectory = "C:\\";
   std::vector<std::string> environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\"};
+  std::set<char> readOnlyDrives;
   std::string programPath = "C:\\KAVELO.EXE";
   uint32_t heapBudget = 0;  // 0: the default
   std::string console;      // what went to the CON device

@@ -9,12 +9,13 @@ table:
   dw add_regs, call_int60, iret_handler, retf2_handler, far_call, chain_pushf, port_io
   dw wait_for_irq, halt_for_irq, count_down, invalid_opcode, divide_by_zero, cli_forever
   dw jump_nowhere, protected_mode, call_int61, irq_handler, int62_handler, patched, int0_handler
-  dw int6_handler, jump_chain, flags_after_int60
+  dw int6_handler, jump_chain, flags_after_int60, after_sti, after_popf, count_handler
 data:
-far_target: dd 0          ; +2Eh: a far pointer the tests fill
-irq_seen:   db 0          ; +32h
-counter:    dw 0          ; +33h
-saw_int6:   db 0          ; +35h
+far_target: dd 0          ; +34h: a far pointer the tests fill
+irq_seen:   db 0          ; +38h
+counter:    dw 0          ; +39h
+saw_int6:   db 0          ; +3Bh
+counted:    dw 0FFFFh     ; +3Ch: the counter when count_handler ran
 
 ; EAX += EBX, ECX = ECX + EDX with the carry in, as 32-bit registers.
 add_regs:
@@ -154,6 +155,44 @@ int6_handler:
 ; caller's frame still on the stack.
 jump_chain:
   jmp far [cs:far_target]
+
+; With interrupts disabled, an OUT to port 301h (which raises IRQ 3 at once), then STI and
+; three counts: the interrupt comes after the instruction that follows STI.
+after_sti:
+  cli
+  mov word [cs:counter], 0
+  mov dx, 301h
+  out dx, al
+  sti
+  inc word [cs:counter]
+  inc word [cs:counter]
+  inc word [cs:counter]
+  retf
+
+; The same with a POPF that sets IF: the interrupt comes right after it.
+after_popf:
+  cli
+  mov word [cs:counter], 0
+  mov dx, 301h
+  out dx, al
+  pushf
+  pop ax
+  or ax, 200h
+  push ax
+  popf
+  inc word [cs:counter]
+  inc word [cs:counter]
+  retf
+
+; IRQ 3's handler for those: notes the counter and ends the interrupt.
+count_handler:
+  push ax
+  mov ax, [cs:counter]
+  mov [cs:counted], ax
+  mov al, 20h
+  out 20h, al
+  pop ax
+  iret
 
 ; INT 60h with CF and ZF set and interrupts enabled; the flags afterwards in BX.
 flags_after_int60:

@@ -45,7 +45,7 @@ TEST(DemoMachine, ScansAsABelievableDistribution) {
   EXPECT_EQ(groups,
             (Strings{" Installed!: OLDSHELL=2", "BASE Base System: COMMAND=2 KAVELO=2 KERNEL=2 MEMKIT=0 ROVANT=2",
                      "EDIT : EDIT=2 PICO=0", "GAMES Games: MINES=0 TETRIS=0", "NET Networking: FTPC=0 WATTCP=0",
-                     "UTIL : FIND=2 XCOPY=0 ZIPTOOL=0"}));
+                     "UTIL : FIND=2 SYSINFO=0 XCOPY=0 ZIPTOOL=0"}));
   EXPECT_EQ(editTitle, "Text editor (0.9, 0.8 installed)");
   EXPECT_EQ(kavelo, "locked");
 }

@@ -268,17 +268,20 @@ TEST(ScanMedia, ListsModeStatesFromTheLists) {
 }
 
 TEST(ScanMedia, HidesTheCursorAndKeepsItsShapeForTheRestore) {
-  ScanRig rig;
-  rig.tree.put("C/PACKAGES/BASE/KERNEL.ZIP");
-  uint16_t before = 0, saved = 0, during = 0;
-  rig.Run([&](Kavelo& k) {
-    before = GetCursorShape(k.tk);
-    ScanMedia(k);
-    saved = k.standby.SavedCursorShape;
-    during = GetCursorShape(k.tk);
-  });
-  EXPECT_EQ(saved, before);
-  EXPECT_EQ(during, 0x2000);
+  for (RunMode mode : {RunMode::Manager, RunMode::Installer}) {
+    ScanRig rig;
+    rig.tree.put("C/PACKAGES/BASE/KERNEL.ZIP");
+    uint16_t before = 0, saved = 0, during = 0;
+    rig.Run([&](Kavelo& k) {
+      k.opt.RunMode = mode;
+      before = GetCursorShape(k.tk);
+      ScanMedia(k);
+      saved = k.standby.SavedCursorShape;
+      during = GetCursorShape(k.tk);
+    });
+    EXPECT_EQ(saved, before) << int(mode);
+    EXPECT_EQ(during, 0x2000) << int(mode);
+  }
 }
 
 // A package file named like a character device makes every file of the package name that

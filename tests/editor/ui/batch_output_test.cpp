@@ -10,8 +10,8 @@
 #include "editor/services/dos_file.h"
 #include "editor/services/dos_services.h"
 #include "platform/dos/process.h"
-#include "platform/shell/batch.h"
 #include "platform/shell/command.h"
+#include "platform/shell/command_line.h"
 #include "tests/editor/catalogue/dos_rig.h"
 #include "tests/editor/ui/catalogue_builder.h"
 

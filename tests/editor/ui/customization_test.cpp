@@ -22,8 +22,8 @@ std::string CrLf(const Strings& lines) {
 
 struct WriteCase {
   const char* name;
-  bool pending;             // the catalogue holds additions and a removal
-  std::vector<bool> calls;  // the Removals argument of each call, in order
+  bool pending;  // the catalogue holds additions and a removal
+  bool includeRemovals;
   Strings lines;
 };
 
@@ -46,9 +46,11 @@ TEST_P(WriteCustomizationTest, WritesTheSectionsOfThePendingChanges) {
       edit->State = StateOff;
       find->State = StateUpdate;
     }
-    for (bool removals : c.calls) WriteCustomization(k, "C:\\WORK\\PACKAGES.LST", removals);
+    EXPECT_EQ(WriteCustomization(k, "C:\\WORK\\PACKAGES.LST", c.includeRemovals), 0);
   });
+  // The older file is replaced whole, through a temporary file that is gone again.
   EXPECT_EQ(rig.tree.read("C/WORK/PACKAGES.LST"), CrLf(c.lines));
+  EXPECT_EQ(std::distance(fs::directory_iterator(rig.tree.path() / "C/WORK"), fs::directory_iterator()), 1);
 }
 
 const char* const kHeader = "; KAVELO Package List Customization File";
@@ -57,32 +59,18 @@ INSTANTIATE_TEST_SUITE_P(
     Saves, WriteCustomizationTest,
     ::testing::Values(WriteCase{"WithRemovals",
                                 true,
-                                {false, true},
+                                true,
                                 {kHeader, "", "; Package Additions", "", "+ base\\command", "+ util\\find", "",
                                  "; Package Removals", "", "- util\\edit"}},
                       WriteCase{"WithoutRemovals",
                                 true,
-                                {false},
+                                false,
                                 {kHeader, "", "; Package Additions", "", "+ base\\command", "+ util\\find"}},
                       WriteCase{"NothingPending",
                                 false,
-                                {false, true},
-                                {kHeader, "", "; Package Additions", "", "", "; Package Removals", ""}},
-                      WriteCase{"RemovalsAloneAppendToTheFile",
                                 true,
-                                {true},
-                                {"; an older file", "+ base\\old", "", "; Package Removals", "", "- util\\edit"}}),
+                                {kHeader, "", "; Package Additions", "", "", "; Package Removals", ""}}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
-
-TEST(WriteCustomization, RemovalsAloneStartANewFileWithItsHeader) {
-  DosRig rig;
-  rig.Run([](Kavelo& k) {
-    CatalogueNode* edit = AddPackage(k, AddGroup(k, "UTIL"), "EDIT", StateOn);
-    edit->State = StateOff;
-    WriteCustomization(k, "C:\\NEW.LST", true);
-  });
-  EXPECT_EQ(rig.tree.read("C/NEW.LST"), CrLf({kHeader, "", "; Package Removals", "", "- util\\edit"}));
-}
 
 struct ReadCase {
   const char* name;

@@ -77,6 +77,48 @@ TEST_F(EditorMainRun, StartUpUpdateSelection) {
   EXPECT_EQ(last.PackageMark(0), ' ');
 }
 
+// Outside Manager mode there is nothing to update: /UPDATE leaves the marks as the lists gave
+// them, and OK writes the same lists as without it. (EDIT's installed version is older than the
+// media's and FIND's newer: an update selection would move EDIT into the ALL list and FIND
+// into the BASE list, or drop EDIT from the installer's selection as U.)
+TEST_F(EditorMainRun, StartUpUpdateSelectionOnlyInManagerMode) {
+  StandardSystem();
+  const std::string lists = "; Ordane Installer Package List File\r\n\r\n; BASE Packages\r\n\r\nutil\\edit\r\n";
+  const std::string full = lists + "\r\n; ALL Packages\r\n\r\nutil\\find\r\n";
+  Put("C/ZEL/SETTINGS/PKG_BASE.LST", lists);
+  Put("C/ZEL/SETTINGS/PKG_FULL.LST", full);
+  Put("C/ZEL/SETTINGS/PKG_XTRA.LST", full);
+  Put("C/VARNOK/SETUP/QZPLBASE.LST", lists);
+  Put("C/VARNOK/SETUP/QZPLFULL.LST", full);
+  Put("C/QZPLFULL.LST", full);
+  struct Case {
+    const char* mode;
+    const char* written;  // a file OK writes
+    const char* marks;    // EDIT, FIND, MORE, XCOPY
+  };
+  const Case cases[] = {
+      {"/LISTS", "C/PKG_FULL.LST", "BA  "},
+      {"/CONFIG", "C/VARNOK/SETUP/QZPLFULL.LST", "BA  "},
+      {"/ZEL", "C/TEMP/KAVELO.LST", "XX  "},
+  };
+  for (const Case& c : cases) {
+    std::string written[2], marks[2];
+    for (int update = 0; update < 2; ++update) {
+      const std::string tail = std::string(c.mode) + (update ? " /UPDATE" : "");
+      EXPECT_EQ(Run("{Down}{Down}{Tab}{Down}{Down}{Down}{Up}{Up}{Up}{Tab}{Tab}{Enter}", tail), 0) << tail;
+      const Shot& s = Before(7);  // the package panel of UTIL
+      for (int i = 0; i < 4; ++i) marks[update] += s.PackageMark(i);
+      written[update] = Read(c.written);
+    }
+    EXPECT_EQ(marks[0], c.marks) << c.mode;
+    EXPECT_EQ(marks[1], c.marks) << c.mode;
+    EXPECT_EQ(written[1], written[0]) << c.mode;
+  }
+  // In Manager mode it still marks EDIT for update.
+  Run("{Down}{Down}{Tab}", "/UPDATE");
+  EXPECT_EQ(last.PackageMark(0), 'U');
+}
+
 // OK in Manager mode on the demo machine: the package manager really installs and removes, and
 // the next start shows what it did.
 TEST_F(EditorMainRun, OkRunsThePackageManagerOnTheDemoMachine) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/host/screen_text.h"
 #include "platform/programs/volkit.h"
 #include "platform/shell/command.h"
+#include "tests/editor/dos_fault.h"
 #include "tests/support/temp_drives.h"
 
 namespace kavelo::testing {
@@ -141,8 +143,10 @@ class EditorRig : public ::testing::Test {
     config.startDirectory = startDirectory;
     config.environment = environment;
     config.programs = &registry;
+    config.readOnlyDrives = readOnlyDrives;
     config.consoleOut = [this](std::string_view s) { console += s; };
     pc::Dos dos(m, config);
+    if (dosFault) InstallDosFault(m, dosFault);
     console.clear();
     int rc;
     try {
@@ -182,6 +186,8 @@ class EditorRig : public ::testing::Test {
                                           "FMEDIA=D:\\PACKAGES"};
   std::string startDirectory = "C:\\";
   uint32_t heapBudget = Heap::kDefaultBudget;
+  std::set<char> readOnlyDrives;
+  DosFault dosFault;  // in front of DOS for the whole run
   pc::ProgramRegistry extraPrograms;
   std::vector<Shot> shots;  // before each key
   Shot last;                // at the end of the run

@@ -218,5 +218,47 @@ TEST_F(MainWindow, LayoutFollowsTheScreenSize) {
   }
 }
 
+// The status line's two heap figures (the largest free block, the free heap) each turn to the
+// warning colour below 10,240 bytes: a catalogue of 900 packages in the smallest heap leaves
+// less than that, the standard system plenty.
+TEST_F(MainWindow, LowHeapFiguresInTheWarningColour) {
+  struct Figure {
+    long value;
+    uint8_t attr;  // of every digit
+    bool even;     // all its digits in the one colour
+  };
+  auto figures = [this]() {
+    std::vector<Figure> out;
+    const int row = last.s.rows;
+    int col = 2;
+    for (int n = 0; n < 2; ++n) {
+      Figure f{0, last.Attr(col, row), true};
+      for (; std::isdigit(last.Char(col, row)); ++col) {
+        f.value = f.value * 10 + (last.Char(col, row) - '0');
+        f.even = f.even && last.Attr(col, row) == f.attr;
+      }
+      out.push_back(f);
+      ++col;  // the "/" and the blank after the figures
+    }
+    return out;
+  };
+  StandardSystem();
+  Run("");
+  for (const Figure& f : figures()) {
+    EXPECT_GE(f.value, 10240);
+    EXPECT_TRUE(f.even);
+    EXPECT_EQ(f.attr, 0x08);
+  }
+  for (int i = 0; i < 900; ++i) Put("D/PACKAGES/MANY/P" + std::to_string(i) + ".ZIP");
+  heapBudget = Heap::kMinBudget;
+  ASSERT_EQ(Run(""), kWaiting);
+  for (const Figure& f : figures()) {
+    EXPECT_LT(f.value, 10240);
+    EXPECT_TRUE(f.even);
+    EXPECT_EQ(f.attr, 0x07);
+  }
+  EXPECT_EQ(last.Attr(1, last.s.rows), 0x08);
+}
+
 }  // namespace
 }  // namespace kavelo::testing

@@ -99,7 +99,7 @@ TEST(RestoreScreen, PlainConsoleOrUntouchedInInstallerMode) {
     k.opt.RunMode = RunMode::Installer;
     RestoreScreen(k);
     EXPECT_EQ(CellChar(k, 0, 0), 'm');
-    EXPECT_EQ(GetCursorShape(k.tk), 0x2000);
+    EXPECT_EQ(GetCursorShape(k.tk), 0x0607);  // only the cursor the scan hid comes back
     EXPECT_FALSE(k.tk.ScrollAtBottom);
     k.opt.RunMode = RunMode::Manager;
     SetWindow(k.tk, 3, 3, 10, 10);

@@ -28,11 +28,13 @@ TEST_F(TextViews, HelpViewScrollsAndCloses) {
   EXPECT_FALSE(pc::screenText(Before(13).s) == pc::screenText(last.s));
   EXPECT_EQ(last.Text(21, 3, 61), "    r,R              Read a package list customization file");
   EXPECT_EQ(last.Text(22, 3, 40), "                     changes.         ");
-  for (const char* close : {"{Esc}", "{Left}", "x", " ", "{Tab}"}) {
-    EXPECT_EQ(Run(std::string("h") + close + "{Down}"), kWaiting) << close;
-    EXPECT_EQ(Before(2).Text(3, 3, 18), " [X] Installed! ") << close;
-    EXPECT_EQ(last.Text(4, 3, 18), " [X] Base System") << close;  // the key after closing moved the group
-  }
+  // Ctrl-C too closes the help and the pending view: it does not end the program (with 200).
+  for (const char* view : {"h", "v"})
+    for (const char* close : {"{Esc}", "{Left}", "x", " ", "{Tab}", "{C-C}"}) {
+      EXPECT_EQ(Run(view + std::string(close) + "{Down}"), kWaiting) << view << close;
+      EXPECT_EQ(Before(2).Text(3, 3, 18), " [X] Installed! ") << view << close;
+      EXPECT_EQ(last.Text(4, 3, 18), " [X] Base System") << view << close;  // the key after closing moved the group
+    }
 }
 
 TEST_F(TextViews, InstallerHelpHasNoUsageAndNoUpdateKeys) {
@@ -82,6 +84,14 @@ TEST_F(TextViews, PendingChangesView) {
     }
     EXPECT_EQ(last.Text(3 + int(c.lines.size()), 3, 78), std::string(76, ' ')) << c.keys;
   }
+  // In Installer mode OK runs nothing: the view shows the changes alone, not the packages that
+  // the installer's list preselects (XCOPY, not installed here).
+  Put("C/QZPLFULL.LST", "; Ordane Installer Package List File\r\n\r\n; BASE Packages\r\n\r\nutil\\xcopy\r\n");
+  Run("v", "/ZEL");
+  EXPECT_TRUE(last.Has("No changes."));
+  fs::remove(root / "C/QZPLFULL.LST");
+  Run("{Down}{Tab}{Down}{Down}{Down} v", "/ZEL");
+  EXPECT_TRUE(last.Has(" install d:\\packages\\util\\xcopy.zip"));
   // Any key but Up and Down closes the view and does nothing else; v is no key in Lists mode.
   Run("v{Enter}");
   EXPECT_EQ(last.GroupMark(0), 'X');
@@ -106,8 +116,11 @@ TEST_F(TextViews, ClearChanges) {
   EXPECT_EQ(Before(7).PackageMark(3), 'X');
   EXPECT_EQ(last.PackageMark(0), 'U');
   EXPECT_EQ(last.PackageMark(3), ' ');
-  Run("v", "/UPDATE");
-  EXPECT_TRUE(last.Has("No changes."));
+  // What clearing keeps, OK still runs, and the pending view shows it.
+  Run("{Down}{Down}{Tab}{Down}{Down}{Down} cv", "/UPDATE");
+  EXPECT_EQ(last.Text(5, 3, 16), " remove EDIT  ");
+  EXPECT_EQ(last.Text(6, 3, 37), " install d:\\packages\\util\\edit.zip ");
+  EXPECT_TRUE(last.Has("2 changes."));
 }
 
 }  // namespace

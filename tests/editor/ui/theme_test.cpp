@@ -6,8 +6,9 @@
 namespace kavelo::testing {
 namespace {
 
-Theme Loaded(RunMode mode, const std::vector<std::string>& env) {
+Theme Loaded(RunMode mode, const std::vector<std::string>& env, bool mono = false) {
   DosRig rig;
+  rig.bios.mono = mono;
   for (const std::string& e : env) rig.Env(e);
   Theme t;
   t.MarginX = 99;
@@ -35,6 +36,19 @@ TEST(LoadTheme, BuiltInSetsForEachMode) {
   // the variables count only in Installer mode
   for (RunMode mode : {RunMode::Manager, RunMode::Lists, RunMode::Config})
     EXPECT_EQ(Loaded(mode, {"TFF=YELLOW", "TFS=single", "TSC=65"}), BuiltInTheme()) << int(mode);
+}
+
+// The status line's dark grey is not shown by a monochrome adapter: there it is normal and its
+// warnings bright; the installer's colours have no status line and stay.
+TEST(LoadTheme, AMonochromeAdapterShowsTheStatusLine) {
+  Theme mono = Loaded(RunMode::Manager, {}, true);
+  EXPECT_EQ(mono.StatusAttr, 0x07);
+  EXPECT_EQ(mono.StatusWarnAttr, 0x0F);
+  Theme expected = BuiltInTheme();
+  expected.StatusAttr = mono.StatusAttr;
+  expected.StatusWarnAttr = mono.StatusWarnAttr;
+  EXPECT_EQ(mono, expected);
+  EXPECT_EQ(Loaded(RunMode::Installer, {}, true), InstallerTheme());
 }
 
 struct EnvCase {

@@ -104,5 +104,42 @@ TEST_F(View, DescriptionColoursScrollingAndRules) {
   EXPECT_NE(Before(14).Row(13), last.Row(13));
 }
 
+// PgDn and PgUp in the description move by the panel's height less one line (12 rows: 11
+// lines), as that many Down and Up keys do, and stop at the ends as they do. P01 has 40 files
+// in its list: more than three pages.
+TEST_F(View, PageKeysInTheDescription) {
+  std::string files;
+  for (int i = 0; i < 40; ++i) files += "BIN\\F" + std::to_string(i) + ".EXE\r\n";
+  Put("D/PKGINFO/P01.TXT", "Begin3\r\nTitle: P01\r\nVersion: 1.0\r\nDescription: Many files.\r\nEnd\r\n" + files);
+  auto keys = [](const char* key, int n) {
+    std::string k;
+    for (int i = 0; i < n; ++i) k += key;
+    return k;
+  };
+  auto panel = [this](const std::string& moves) {
+    Run("{Tab}{Down}{Tab}" + moves);
+    std::string rows;
+    for (int row = 12; row <= 23; ++row) rows += last.Text(row, 3, 78) + "\n";
+    return rows;
+  };
+  struct Case {
+    std::string pages, lines;  // the same place by page keys and by line keys
+  };
+  const Case cases[] = {
+      {"{PgDn}", keys("{Down}", 11)},
+      {"{PgDn}{PgDn}", keys("{Down}", 22)},
+      {"{PgDn}{PgDn}{PgUp}", keys("{Down}", 11)},
+      {"{PgDn}{PgUp}", ""},
+      {"{PgUp}", ""},
+      {keys("{PgDn}", 6), keys("{Down}", 60)},  // the end: the last line on the bottom row
+      {keys("{PgDn}", 6) + "{PgUp}", keys("{Down}", 60) + keys("{Up}", 11)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(panel(c.pages), panel(c.lines)) << c.pages;
+  EXPECT_NE(panel("{PgDn}"), panel(keys("{Down}", 10)));
+  EXPECT_NE(panel("{PgDn}"), panel(keys("{Down}", 12)));
+  EXPECT_NE(panel(keys("{PgDn}", 2)), panel(keys("{PgDn}", 6)));
+  EXPECT_EQ(panel(keys("{PgDn}", 4)), panel(keys("{PgDn}", 6)));
+}
+
 }  // namespace
 }  // namespace kavelo::testing

@@ -36,9 +36,14 @@ enum class Case {
   Int6Handler,
   JumpChain,
   FlagsAfterInt60,
+  AfterSti,
+  AfterPopf,
+  CountHandler,
 };
-constexpr uint16_t kFarTarget = 0x2E;
-constexpr uint16_t kCounter = 0x33;
+constexpr uint16_t kFarTarget = 0x34;
+constexpr uint16_t kIrqSeen = 0x38;
+constexpr uint16_t kCounter = 0x39;
+constexpr uint16_t kCounted = 0x3C;
 constexpr uint16_t kCode = 0x2345;  // a base the engine takes apart from the offset
 
 struct CpuTest : ::testing::Test {
@@ -193,8 +198,47 @@ TEST_F(CpuTest, HardwareInterruptsReachRealHandlersAtTheirTime) {
     EXPECT_TRUE(device.fired);
     EXPECT_GE(fresh.clock().now(), start + 3 * kMillisecond) << "not before the device raised it";
     EXPECT_LT(fresh.clock().now(), start + 4 * kMillisecond) << "and soon after";
-    EXPECT_EQ(fresh.mem().rb(FarPtr(kCode, 0x32)), 1);
+    EXPECT_EQ(fresh.mem().rb(FarPtr(kCode, kIrqSeen)), 1);
     fresh.removeTimedDevice(&device);
+  }
+}
+
+TEST_F(CpuTest, ANativeIdleRunsTheRealHandlerOfAnInterrupt) {
+  OneShot device(m.pic(), m.clock().now() + 3 * kMillisecond);
+  m.addTimedDevice(&device);
+  m.setVector(0x0B, at(Case::IrqHandler));
+  for (int i = 0; i < 10 && m.mem().rb(FarPtr(kCode, kIrqSeen)) == 0; ++i) m.idle();
+  EXPECT_EQ(m.mem().rb(FarPtr(kCode, kIrqSeen)), 1) << "the real handler ran, nested in the native idle";
+  EXPECT_TRUE(m.interruptsEnabled());
+  EXPECT_EQ(m.pic().master().isr(), 0) << "and ended the interrupt";
+  m.removeTimedDevice(&device);
+}
+
+// Raises IRQ 3 when port 301h is written.
+struct IrqPort : PortDevice {
+  InterruptControllers& pic;
+  explicit IrqPort(InterruptControllers& p) : pic(p) {}
+  uint8_t in(uint16_t) override { return 0xFF; }
+  void out(uint16_t, uint8_t) override { pic.raiseIrq(3); }
+};
+
+TEST_F(CpuTest, AnInterruptWaitingForIfComesWhereA386TakesIt) {
+  IrqPort port(m.pic());
+  m.ports().attach(0x301, 0x301, &port);
+  m.setVector(0x0B, at(Case::CountHandler));
+  struct Row {
+    Case routine;
+    uint16_t countedBefore;
+    const char* what;
+  };
+  const Row rows[] = {
+      {Case::AfterSti, 1, "after the instruction that follows STI"},
+      {Case::AfterPopf, 0, "right after a POPF that sets IF"},
+  };
+  for (const Row& row : rows) {
+    m.mem().ww(FarPtr(kCode, kCounted), 0xFFFF);
+    call(row.routine);
+    EXPECT_EQ(m.mem().rw(FarPtr(kCode, kCounted)), row.countedBefore) << row.what;
   }
 }
 

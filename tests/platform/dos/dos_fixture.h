@@ -13,6 +13,8 @@
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_call.h"
+#include "platform/dos/dos_interface.h"
+#include "platform/dos/process.h"
 #include "platform/machine/machine.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/test_program.h"
@@ -29,10 +31,13 @@ class DosFixture : public ::testing::Test {
   }
 
   void boot(DosConfig config = {}) {
-    config.drives['C'] = c.path();
+    config.drives.try_emplace('C', c.path());
     config.programs = &programs;
     config.consoleOut = [this](std::string_view s) { console += s; };
     if (!config.hostNotes) config.hostNotes = [this](std::string_view s) { notes += s; };
+    // A second boot: the old BIOS goes first, as its code's removal takes every BIOS entry.
+    dos.reset();
+    bios.reset();
     bios = std::make_unique<Bios>(m);
     dos = std::make_unique<Dos>(m, std::move(config));
   }

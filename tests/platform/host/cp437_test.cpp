@@ -58,6 +58,22 @@ TEST(ScreenText, RowsWithoutTrailingBlanks) {
   EXPECT_EQ(screenTextUsed(blankScreen(4, 3)), "");
 }
 
+// A screen ends as a console's when the cursor shows on an empty row below its text.
+TEST(ScreenText, EndsAsAConsoleWithTheCursorBelowTheText) {
+  struct Case {
+    int textRow, cursorY;
+    bool hidden, console;
+  };
+  for (Case c : {Case{0, 1, false, true}, Case{0, 2, false, true}, Case{1, 1, false, false}, Case{2, 0, false, false},
+                 Case{0, 1, true, false}, Case{-1, 1, false, false}}) {
+    TextScreen s = blankScreen(4, 3);
+    if (c.textRow >= 0) s.cells[size_t(c.textRow * 4)] = 0x0741;
+    s.cursorY = c.cursorY;
+    s.cursorHidden = c.hidden;
+    EXPECT_EQ(endsAsConsole(s), c.console) << c.textRow << " " << c.cursorY << " " << c.hidden;
+  }
+}
+
 }  // namespace
 }  // namespace pc
 

@@ -89,8 +89,13 @@ class TerminalModel {
       case 'C': x_ += arg(0, 1); break;
       case 'D': x_ -= arg(0, 1); break;
       case 'G': x_ = arg(0, 1) - 1; break;
-      case 'J':
-        for (auto& c : cells_) c = Cell{};
+      case 'J':  // erase the display: in the pen's background, as erasing a line does
+        ASSERT_EQ(arg(0, 0), 2);
+        for (auto& c : cells_) {
+          c = Cell{};
+          c.bg = pen_.bg;
+          c.erased = true;
+        }
         break;
       case 'X':
       case 'K': {  // erase characters, erase to the end of the line: the cursor stays
@@ -143,7 +148,7 @@ void expectShows(const TerminalModel& t, const TextScreen& s, int frame) {
       uint8_t attr = uint8_t(cell >> 8);
       const auto& shown = t.at(x, y);
       ASSERT_EQ(shown.glyph, cp437GlyphUtf8(uint8_t(cell))) << "frame " << frame << " at " << x << "," << y;
-      if (shown.erased) {  // a blank: only its background shows
+      if (shown.erased || shown.glyph == " ") {  // a blank: only its background shows
         ASSERT_EQ(shown.bg, 40 + kAnsiOfPc[(attr >> 4) & 7]) << "frame " << frame << " at " << x << "," << y;
         continue;
       }

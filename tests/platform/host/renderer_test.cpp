@@ -37,9 +37,32 @@ class RendererTest : public testing::Test {
 TEST_F(RendererTest, FirstFrameClearsAndDrawsThenUnchangedFramesSendNothing) {
   put(0, 0, 'H');
   std::string first = frame();
-  EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
-  EXPECT_NE(first.find("\x1b[0;37;40mH"), std::string::npos);
+  EXPECT_TRUE(first.starts_with("\x1b[0;37;40m\x1b[2J\x1b[HH")) << first;
   EXPECT_NE(first.find("\x1b[3 q"), std::string::npos);  // underline cursor
+  EXPECT_EQ(frame(), "");
+}
+
+// The terminal is cleared in the background of most blanks, and those cells need nothing more:
+// here a blue screen with a word and a grey row.
+TEST_F(RendererTest, AFullRedrawClearsInTheCommonestBlankColourAndLeavesThoseBlanksAlone) {
+  screen.cells.assign(80 * 25, 0x1F20);
+  for (int x = 0; x < 80; ++x) put(x, 24, ' ', 0x70);
+  put(5, 5, 'H', 0x1F);
+  put(6, 5, 'i', 0x1E);
+  screen.cursorHidden = true;
+  EXPECT_EQ(frame(), "\x1b[0;37;44m\x1b[2J\x1b[6;6H\x1b[97mH\x1b[93mi\x1b[25H\x1b[47m\x1b[K\x1b[?25l");
+}
+
+// A blank shows only its background: its foreground or blinking changes nothing on the
+// terminal, and costs no attribute change when it is written.
+TEST_F(RendererTest, BlanksLookTheSameInAnyForeground) {
+  frame();
+  put(0, 1, 'a', 0x1F);
+  put(1, 1, ' ', 0x9E);
+  put(2, 1, 'b', 0x1F);
+  EXPECT_EQ(frame(), "\n\x1b[97;44ma b\x1b[H");
+  put(1, 1, ' ', 0x1C);
+  put(3, 1, ' ', 0x0F);
   EXPECT_EQ(frame(), "");
 }
 
@@ -107,10 +130,9 @@ TEST_F(RendererTest, SmallTerminalGetsAMessageThenAFullRedraw) {
   EXPECT_EQ(frame({70, 20}), "");
   put(0, 0, 'A');
   std::string redraw = frame({100, 30});
-  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
-  // Every row again; the terminal is wider than the screen, so no row is erased to its end.
-  EXPECT_NE(redraw.find("A\x1b[79X"), std::string::npos);
-  EXPECT_EQ(Count(redraw, "\x1b[80X"), 24u);
+  // Cleared, and only the cell that is not a blank drawn.
+  EXPECT_TRUE(redraw.starts_with("\x1b[0;37;40m\x1b[2J\x1b[HA")) << redraw;
+  EXPECT_EQ(Count(redraw, "\x1b[K") + Count(redraw, "X"), 0u) << redraw;
 }
 
 // The notice is broken at blanks to the terminal's width, as many lines as it has, and says
@@ -147,9 +169,12 @@ TEST_F(RendererTest, SmallTerminalNoticeBreaksBetweenWordsAndSaysTheProgramRuns)
 }
 
 TEST_F(RendererTest, ForgetRedrawsEverything) {
+  put(3, 3, 'Q');
   frame();
   renderer.forget();
-  EXPECT_EQ(Count(frame(), "\x1b[K"), 25u);
+  std::string redraw = frame();
+  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos) << redraw;
+  EXPECT_NE(redraw.find("Q"), std::string::npos) << redraw;
 }
 
 // Blanks in one style: 8 or more are erased (to the row's end with EL), fewer are written; an
@@ -160,7 +185,8 @@ TEST_F(RendererTest, LongBlankRunsAreErased) {
   for (int x = 10; x < 18; ++x) put(x, 2, ' ', 0x1F);
   for (int x = 30; x < 37; ++x) put(x, 2, ' ', 0x1F);
   for (int x = 70; x < 80; ++x) put(x, 2, ' ', 0x1F);
-  EXPECT_EQ(frame(), "\x1b[3;11H\x1b[97;44m\x1b[8X\x1b[31G       \x1b[71G\x1b[K\x1b[H");
+  // The pen's background is still blue: the erasing needs no attribute change.
+  EXPECT_EQ(frame(), "\x1b[3;11H\x1b[8X\x1b[31G       \x1b[71G\x1b[K\x1b[H");
   screen.mono = true;
   frame();
   for (int x = 0; x < 80; ++x) put(x, 4, ' ', 0x01);  // underlined on the monochrome adapter

@@ -92,12 +92,31 @@ TEST(RunnerOptions, ErrorsNameTheProblem) {
       {{"--screen", "81x25"}, "81x25"},
       {{"--keys", "a{Bogus}"}, "{Bogus}"},
       {{longTail}, "126"},
+      {{"--shot-at", "0", "--shot", "a.png", "--keys", "x"}, "the number of a key"},
+      {{"--shot-at", "1", "--keys", "x"}, "goes with --shot and --keys"},
+      {{"--shot-at", "3", "--shot", "a.png", "--keys", "x"}, "types only 1 keys (2: once they are all typed)"},
+      {{"--status-file="}, "wants a file name"},
   };
   for (const auto& [args, needle] : cases) {
     auto p = parse(args);
     std::string error = p ? "" : p.error();
     EXPECT_NE(error.find(needle), std::string::npos) << needle << ": " << error;
   }
+}
+
+// The status file is found among host options that do not parse, and only there.
+TEST(RunnerOptions, TheStatusFileIsFoundWhateverElseIsWrong) {
+  const HostOption own{"--own", "X", "", [](std::string_view, RunnerOptions&) { return std::string(); }};
+  const std::pair<std::vector<std::string_view>, const char*> cases[] = {
+      {{"--bogus", "--status-file", "s.txt"}, "s.txt"},
+      {{"--keys", "{Nope}", "--status-file=s.txt"}, "s.txt"},
+      {{"--keys", "--status-file", "--mono"}, ""},  // the word is the value of --keys
+      {{"--own", "--status-file", "--status-file", "s.txt"}, "s.txt"},
+      {{"PROGRAM.EXE", "--status-file", "s.txt"}, ""},  // the DOS command line's
+      {{"--", "--status-file", "s.txt"}, ""},
+      {{"--status-file"}, ""},
+  };
+  for (const auto& [args, expected] : cases) EXPECT_EQ(findStatusFile(args, {own}), expected) << args.size();
 }
 
 TEST(RunnerOptions, HelpDocumentsEveryOptionAndTheKeyNotation) {
@@ -107,7 +126,8 @@ TEST(RunnerOptions, HelpDocumentsEveryOptionAndTheKeyNotation) {
                            "--keys", "--dump", "--dump-attrs", "--help", "{Enter}", "{C-Left}", "{{", "Z:\\KAVELO.EXE",
                            "--memmgr", "--sb", "--mpu-hw", "--com", "--watchdog", "--midi-out", "--midi-raw",
                            "--midi-log", "--midi-wav", "--soundfont", "default: emm386:4.49", "default: 220,5,4.05",
-                           "default 330", "default: 1,2", "7 when the watchdog", "--trace FILE"})
+                           "default 330", "default: 1,2", "124     watchdog", "--trace FILE", "--shot-at N",
+                           "--status-file FILE", "143 SIGTERM", "125     usage"})
     // clang-format on
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }

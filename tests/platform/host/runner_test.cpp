@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -20,7 +24,9 @@ namespace {
 
 // Writes "HELLO" in yellow on blue straight into video memory, shows its command tail through
 // DOS, waits for a key and ends with the key's character as exit code. Its tail chooses other
-// endings: "twice" waits for a second key, "fault" calls an address without code.
+// endings: "twice" waits for a second key, "fault" calls an address without code, "hang"
+// polls a port nobody answers, "midi" plays a note, "signal N" sends the host signal N to the
+// process after its first line and goes on.
 class ProbeProgram : public Program {
  public:
   int main(Machine& m, Regs& entry) override {
@@ -36,6 +42,15 @@ class ProbeProgram : public Program {
     r.dx = 0x100;
     m.intr(0x21, r);
     if (tail.find("fault") != std::string::npos) m.farCall(FarPtr(0x5000, 0x0000), r);
+    if (size_t at = tail.find("signal "); at != std::string::npos) {
+      m.out(0x331, 0x3F);  // a note through the MPU-401 in UART mode
+      m.in(0x330);
+      for (uint8_t b : {0x90, 0x3C, 0x64}) m.out(0x330, b);
+      ::raise(std::stoi(tail.substr(at + 7)));
+      r.ah = 0x30;  // any call: the next boundary ends the run
+      m.intr(0x21, r);
+      return 'n';  // never
+    }
     if (tail.find("hang") != std::string::npos)
       for (;;) m.in(0x300);                        // nobody there
     if (tail.find("midi") != std::string::npos) {  // a note through the hardware MPU-401 in UART mode
@@ -60,6 +75,8 @@ ProgramRegistry probeRegistry() {
   ProgramRegistry registry;
   registry.add(commandInterpreterProgram());
   registry.add(ProgramInfo{"PROBE.EXE", 0x100, [] { return std::make_unique<ProbeProgram>(); }});
+  // More memory than a PC has: it cannot be started.
+  registry.add(ProgramInfo{"HUGE.EXE", 0xF000, [] { return std::make_unique<ProbeProgram>(); }});
   return registry;
 }
 
@@ -68,14 +85,14 @@ struct RunOutput {
   std::string out, err;
 };
 
-RunOutput run(std::vector<std::string> args, const HostSetup& setup = {}) {
+RunOutput run(std::vector<std::string> args, const HostSetup& setup = {}, const char* program = "PROBE.EXE") {
   args.insert(args.begin(), "probe");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   ProgramRegistry registry = probeRegistry();
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int status = runHost(int(argv.size()), argv.data(), registry, "PROBE.EXE", setup);
+  int status = runHost(int(argv.size()), argv.data(), registry, program, setup);
   RunOutput r{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
   return r;
 }
@@ -109,7 +126,7 @@ TEST_F(RunnerTest, ScriptedKeysAndDumps) {
   EXPECT_EQ(attributes.find('\n'), 160u);
 }
 
-TEST_F(RunnerTest, ShotsAreWrittenAsSvgOrPngAndAFileThatCannotBeWrittenGivesStatus6) {
+TEST_F(RunnerTest, ShotsAreWrittenAsSvgOrPngAndANameThatCannotBeUsedIsABadCommandLine) {
   auto svg = dir / "screen.svg", png = dir / "SCREEN.PNG";
   RunOutput ok = run({"--drive", "C=" + dir.string(), "--keys", "q", "--shot", svg.string()});
   EXPECT_EQ(ok.status, 'q') << ok.err;
@@ -119,16 +136,107 @@ TEST_F(RunnerTest, ShotsAreWrittenAsSvgOrPngAndAFileThatCannotBeWrittenGivesStat
   EXPECT_EQ(ok.status, 'q') << ok.err;
   EXPECT_TRUE(readFile(png).starts_with("\x89PNG\r\n\x1a\n"));
 
-  for (const char* option : {"--dump", "--dump-attrs", "--shot"}) {
-    auto missing = dir / "no-such-dir" / "screen.svg";
-    RunOutput bad = run({"--drive", "C=" + dir.string(), "--keys", "q", option, missing.string()});
-    EXPECT_EQ(bad.status, kStatusOutputFailed) << option;
-    EXPECT_NE(bad.err.find("cannot write " + missing.string() + ": No such file or directory"), std::string::npos)
-        << bad.err;
+  // Checked before the program runs: it shows nothing.
+  for (const char* option : {"--dump", "--dump-attrs", "--shot", "--status-file", "--midi-out", "--midi-log"}) {
+    std::filesystem::create_directories(dir / "taken.svg");
+    for (auto bad : {dir / "no-such-dir" / "screen.svg", dir / "taken.svg"}) {
+      RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "q", option, bad.string()});
+      EXPECT_EQ(r.status, kStatusUsage) << option << " " << bad;
+      EXPECT_NE(r.err.find("cannot create " + bad.string() + ": "), std::string::npos) << r.err;
+      EXPECT_EQ(r.out.find("tail="), std::string::npos) << r.out;
+    }
   }
   RunOutput gif = run({"--drive", "C=" + dir.string(), "--keys", "q", "--shot", (dir / "x.gif").string()});
   EXPECT_EQ(gif.status, kStatusUsage);
   EXPECT_NE(gif.err.find("--shot wants FILE.svg or FILE.png"), std::string::npos) << gif.err;
+}
+
+// An output is written under a temporary name and put in place whole: the file it replaces
+// stays until then, nothing else is left beside it, a symbolic link still leads to the new
+// file, and a name that is no file (/dev/null) is written as it stands.
+TEST_F(RunnerTest, OutputsReplaceTheirFilesWhole) {
+  auto text = dir / "screen.txt", link = dir / "link.txt", target = dir / "target.txt";
+  std::ofstream(text) << "old";
+  std::ofstream(target) << "old";
+  std::filesystem::create_symlink(target, link);
+  RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "q", "--dump", text.string(), "--dump-attrs",
+                     link.string(), "--midi-raw", "/dev/null", "--status-file", "/dev/null"});
+  EXPECT_EQ(r.status, 'q') << r.err;
+  EXPECT_TRUE(readFile(text).starts_with("HELLO\n"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(readFile(target).starts_with("1E1E"));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"link.txt", "screen.txt", "target.txt"}));
+}
+
+// Each outcome has its status (the runner's own apart from the programs' exit codes), a line in
+// the status file and, for the runner's own, a note on standard error that gives the status.
+TEST_F(RunnerTest, EachOutcomeHasItsStatusItsWordAndItsNote) {
+  auto status = dir / "status.txt";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string word;
+    const char* program = "PROBE.EXE";
+  };
+  const std::vector<Case> cases = {
+      {{"--keys", "q"}, 'q', "exit"},
+      {{"--keys", "x", "twice"}, kStatusInputEnded, "input-ended"},
+      {{"--keys", "x", "fault"}, kStatusMachineFault, "machine-fault"},
+      {{"--keys", "x", "--watchdog", "1", "hang"}, kStatusHung, "watchdog"},
+      {{"--keys", "x"}, kStatusCannotStart, "cannot-start", "HUGE.EXE"},
+      {{"--keys", "{Nope}"}, kStatusUsage, "usage"},
+      {{"--frobnicate", "--status-file", status.string()}, kStatusUsage, "usage"},
+      {{"--keys", "x", "signal 15"}, kStatusSignal + SIGTERM, "signal"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--drive", "C=" + dir.string(), "--status-file", status.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::filesystem::remove(status);
+    RunOutput r = run(args, {}, c.program);
+    EXPECT_EQ(r.status, c.code) << c.word << ": " << r.err;
+    EXPECT_EQ(readFile(status), c.word + " " + std::to_string(c.code) + "\n") << c.word;
+    bool noted = r.err.find("(exit status " + std::to_string(c.code) + ")\n") != std::string::npos;
+    EXPECT_EQ(noted, c.word != "exit") << c.word << ": " << r.err;
+  }
+}
+
+// SIGTERM, SIGHUP and SIGINT end the run at the program's next call, with 128 + the signal, and
+// the outputs are written whole with what the run did until then.
+TEST_F(RunnerTest, StopSignalsEndTheRunAtTheNextBoundary) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    auto smf = dir / "out.mid", text = dir / "screen.txt";
+    RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "x", "--midi-out", smf.string(), "--dump",
+                       text.string(), "signal " + std::to_string(sig)});
+    EXPECT_EQ(r.status, kStatusSignal + sig) << strsignal(sig) << ": " << r.err;
+    EXPECT_NE(r.err.find(std::string("stopped by SIG") + sigabbrev_np(sig)), std::string::npos) << r.err;
+    EXPECT_NE(readFile(smf).find("\x90\x3C\x64"), std::string::npos) << strsignal(sig);
+    EXPECT_TRUE(readFile(text).starts_with("HELLO\n")) << strsignal(sig);
+  }
+  // The handlers are gone with the run.
+  struct sigaction now {};
+  sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// A write that fails after the run (here: past the file size limit) leaves no half file.
+TEST_F(RunnerTest, AnOutputThatCannotBeWrittenGivesItsOwnStatus) {
+  auto attrs = dir / "attrs.txt";
+  std::ofstream(attrs) << "old";
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small{1024, saved.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "q", "--dump-attrs", attrs.string()});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(r.status, kStatusOutputFailed) << r.err;
+  EXPECT_NE(r.err.find("cannot write " + attrs.string() + ": File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(attrs), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
 
 // Standard output here is no terminal: DOS's CR LF becomes LF, unless --raw-console asks for
@@ -235,10 +343,18 @@ TEST_F(RunnerTest, MidiOutputsGetWhatTheHardwareSent) {
   std::string file = readFile(smf);
   EXPECT_EQ(file.substr(0, 4), "MThd");
   EXPECT_NE(file.find("\x90\x3C\x64"), std::string::npos);
-  // A file that cannot be created is a bad command line.
+  // A file that cannot be created is a bad command line, and so is audio in a file not named .wav.
   RunOutput bad = run({"--midi-log", (dir / "no" / "such.log").string(), "midi"});
   EXPECT_EQ(bad.status, kStatusUsage);
   EXPECT_NE(bad.err.find("cannot create"), std::string::npos) << bad.err;
+  RunOutput mp3 = run({"--midi-wav", (dir / "z.mp3").string(), "midi"});
+  EXPECT_EQ(mp3.status, kStatusUsage);
+  EXPECT_NE(mp3.err.find("name the file FILE.wav"), std::string::npos) << mp3.err;
+  std::ofstream(dir / "font.sf2") << "not a sound font";
+  RunOutput font = run({"--midi-wav", (dir / "z.wav").string(), "--soundfont", (dir / "font.sf2").string(), "midi"});
+  EXPECT_EQ(font.status, kStatusUsage);
+  EXPECT_NE(font.err.find("is not a SoundFont 2 file"), std::string::npos) << font.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "z.wav"));
 }
 
 TEST_F(RunnerTest, TraceLogsEachDosCallToAFileOrStandardError) {

@@ -74,7 +74,7 @@ TEST_F(PseudoTerminal, RawModeKeysFramesAndRestore) {
     session.drawNow();
     std::string frame = drain();
     EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
-    EXPECT_NE(frame.find("\x1b[0;93;44mA"), std::string::npos);
+    EXPECT_NE(frame.find("\x1b[93;44mA"), std::string::npos);
 
     ASSERT_EQ(::write(master, "\x1b[1;5Dq", 7), 7);
     std::vector<KeyStroke> keys;
@@ -91,6 +91,35 @@ TEST_F(PseudoTerminal, RawModeKeysFramesAndRestore) {
   tty.reset();
   EXPECT_EQ(localModes(), before);
   EXPECT_NE(drain().find("\x1b[?25h"), std::string::npos);
+}
+
+// What the program drew before it waits for a key is shown at once, not a frame interval
+// later: at its first wait, and at the first wait after each key it got.
+TEST_F(PseudoTerminal, AWaitForAKeyShowsTheScreenAtOnce) {
+  auto opened = TerminalDevice::open(slavePath.c_str());
+  ASSERT_TRUE(opened) << opened.error();
+  std::unique_ptr<TerminalDevice> tty = std::move(*opened);
+  Machine m(ClockMode::RealTime);
+  TerminalSession session(m, *tty);
+  Bios bios(m);
+  m.boundary();  // the start: nothing to show yet
+  EXPECT_EQ(drain().find("\x1b[2J"), std::string::npos);
+  m.mem().ww(0xB8000, 0x1E41);
+  session.wait(kMillisecond);
+  EXPECT_NE(drain().find("A"), std::string::npos);
+  m.mem().ww(0xB8002, 0x1E42);
+  session.wait(kMillisecond);  // no key came: the frame interval holds the change back
+  ASSERT_EQ(::write(master, "q", 1), 1);
+  std::optional<KeyStroke> key;
+  for (int tries = 0; tries < 200 && !key; ++tries) {
+    session.wait(kMillisecond);
+    key = session.next();
+  }
+  ASSERT_TRUE(key);
+  session.drawNow();  // a frame just now: the interval would hold the next one back
+  m.mem().ww(0xB8004, 0x1E43);
+  session.wait(kMillisecond);
+  EXPECT_NE(drain().find("C"), std::string::npos);
 }
 
 // A process that a fatal signal ends leaves the terminal as it found it: a child opens the

@@ -35,7 +35,7 @@ TEST_F(DemoMedia, EveryInstalledPackageRemovesAndEveryArchiveInstallsAndRemoves)
   for (auto& e : fs::recursive_directory_iterator(demoMachine() / "D/PACKAGES"))
     if (e.path().extension() == ".ZIP") archives.push_back(e.path().lexically_relative(demoMachine() / "D").string());
   ASSERT_EQ(installed.size(), 7u);
-  ASSERT_EQ(archives.size(), 14u);
+  ASSERT_EQ(archives.size(), 15u);
 
   for (const std::string& name : installed) {
     EXPECT_EQ(volkit("remove " + name), 0) << console;

@@ -7,35 +7,13 @@
 
 #include "platform/dos/files.h"
 #include "platform/dos/process.h"
-
-#include "platform/shell/command.h"
-#include "tests/platform/dos/dos_fixture.h"
+#include "tests/platform/shell/shell_fixture.h"
 
 namespace pc::test {
 namespace {
 
-class ShellTest : public DosFixture {
+class ShellTest : public ShellFixture {
  protected:
-  void SetUp() override {
-    programs.add(commandInterpreterProgram());
-    addProgram("ARGS.EXE", [this](Machine& mm, Regs& entry, Program&) {
-      std::string tail;
-      uint8_t n = mm.mem().rb(FarPtr(entry.ds, 0x80));
-      for (uint8_t i = 0; i < n; ++i) tail.push_back(char(mm.mem().rb(FarPtr(entry.ds, uint16_t(0x81 + i)))));
-      tails.push_back(tail);
-      return int(tails.size()) + 20;
-    });
-  }
-
-  int shell(const std::string& line) { return dos->run("Z:\\COMMAND.COM", "/C " + line).value(); }
-
-  void writeScript(const std::string& name, const std::string& body) {
-    auto path = c.path() / name;
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    ::chmod(path.c_str(), 0755);
-  }
-
-  std::vector<std::string> tails;
   std::vector<std::string> seen;
 };
 
@@ -56,12 +34,13 @@ TEST_F(ShellTest, HostScriptThroughBatchFileGetsNineArgumentsAndItsStatusComesBa
 }
 
 // Command lines built from names on the media reach a host program as words, each one as it
-// stands: nothing on the way is a host shell.
+// stands: nothing on the way is a host shell. (COMMAND.COM's own "|", "<" and ">", which no
+// DOS name holds, are its pipes and redirections.)
 TEST_F(ShellTest, ShellMetacharactersInNamesReachAHostProgramAsPlainWords) {
   writeScript("tool.sh", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n");
   writeFile("run.bat", "@ECHO OFF\r\nC:\\TOOL.SH %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n");
   boot();
-  const std::string name = "D:\\P\\A&B;touch${IFS}PWNED;$(touch${IFS}PWNED2)`id`'Q'\"|>X<*?.zip";
+  const std::string name = "D:\\P\\A&B;touch${IFS}PWNED;$(touch${IFS}PWNED2)`id`'Q'\"X*?.zip";
   EXPECT_EQ(shell("C:\\RUN.BAT install " + name), 0);
   EXPECT_EQ(console, "[install]\r\n[" + name + "]\r\n");
   EXPECT_FALSE(std::filesystem::exists(c.path() / "PWNED"));
@@ -73,17 +52,18 @@ TEST_F(ShellTest, BatchEchoesCommandsWithPromptUntilEchoOff) {
   writeFile("work/go.bat", "ARGS %0 x%%\r\n@ARGS quiet\r\nECHO OFF\r\nARGS after\r\n:label\r\n");
   boot(DosConfig{.startDirectory = "C:\\WORK"});
   EXPECT_EQ(shell("GO"), 23);
-  EXPECT_EQ(console, "C:\\WORK>ARGS GO x%\r\nC:\\WORK>ECHO OFF\r\n");
+  EXPECT_EQ(console, "\r\nC:\\WORK>ARGS GO x%\r\n\r\nC:\\WORK>ECHO OFF\r\n");
   EXPECT_EQ(tails, (std::vector<std::string>{" GO x%", " quiet", " after"}));
 }
 
-// A batch file that calls itself with its argument four times over ends at DOS's line limit
-// with a message, instead of growing the line without end.
-TEST_F(ShellTest, BatchLineLongerThanDosAllowsIsRefusedAndTheBatchGoesOn) {
-  writeFile("b.bat", "@ECHO OFF\r\nB %1%1%1%1\r\nECHO end %1\r\n");
+// A line that its arguments make longer than DOS's 127 characters is cut there, as DOS cuts
+// it, however often it repeats them.
+TEST_F(ShellTest, BatchLineLongerThanDosAllowsIsCutAtTheLimit) {
+  writeFile("b.bat", "@ECHO OFF\r\nECHO %1%1%1%1%1\r\nECHO end %1\r\n");
   boot();
-  EXPECT_EQ(shell("B x"), 1);
-  EXPECT_EQ(console, "Batch file line longer than 127 characters\r\nend " + std::string(64, 'x') + "\r\n");
+  const std::string arg(30, 'x');
+  EXPECT_EQ(shell("B " + arg), 0);
+  EXPECT_EQ(console, std::string(122, 'x') + "\r\nend " + arg + "\r\n");
 }
 
 TEST_F(ShellTest, ProgramFoundAlongPathWithItsTailAndExitCode) {
@@ -127,15 +107,12 @@ TEST_F(ShellTest, DriveLetterAloneChangesTheCurrentDrive) {
   EXPECT_EQ(dos->currentDrive(), 3);
   EXPECT_EQ(shell("Q:"), 1);
   EXPECT_EQ(dos->currentDrive(), 3);
-  EXPECT_EQ(console, "Invalid drive\r\n");
+  EXPECT_EQ(console, "Invalid drive specification\r\n");
 }
 
 // The prompt: lines typed at the keyboard until EXIT, with C:\AUTOEXEC.BAT first under /P.
 class ShellPromptTest : public ShellTest {
  protected:
-  void type(const std::string& lines) {
-    for (char ch : lines) bios->keyboard().type(KeyStroke{uint16_t(ch == '\n' ? 0x1C0D : uint8_t(ch)), 0});
-  }
   // The host file's time stamp as DOS shows it: 1994-05-31 6:22 in the morning.
   void stamp(const std::string& name) {
     struct tm t {};
@@ -163,15 +140,15 @@ TEST_F(ShellPromptTest, RunsAutoexecThenTypedLinesUntilExit) {
   EXPECT_EQ(dos->run("Z:\\COMMAND.COM", "/P"), 0);
   EXPECT_EQ(console,
             "hello from autoexec\r\n"
-            "C:\\>cd docs\r\n\r\n"
-            "C:\\DOCS>cd\r\nC:\\DOCS\r\n\r\n"
-            "C:\\DOCS>type a.txt\r\nfirst line\r\nsecond\r\n\r\n"
-            "C:\\DOCS>CD..\r\n\r\n"
-            "C:\\>set x=1\r\n\r\n"
-            "C:\\>set\r\nCOMSPEC=Z:\\COMMAND.COM\r\nPATH=Z:\\\r\nGREETING=hello from autoexec\r\nX=1\r\n\r\n"
-            "C:\\>PATH c:\\bin;Z:\\\r\n\r\n"
-            "C:\\>path\r\nPATH=C:\\BIN;Z:\\\r\n\r\n"
-            "C:\\>exit\r\n");
+            "\r\nC:\\>cd docs\r\n"
+            "\r\nC:\\DOCS>cd\r\nC:\\DOCS\r\n"
+            "\r\nC:\\DOCS>type a.txt\r\nfirst line\r\nsecond\r\n"
+            "\r\nC:\\DOCS>CD..\r\n"
+            "\r\nC:\\>set x=1\r\n"
+            "\r\nC:\\>set\r\nCOMSPEC=Z:\\COMMAND.COM\r\nPATH=Z:\\\r\nGREETING=hello from autoexec\r\nX=1\r\n"
+            "\r\nC:\\>PATH c:\\bin;Z:\\\r\n"
+            "\r\nC:\\>path\r\nPATH=C:\\BIN;Z:\\\r\n"
+            "\r\nC:\\>exit\r\n");
 }
 
 TEST_F(ShellPromptTest, ProgramsSeeTheEnvironmentThePromptSet) {
@@ -212,21 +189,23 @@ TEST_F(ShellPromptTest, DirListsEntriesWithSizesDatesAndTotals) {
   std::vector<std::string> lines;
   for (size_t at = 0, end; (end = console.find("\r\n", at)) != std::string::npos; at = end + 2)
     lines.push_back(console.substr(at, end - at));
-  ASSERT_EQ(lines.size(), 10u) << console;
-  EXPECT_EQ(lines[0].rfind(" Volume in drive C is ", 0), 0u) << lines[0];
-  EXPECT_EQ(lines[4].rfind("..           <DIR>         ", 0), 0u) << lines[4];
-  lines.erase(lines.begin() + 4);
-  lines.erase(lines.begin());
+  ASSERT_EQ(lines.size(), 11u) << console;
+  EXPECT_EQ(lines[1].rfind(" Volume in drive C is ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[5].rfind("..           <DIR>         ", 0), 0u) << lines[5];
+  lines.erase(lines.begin() + 5);
+  lines.erase(lines.begin() + 1);
   EXPECT_EQ(lines.back().find(" bytes free"), lines.back().size() - 11) << lines.back();
+  EXPECT_EQ(lines.back().size(), 43u) << lines.back();
   lines.pop_back();
   EXPECT_EQ(lines, (std::vector<std::string>{
+                       "",
                        " Directory of C:\\SUB",
                        "",
                        ".            <DIR>         05-31-94   6:22a",
                        "BIG      DAT        54,645 05-31-94   6:22a",
                        "INNER        <DIR>         05-31-94   6:22a",
                        "NOEXT                    3 05-31-94   6:22a",
-                       "        2 file(s)         54,648 bytes",
+                       "        5 file(s)         54,648 bytes",
                    }));
   EXPECT_EQ(shell("ATTRIB"), 1) << "only the internal commands of the list";
   struct Case {
@@ -245,7 +224,7 @@ TEST_F(ShellPromptTest, DirListsEntriesWithSizesDatesAndTotals) {
   for (const Case& k : cases) {
     console.clear();
     EXPECT_EQ(shell(k.line), k.code) << k.line;
-    std::string out = console.rfind(" Volume", 0) == 0 ? console.substr(console.find("\r\n") + 2) : console;
+    std::string out = console.rfind("\r\n Volume", 0) == 0 ? console.substr(console.find("\r\n", 2) + 2) : console;
     EXPECT_EQ(out.rfind(k.output, 0), 0u) << k.line << "\n" << console;
   }
 }
