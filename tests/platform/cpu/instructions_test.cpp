@@ -740,6 +740,14 @@ TEST_F(InstructionTest, X87) {
      .memory = {{at, q(0x4008000000000000) + q(0x4000000000000000)}}, .out = {{AX, 0}}},
     {.name = "FDIV by zero, masked: infinity and ZE", .code = "fpu_divide_by_zero", .in = {{BX, at}},
      .out = {{AX, 0x0004}}, .memoryOut = {{at, q(0x7FF0000000000000)}}},
+    {.name = "FDIV of zero by zero is an invalid operation: IE and the indefinite", .code = "fpu_div",
+     .in = {{BX, at}}, .memory = {{at, q(0) + q(0)}}, .out = {{AX, 0x0001}},
+     .memoryOut = {{at + 16, q(0xFFF8000000000000)}},
+     .libraryFault = "the x87 gives ZE for any divisor of zero, 0/0 too, where the manual says IE"},
+    {.name = "FSTP of a double past the largest: OE, PE and infinity", .code = "fpu_div", .in = {{BX, at}},
+     .memory = {{at, q(0x7FE0000000000000) + q(0x3E00000000000000)}}, .out = {{AX, 0x0028}},
+     .memoryOut = {{at + 16, q(0x7FF0000000000000)}},
+     .libraryFault = "the x87 sets ZE but no other exception flag: no OE or PE after an overflow"},
     {.name = "FLDPI", .code = "fpu_pi", .in = {{BX, at}}, .memoryOut = {{at, q(0x400921FB54442D18)}}},
   });
 }
