@@ -288,3 +288,41 @@ put("volkit_list", "install-journal", b"\x01BIN\\EDIT.EXE\r\nDOC\\EDIT\\README.T
 put("volkit_list", "removal-journal", b"\x02BIN\\EDIT.EXE\r\nBIN\\VOLKIT.EXE\r\n")
 put("volkit_list", "damaged", b"\x00BIN\\EDIT.EXE\r\n..\\AUTOEXEC.BAT\r\nC:\\X\r\nPACKAGES\\OTHER.LST\r\nBIN\\NUL.EXE\r\n")
 put("volkit_list", "owner", b"\x03BIN\\EDIT.EXE\r\nbin\\..\\x\r\n")
+
+# --- DOS's loader of real programs -------------------------------------------------------------
+
+def mz(module, relocations=(), min_extra=0x10, max_extra=0xFFFF, ss=0, sp=0x100, ip=0, cs=0, header_paragraphs=None,
+       pages=None, last=None, table=0x1C, count=None):
+    """An MZ image around `module`; any field may be given a lie of its own."""
+    fixed = 0x1C
+    header_paragraphs = header_paragraphs if header_paragraphs is not None else (fixed + 4 * len(relocations) + 15) // 16
+    size = header_paragraphs * 16 + len(module)
+    fields = struct.pack("<2sHHHHHHHHHHHHH", b"MZ", size % 512 if last is None else last,
+                         (size + 511) // 512 if pages is None else pages,
+                         len(relocations) if count is None else count, header_paragraphs, min_extra, max_extra, ss,
+                         sp, 0, ip, cs, table, 0)
+    header = fields + b"".join(struct.pack("<HH", off, seg) for off, seg in relocations)
+    return header.ljust(header_paragraphs * 16, b"\0") + module
+
+
+# Two segments: the code loads the data segment's relocated paragraph into DS, calls far into
+# the second paragraph, and ends.
+exe_module = (b"\xB8\x02\x00\x8E\xD8\x9A\x00\x00\x01\x00\xB8\x00\x4C\xCD\x21\x90"  # mov ax,2; mov ds,ax; call 1:0
+              b"\xB0\x2A\xCB" + b"\0" * 13 + b"data" + b"\0" * 12)
+exe_fixups = ((1, 0), (8, 0))
+put("exec_image", "com", b"\xB4\x09\xBA\x09\x01\xCD\x21\xCD\x20hi$")
+put("exec_image", "empty", b"")
+put("exec_image", "mz-alone", b"MZ")
+put("exec_image", "exe-relocations", mz(exe_module, exe_fixups))
+put("exec_image", "exe-load-high", mz(exe_module, exe_fixups, min_extra=0, max_extra=0))
+put("exec_image", "exe-overlay-after", mz(exe_module, exe_fixups) + b"\xCC" * 600)
+put("exec_image", "exe-truncated", mz(exe_module, exe_fixups)[:0x30])
+put("exec_image", "exe-pages-past-end", mz(exe_module, exe_fixups, pages=3))
+put("exec_image", "exe-header-past-file", mz(exe_module, exe_fixups, header_paragraphs=0x40))
+put("exec_image", "exe-table-past-header", mz(exe_module, exe_fixups, table=0x60))
+put("exec_image", "exe-too-many-relocations", mz(exe_module, exe_fixups, count=0x4000))
+put("exec_image", "exe-relocation-outside", mz(exe_module, ((0x2F, 0), (0, 0x800))))
+put("exec_image", "exe-entry-outside", mz(exe_module, exe_fixups, cs=0x10))
+put("exec_image", "exe-huge-minimum", mz(exe_module, exe_fixups, min_extra=0xFFF0))
+put("exec_image", "exe-maximum-below-minimum", mz(exe_module, exe_fixups, min_extra=0x40, max_extra=1))
+put("exec_image", "exe-stack-far-away", mz(exe_module, exe_fixups, ss=0x7000, max_extra=0x20))

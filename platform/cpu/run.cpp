@@ -1,5 +1,6 @@
 // Running real code: slices up to the devices' next event, interrupts at the boundaries
 // between them, and the places where real code reaches native code (INT, stubs, HLT).
+#include <cstdio>
 #include <thread>
 
 #include "platform/cpu/engine.h"
@@ -218,6 +219,15 @@ void Cpu::Engine::deliverInterrupts() {
 
 void Cpu::Engine::enterInterrupt(uint8_t n, Regs& r) {
   FarPtr handler = m.vector(n);
+  // No handler starts with 00 00: a vector to empty memory (never set, or left by a program
+  // that has gone) would run it as ADDs until the code leaves its segment.
+  uint32_t at = handler.linear();
+  if (at > kMemorySize - 2 || m.mem().rw(at) == 0) {
+    char what[100];
+    std::snprintf(what, sizeof what, "interrupt %02Xh through its vector to %s, where there is no code, from the code",
+                  n, toString(handler).c_str());
+    fault(r, what);
+  }
   push(r, r.flags);
   push(r, r.cs);
   push(r, r.ip);

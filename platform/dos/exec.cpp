@@ -84,7 +84,8 @@ Result<uint16_t, uint16_t> programParagraphs(Memory& mem, const FoundProgram& fo
   uint32_t least = base + p.minExtra;
   if (least > free) return failure(doserr::kNoMemory);
   if (!p.exe || p.loadHigh) return free;
-  return uint16_t(std::min<uint32_t>(free, base + p.maxExtra));
+  // A maximum below the minimum does not take away what the program needs.
+  return uint16_t(std::min<uint32_t>(free, base + std::max(p.maxExtra, p.minExtra)));
 }
 
 // The registers a real program starts with, as DOS sets them.
@@ -273,9 +274,12 @@ Result<void, uint16_t> loadWithoutRunning(ProcessKernel& k, std::string_view pat
   auto loaded = load(k, *found, text, envSeg, fcb1, fcb2);
   if (!loaded) return failure(loaded.error());
   const Regs& e = loaded->entry;
-  // DOS leaves AX on the new program's stack, for the parent to pop before it jumps.
+  // DOS leaves AX on the new program's stack, for the parent to pop before it jumps; not where
+  // a header's stack lies outside the program's block, which is other programs' memory.
   uint16_t sp = uint16_t(e.sp - 2);
-  mem.ww(FarPtr(e.ss, sp), 0);
+  uint32_t word = FarPtr(e.ss, sp).linear();
+  if (word >= uint32_t(loaded->psp) << 4 && word + 2 <= uint32_t(loaded->psp + loaded->paragraphs) << 4)
+    mem.ww(word, 0);
   mem.wfar(block + 0x0E, FarPtr(e.ss, sp));
   mem.wfar(block + 0x12, FarPtr(e.cs, e.ip));
   k.dos.setCurrentPsp(loaded->psp);

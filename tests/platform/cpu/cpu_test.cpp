@@ -261,6 +261,7 @@ TEST_F(CpuTest, SteppedTimeMovesByTheInstructionsAtTheCpuRate) {
 TEST_F(CpuTest, FaultsOfRealCodeNameTheInstruction) {
   m.setVector(0x06, stub(3, [](Regs&) {}));
   m.setVector(0x00, stub(4, [](Regs&) {}));
+  m.setVector(0x60, FarPtr(0x5000, 0));  // empty memory
   struct Row {
     Case c;
     const char* message;
@@ -270,6 +271,8 @@ TEST_F(CpuTest, FaultsOfRealCodeNameTheInstruction) {
       {Case::DivideByZero, "divide error that nothing handles at 2345:"},
       {Case::JumpNowhere, "a jump into memory that does not exist"},
       {Case::ProtectedMode, "switched to protected mode"},
+      {Case::CallInt60,
+       "interrupt 60h through its vector to 5000:0000, where there is no code, from the code at 2345:"},
   };
   for (const Row& row : rows) {
     try {

@@ -2,6 +2,7 @@
 // information and case maps, the extended error, the handle count, and the small ones.
 #include <string>
 
+#include "platform/dos/layout.h"
 #include "tests/platform/dos/dos_fixture.h"
 
 namespace pc::test {
