@@ -1,6 +1,6 @@
 ; Code for the CPU's tests: routines that native code calls, each ending as its caller expects.
 ; The table at offset 0 gives each routine's offset, in the order of the Case enum of
-; tests/platform/cpu/cpu_fixture.h; the data the tests set and read follows it.
+; tests/platform/cpu/cpu_test.cpp; the data the tests set and read follows it.
 bits 16
 cpu 386
 org 0
