@@ -246,7 +246,7 @@ void linkDriver(Trovelle& t) {
 
   mem.wfar(built + kHdrNext, mem.rfar(nul));
   const uint32_t copied = kFirstUnit + uint32_t(t.units) * kUnitSize;
-  mem.copy(resident.linear(), built.linear(), copied);
+  t.m.moveCode(resident.linear(), built.linear(), copied);
   // What is left of the built copy, and the save buffer, are cleared: the routines exist only
   // at the new address from here on.
   uint32_t clearFrom = resident.linear() + copied;

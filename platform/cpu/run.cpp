@@ -201,7 +201,7 @@ void Cpu::Engine::deliverInterrupts() {
     auto vec = m.pic().acknowledgeNext();
     if (!vec) return;
     FarPtr handler = m.vector(*vec);
-    if (readStub(m.mem(), handler.linear())) {
+    if (m.stubAt(handler.linear())) {
       // A native handler runs now, with the code it interrupts waiting below it (and its
       // registers kept for it, whatever real code the handler calls).
       Regs h;
@@ -245,7 +245,7 @@ void Cpu::Engine::interrupt(uint8_t n) {
   if (protectedMode()) protectedModeFault(r);
   if (n < 0x20 && !softwareInterrupt(m.mem(), r, n)) forgetException();
   FarPtr handler = m.vector(n);
-  auto id = readStub(m.mem(), handler.linear());
+  auto id = m.stubAt(handler.linear());
   if (!id) {
     enterInterrupt(n, r);
     writeChanged(r, before);
@@ -285,12 +285,12 @@ bool Cpu::Engine::refused(std::optional<uint16_t> returnSp) {
     fault(r, returnSp ? "real code returned to its native caller on another stack"
                       : "a program's code returned to the machine");
   }
-  if (auto id = readStub(m.mem(), linear)) {
+  if (auto id = m.stubAt(linear)) {
     runStub(at, *id);
     return false;
   }
   // An invalid opcode: INT 6, as a 386 raises it, for a handler that real code installed.
-  if (readStub(m.mem(), m.vector(6).linear())) fault(r, "invalid opcode");
+  if (m.stubAt(m.vector(6).linear())) fault(r, "invalid opcode");
   enterInterrupt(6, r);
   write(r);
   return false;

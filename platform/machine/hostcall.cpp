@@ -8,15 +8,15 @@ void writeStub(Memory& mem, uint32_t linear, uint32_t id) {
   mem.wd(linear + 4, id);
 }
 
-uint32_t HostCalls::add(HostFn fn, uint16_t owner, EntryKind kind) {
+uint32_t HostCalls::add(HostFn fn, uint16_t owner, uint32_t at, EntryKind kind) {
   auto object = std::make_unique<HostFn>(std::move(fn));
   HostTarget target{[](void* f, Regs& r) { (*static_cast<const HostFn*>(f))(r); }, object.get()};
-  entries_.push_back({target, std::move(object), owner, kind});
+  entries_.push_back({target, std::move(object), owner, kind, at});
   return uint32_t(entries_.size() - 1);
 }
 
-uint32_t HostCalls::add(HostTarget target, uint16_t owner, EntryKind kind) {
-  entries_.push_back({target, nullptr, owner, kind});
+uint32_t HostCalls::add(HostTarget target, uint16_t owner, uint32_t at, EntryKind kind) {
+  entries_.push_back({target, nullptr, owner, kind, at});
   return uint32_t(entries_.size() - 1);
 }
 
@@ -30,6 +30,11 @@ void HostCalls::removeOwner(uint16_t owner) {
 }
 
 void HostCalls::collect() { removed_.clear(); }
+
+void HostCalls::move(uint32_t from, uint32_t len, uint32_t to) {
+  for (auto& e : entries_)
+    if (e.target.call && e.at >= from && e.at - from < len) e.at = to + (e.at - from);
+}
 
 size_t HostCalls::liveCount() const {
   size_t n = 0;

@@ -1,7 +1,9 @@
 // Code addresses are real addresses: an entry point is a small stub in memory that names a
 // host function. A far call or an interrupt reads the stub at its target and runs the function,
-// so hooking a vector, chaining to a saved vector or copying resident code elsewhere behaves as
-// on a PC. The stub is not x86 code: it starts with UD2, which a real CPU would refuse.
+// so hooking a vector, chaining to a saved vector or moving resident code elsewhere behaves as
+// on a PC. The stub is not x86 code: it starts with UD2, which a real CPU would refuse. It is a
+// stub only where the platform placed it (or moved it, Machine::moveCode): the same bytes
+// anywhere else, which any program may write, are UD2 and four bytes.
 //
 //   00: 0F 0B      UD2
 //   02: 48 43      "HC"
@@ -58,9 +60,14 @@ class HostCalls {
  public:
   // `owner` is the PSP segment of the program whose code this is (0 for the BIOS and DOS).
   // Numbers are never reused, so a stub left behind by an ended program stays invalid.
-  uint32_t add(HostFn fn, uint16_t owner, EntryKind kind = EntryKind::Interrupt);
+  // `at` is the linear address of its stub.
+  uint32_t add(HostFn fn, uint16_t owner, uint32_t at, EntryKind kind = EntryKind::Interrupt);
   // A target whose object outlives the machine's calls of it (as the BIOS and DOS do theirs).
-  uint32_t add(HostTarget target, uint16_t owner, EntryKind kind = EntryKind::Interrupt);
+  uint32_t add(HostTarget target, uint16_t owner, uint32_t at, EntryKind kind = EntryKind::Interrupt);
+  // Whether the stub of `id` stands at linear address `at`.
+  bool placedAt(uint32_t id, uint32_t at) const { return id < entries_.size() && entries_[id].at == at; }
+  // The stubs placed in [from, from + len) now stand `to - from` further on.
+  void move(uint32_t from, uint32_t len, uint32_t to);
   // The target of a number; null when there is none (or no longer).
   const HostTarget* find(uint32_t id) const {
     if (id >= entries_.size()) return nullptr;
@@ -80,6 +87,7 @@ class HostCalls {
     std::unique_ptr<HostFn> fn;  // the function object that a target of add(HostFn) calls
     uint16_t owner = 0;
     EntryKind kind = EntryKind::Interrupt;
+    uint32_t at = 0;  // where its stub stands
   };
   std::vector<Entry> entries_ = std::vector<Entry>(1);  // number 0 is never valid
   std::vector<std::unique_ptr<HostFn>> removed_;

@@ -138,7 +138,7 @@ namespace {
 }
 
 [[gnu::always_inline]] inline void Machine::run(FarPtr target, uint32_t at, Regs& r, CallFrame frame, bool callerIf) {
-  auto id = readStub(mem_, at);
+  auto id = stubAt(at);
   if (!id) [[unlikely]] {
     if (gdt_ || at > kMemorySize - 2 || mem_.rw(at) == 0) callFault(target, "no code at that address");
     if (depth_ >= kMaxCallDepth) callFault(target, "calls nested too deeply");
@@ -241,12 +241,12 @@ Machine::ProtectedMode::~ProtectedMode() {
 }
 
 FarPtr Machine::placeEntry(FarPtr at, HostFn fn, uint16_t owner, EntryKind kind) {
-  writeStub(mem_, at.linear(), host_.add(std::move(fn), owner, kind));
+  writeStub(mem_, at.linear(), host_.add(std::move(fn), owner, at.linear(), kind));
   return at;
 }
 
 FarPtr Machine::placeEntry(FarPtr at, HostTarget target, uint16_t owner, EntryKind kind) {
-  writeStub(mem_, at.linear(), host_.add(target, owner, kind));
+  writeStub(mem_, at.linear(), host_.add(target, owner, at.linear(), kind));
   return at;
 }
 

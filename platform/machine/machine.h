@@ -114,6 +114,19 @@ class Machine {
   // `kind` says how real code that jumps or far-calls there gets back (see EntryKind).
   FarPtr placeEntry(FarPtr at, HostFn fn, uint16_t owner = 0, EntryKind kind = EntryKind::Interrupt);
   FarPtr placeEntry(FarPtr at, HostTarget target, uint16_t owner = 0, EntryKind kind = EntryKind::Interrupt);
+  // The host function number of the stub at linear address `at`, when the platform placed one
+  // there.
+  std::optional<uint32_t> stubAt(uint32_t at) const {
+    auto id = readStub(mem_, at);
+    if (id && !host_.placedAt(*id, at)) return std::nullopt;
+    return id;
+  }
+  // Moves code with entry stubs in it, as a resident program moves its code to where it stays:
+  // the stubs are valid at their new places, no longer at the old.
+  void moveCode(uint32_t to, uint32_t from, uint32_t len) {
+    mem_.copy(to, from, len);
+    host_.move(from, len, to);
+  }
 
   // --- segments: how code reaches memory through a segment register ---------------------
   // Programs run in real mode (virtual-8086 mode under a memory manager, which addresses

@@ -169,10 +169,10 @@ TEST(PortBusTest, LaterAttachmentWinsAndDetachUncovers) {
 
 TEST(HostCallsTest, RemovedOwnersCodeIsGoneAndNumbersAreNeverReused) {
   HostCalls calls;
-  uint32_t bios = calls.add([](Regs&) {}, 0);
-  uint32_t a1 = calls.add([](Regs&) {}, 0x1000);
-  uint32_t b = calls.add([](Regs&) {}, 0x2000);
-  uint32_t a2 = calls.add([](Regs&) {}, 0x1000);
+  uint32_t bios = calls.add([](Regs&) {}, 0, 0xF0000);
+  uint32_t a1 = calls.add([](Regs&) {}, 0x1000, 0x10100);
+  uint32_t b = calls.add([](Regs&) {}, 0x2000, 0x20100);
+  uint32_t a2 = calls.add([](Regs&) {}, 0x1000, 0x10108);
   EXPECT_EQ(calls.liveCount(), 4u);
   calls.removeOwner(0x1000);
   calls.removeOwner(0);  // the BIOS and DOS own their code for ever
@@ -184,7 +184,7 @@ TEST(HostCallsTest, RemovedOwnersCodeIsGoneAndNumbersAreNeverReused) {
        {Case{bios, true}, Case{a1, false}, Case{b, true}, Case{a2, false}, Case{0, false}, Case{a2 + 1, false}})
     EXPECT_EQ(calls.find(c.id) != nullptr, c.live) << c.id;
   EXPECT_EQ(calls.liveCount(), 2u);
-  uint32_t next = calls.add([](Regs&) {}, 0x1000);  // a new program in the same block
+  uint32_t next = calls.add([](Regs&) {}, 0x1000, 0x10110);  // a new program in the same block
   EXPECT_GT(next, a2);
   EXPECT_EQ(calls.find(a1), nullptr);
 

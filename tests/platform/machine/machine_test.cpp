@@ -39,7 +39,7 @@ TEST(Memory, TextsGoOnAtTheStartOfTheirSegment) {
   EXPECT_EQ(s.find_first_not_of('x'), std::string::npos);
 }
 
-TEST(Machine, HookChainsToSavedVectorAndSurvivesCopy) {
+TEST(Machine, HookChainsToSavedVectorAndSurvivesAMove) {
   Machine m;
   std::vector<std::string> calls;
   m.placeEntry(FarPtr(0xF000, 0x0100), [&](Regs& r) {
@@ -61,13 +61,28 @@ TEST(Machine, HookChainsToSavedVectorAndSurvivesCopy) {
   m.intr(0x60, r);
   EXPECT_EQ(r.ax, 0x1111);
   EXPECT_EQ(r.bx, 0x2222);
-  // Copy the hook's code elsewhere: the copy runs the same function and sees its new CS.
-  m.mem().copy(FarPtr(0x3000, 0).linear(), FarPtr(0x2000, 0x10).linear(), kStubSize);
+  // Move the hook's code elsewhere: it runs the same function there and sees its new CS.
+  m.moveCode(FarPtr(0x3000, 0).linear(), FarPtr(0x2000, 0x10).linear(), kStubSize);
   m.setVector(0x60, FarPtr(0x3000, 0));
   m.intr(0x60, r);
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0], "hook at 2000:0010");
   EXPECT_EQ(calls[2], "hook at 3000:0000");
+  // The same bytes written anywhere else are no stub: there, and at the old place, they are
+  // UD2, an invalid opcode, whatever function number they name.
+  m.placeEntry(FarPtr(0xF000, 0x0200), [](Regs&) {});  // the invalid opcode's handler
+  m.setVector(0x06, FarPtr(0xF000, 0x0200));
+  m.mem().copy(FarPtr(0x5000, 0).linear(), FarPtr(0x3000, 0).linear(), kStubSize);
+  for (FarPtr forged : {FarPtr(0x5000, 0), FarPtr(0x2000, 0x10)}) {
+    m.setVector(0x62, forged);
+    try {
+      m.intr(0x62, r);
+      FAIL() << toString(forged);
+    } catch (const MachineFault& f) {
+      EXPECT_NE(std::string(f.what()).find("invalid opcode at " + toString(forged)), std::string::npos) << f.what();
+    }
+  }
+  ASSERT_EQ(calls.size(), 4u) << "the function ran nowhere else";
   // Once its owner ends, the code is gone; a call there is a clean fault naming the address.
   m.hostCalls().removeOwner(0x1FF0);
   EXPECT_THROW(m.intr(0x60, r), MachineFault);
