@@ -1,6 +1,7 @@
 #include "platform/host/midi_outputs.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/midi/smf_writer.h"
@@ -10,11 +11,18 @@ namespace pc {
 
 namespace {
 
-bool endsWithWav(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
+std::string lowerExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
   for (char& c : ext) c = char(std::tolower((unsigned char)c));
-  return ext == ".wav";
+  return ext;
+}
+
+// A name that is there and no regular file (/dev/null, a pipe) takes whatever is written.
+bool isSpecialFile(const std::string& path) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+         !std::filesystem::is_directory(status);
 }
 
 // `text` with every `from` made `to`: a writer's message names the temporary file.
@@ -27,14 +35,19 @@ std::string renamed(std::string text, const std::string& from, const std::string
 }  // namespace
 
 std::string checkMidiOutputOptions(const MidiOutputOptions& options) {
-  if (options.wav.empty()) return "";
-  if (!endsWithWav(options.wav))
+  if (!options.smf.empty() && !isSpecialFile(options.smf)) {
+    std::string ext = lowerExtension(options.smf);
+    if (ext != ".mid" && ext != ".midi" && ext != ".smf")
+      return "--midi-out writes a Standard MIDI File: name the file FILE.mid, not \"" + options.smf + "\"";
+  }
+  if (!options.wav.empty() && lowerExtension(options.wav) != ".wav")
     return "--midi-wav writes WAV audio: name the file FILE.wav, not \"" + options.wav + "\"";
+  if (options.wav.empty() && options.soundFont.empty()) return "";
   std::string font = options.soundFont.empty() ? defaultSoundFont() : options.soundFont;
   std::ifstream f(font, std::ios::binary);
   if (!f)
-    return "--midi-wav: cannot read the sound font " + font +
-           (options.soundFont.empty() ? " (--soundfont names another)" : "");
+    return (options.soundFont.empty() ? "--midi-wav" : "--soundfont") + std::string(": cannot read the sound font ") +
+           font + (options.soundFont.empty() ? " (--soundfont names another)" : "");
   char head[12] = {};
   f.read(head, sizeof head);
   if (std::string_view(head, 4) != "RIFF" || std::string_view(head + 8, 4) != "sfbk")

@@ -19,8 +19,10 @@ struct MidiOutputOptions {
   std::string soundFont;  // empty: the default General MIDI font
 };
 
-// What is wrong with the options before anything is made: a WAV file not named .wav, a sound
-// font that is not there or is no SoundFont 2 file; "" when they are good.
+// What is wrong with the options before anything is made: a MIDI file not named .mid (.midi,
+// .smf) or a WAV file not named .wav, unless the name is a device or a pipe; a sound font that
+// is not there or is no SoundFont 2 file, whether given or the default one that audio needs;
+// "" when they are good.
 std::string checkMidiOutputOptions(const MidiOutputOptions& options);
 
 class MidiOutputs {

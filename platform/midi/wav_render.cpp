@@ -88,6 +88,7 @@ bool renderWav(const MidiRecording& recording, const std::string& soundFont, con
   for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fs.set_log_function(level, nullptr, nullptr);
   std::unique_ptr<fluid_settings_t, decltype(fs.delete_settings)> settings(fs.new_settings(), fs.delete_settings);
   fs.settings_setnum(settings.get(), "synth.sample-rate", kWavSampleRate);
+  fs.settings_setnum(settings.get(), "synth.gain", kFluidSynthGain);
   fs.settings_setint(settings.get(), "synth.threadsafe-api", 0);
   std::unique_ptr<fluid_synth_t, decltype(fs.delete_synth)> synth(fs.new_synth(settings.get()), fs.delete_synth);
   if (!synth) {
