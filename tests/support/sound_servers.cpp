@@ -3,7 +3,9 @@
 #include <alsa/asoundlib.h>
 #include <jack/midiport.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,24 +53,37 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::file
   posix_spawn_file_actions_destroy(&actions);
 }
 
-bool ChildProcess::running() const {
+bool ChildProcess::running() {
   if (pid_ <= 0) return false;
-  return ::waitpid(pid_, nullptr, WNOHANG) == 0;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  pid_ = -1;
+  return false;
+}
+
+int ChildProcess::wait() {
+  if (pid_ > 0) {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid_ = -1;
+  }
+  return status_;
 }
 
 void ChildProcess::stop() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGINT);
   auto limit = Clock::now() + std::chrono::seconds(2);
-  while (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+  while (running()) {
     if (Clock::now() > limit) {
       ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
+      wait();
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  pid_ = -1;
 }
 
 JackServer::JackServer(int period) : name_(uniqueName("ordane-test")) {
@@ -76,6 +91,10 @@ JackServer::JackServer(int period) : name_(uniqueName("ordane-test")) {
     why_ = "jackd is not installed (Debian's jackd2)";
     return;
   }
+  // JACK's servers share a registry in /dev/shm that two starting at once can trip over: one
+  // test's server at a time on the machine.
+  lock_ = ::open("/tmp/ordane-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock_ >= 0) ::flock(lock_, LOCK_EX);
   ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
   jack_set_error_function(quiet);
   jack_set_info_function(quiet);
@@ -100,11 +119,16 @@ JackServer::JackServer(int period) : name_(uniqueName("ordane-test")) {
 JackServer::~JackServer() {
   jackd_.reset();
   ::unsetenv("JACK_DEFAULT_SERVER");
+  if (lock_ >= 0) ::close(lock_);
 }
 
 JackMidiRecorder::JackMidiRecorder(const std::string& name) : name_(name) {
-  jack_status_t status;
-  client_ = jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackUseExactName), &status);
+  jack_status_t status{};
+  // A server just started may still turn a client away for a moment.
+  for (int tries = 0; !client_ && tries < 20; ++tries) {
+    client_ = jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackUseExactName), &status);
+    if (!client_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   if (!client_) {
     why_ = "cannot open a JACK client (status " + std::to_string(int(status)) + ")";
     return;

@@ -27,12 +27,15 @@ class ChildProcess {
   ~ChildProcess() { stop(); }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
-  bool running() const;
+  bool running();
+  // Waits for its end: the exit status, -1 when it did not exit normally.
+  int wait();
   // SIGINT and a wait for its end (SIGKILL after two seconds).
   void stop();
 
  private:
   pid_t pid_ = -1;
+  int status_ = -1;
 };
 
 class JackServer {
@@ -46,6 +49,7 @@ class JackServer {
 
  private:
   TempDir dir_{"jackd"};
+  int lock_ = -1;
   std::string name_, why_;
   std::unique_ptr<ChildProcess> jackd_;
 };
