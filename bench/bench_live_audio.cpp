@@ -94,7 +94,8 @@ int main() {
     listener.in[1] = jack_port_register(listener.client, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(listener.client, OnsetListener::process, &listener);
     jack_activate(listener.client);
-    const char** outs = jack_get_ports(listener.client, "ordane-bench-synth", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    const char** outs =
+        jack_get_ports(listener.client, "ordane-bench-synth", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
     int connected = 0;
     for (int i = 0; outs && outs[i] && i < 2; ++i)
       connected += jack_connect(listener.client, outs[i], jack_port_name(listener.in[i])) == 0;
@@ -127,9 +128,10 @@ int main() {
     out.finish();
     jack_client_close(listener.client);
     std::sort(latencies.begin(), latencies.end());
-    std::printf("jack: %d notes, %.1f / %.1f / %.1f ms (min / median / max) from a Note On to its sound, "
-                "%.1f ms of it JACK's playback latency\n",
-                kNotes, latencies.front(), latencies[latencies.size() / 2], latencies.back(), playbackMs);
+    std::printf(
+        "jack: %d notes, %.1f / %.1f / %.1f ms (min / median / max) from a Note On to its sound, "
+        "%.1f ms of it JACK's playback latency\n",
+        kNotes, latencies.front(), latencies[latencies.size() / 2], latencies.back(), playbackMs);
     worstJack = latencies.back();
   }
   {
@@ -157,9 +159,10 @@ int main() {
       double sink = pactlMicros(streams.output, "Sink Latency") / 1000.0;
       double period = 1000.0 * pc::kLiveAudioPeriod / pc::kLiveAudioRate;
       double lead = double(clock.lead()) / 1e6;
-      std::printf("pulseaudio: %.1f ms = the live output's lead %.1f + FluidSynth's period %.1f + PulseAudio's "
-                  "buffer %.1f and sink %.1f, as PulseAudio counts them\n",
-                  lead + period + buffer + sink, lead, period, buffer, sink);
+      std::printf(
+          "pulseaudio: %.1f ms = the live output's lead %.1f + FluidSynth's period %.1f + PulseAudio's "
+          "buffer %.1f and sink %.1f, as PulseAudio counts them\n",
+          lead + period + buffer + sink, lead, period, buffer, sink);
     }
   }
   std::printf("live audio: max %.1f ms from a Note On to its sound\n", worstJack);

@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     }
     std::vector<int64_t> times = loggedTimes(log);
     std::vector<ordane::test::TimedMidiMessage> arrived = recorder.take();
-    std::vector<ordane::test::TimedMidiMessage> thisRound(arrived.end() - std::ptrdiff_t(std::min(arrived.size(), times.size())),
-                                                          arrived.end());
+    std::vector<ordane::test::TimedMidiMessage> thisRound(
+        arrived.end() - std::ptrdiff_t(std::min(arrived.size(), times.size())), arrived.end());
     if (thisRound.size() != times.size() || times.empty()) {
       std::fprintf(stderr, "bench_live_midi: %zu messages logged, %zu arrived\n", times.size(), thisRound.size());
       return 1;

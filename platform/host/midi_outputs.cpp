@@ -49,8 +49,8 @@ std::string checkMidiOutputOptions(const MidiOutputOptions& options) {
   std::ifstream f(font, std::ios::binary);
   if (!f)
     return (options.soundFont.empty() ? options.wav.empty() ? "--audio" : "--midi-wav" : "--soundfont") +
-           std::string(": cannot read the sound font ") +
-           font + (options.soundFont.empty() ? " (--soundfont names another)" : "");
+           std::string(": cannot read the sound font ") + font +
+           (options.soundFont.empty() ? " (--soundfont names another)" : "");
   char head[12] = {};
   f.read(head, sizeof head);
   if (std::string_view(head, 4) != "RIFF" || std::string_view(head + 8, 4) != "sfbk")

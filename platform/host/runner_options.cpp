@@ -73,7 +73,7 @@ constexpr std::string_view kWithValue[] = {
     "--drive",    "--cd",    "--env",      "--as",          "--dos-version", "--screen",   "--then",
     "--before",   "--keys",  "--dump",     "--dump-attrs",  "--shot",        "--memmgr",   "--sb",
     "--mpu-hw",   "--com",   "--midi-out", "--midi-raw",    "--midi-log",    "--midi-wav", "--soundfont",
-    "--watchdog", "--trace", "--shot-at",  "--status-file", "--cpu-speed", "--midi-port"};
+    "--watchdog", "--trace", "--shot-at",  "--status-file", "--cpu-speed",   "--midi-port"};
 // Options whose value is optional: the next word is theirs only when it is one they take.
 constexpr std::string_view kOptionalValue[] = {"--audio"};
 
@@ -333,7 +333,8 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
     o.commandTail += utf8ToCp437(args[i]);
     std::string_view name = args[i].substr(0, args[i].find('='));
     bool ownName = std::any_of(own.begin(), own.end(), [&](const HostOption& h) { return h.name == name; });
-    if (!explicitEnd && (isOneOf(name, kFlags) || isOneOf(name, kWithValue) || isOneOf(name, kOptionalValue) || ownName))
+    if (!explicitEnd &&
+        (isOneOf(name, kFlags) || isOneOf(name, kWithValue) || isOneOf(name, kOptionalValue) || ownName))
       o.warnings.push_back("warning: " + std::string(name) +
                            " stands in the DOS command line, so the program gets it as text; host options "
                            "go first (-- before the DOS command line passes such words on quietly)");
@@ -481,7 +482,8 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName, c
                      "  124     watchdog  the watchdog ended a program waiting on a device that never\n"
                      "                    became ready\n"
                      "  125     usage     a bad host command line (an output name or a sound font that\n"
-                     "                    cannot be used included)\n"
+                     "                    cannot be used included, and a --midi-port or --audio that the\n"
+                     "                    host has no port, server or sound card for)\n"
                      "  126     cannot-start   the program could not be started\n"
                      "  128+N   signal    the run was ended by signal N (129 SIGHUP, 130 SIGINT, 143 SIGTERM)\n"
                      "Each of the runner's own outcomes also has a note on standard error.\n";

@@ -64,7 +64,9 @@ AlsaMidiPort::~AlsaMidiPort() {
   if (seq_) alsa_.seq_close(seq_);
 }
 
-std::string AlsaMidiPort::address() const { return std::to_string(alsa_.client_id(seq_)) + ":" + std::to_string(port_); }
+std::string AlsaMidiPort::address() const {
+  return std::to_string(alsa_.client_id(seq_)) + ":" + std::to_string(port_);
+}
 
 std::string AlsaMidiPort::description() const {
   return "ALSA sequencer port " + address() + (destination_.empty() ? "" : " to " + destination_);

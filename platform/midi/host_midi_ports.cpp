@@ -66,8 +66,8 @@ HostMidiPorts listHostMidiPorts(const std::string& clientName) {
   HostMidiPorts p;
   if (auto alsa = listAlsaPorts(clientName)) {
     for (const AlsaPortInfo& a : *alsa)
-      p.ports.push_back({false, std::to_string(a.address.client) + ":" + std::to_string(a.address.port),
-                         a.client + ":" + a.name});
+      p.ports.push_back(
+          {false, std::to_string(a.address.client) + ":" + std::to_string(a.address.port), a.client + ":" + a.name});
   } else {
     p.alsaMissing = alsa.error();
   }
@@ -89,7 +89,9 @@ std::string describeHostMidiPorts(const HostMidiPorts& p) {
     for (const HostMidiPort& port : p.ports) {
       if (port.jack != jack) continue;
       ++shown;
-      s += jack ? "  " + port.name + "\n" : "  " + port.address + std::string(port.address.size() < 8 ? 8 - port.address.size() : 1, ' ') + port.name + "\n";
+      s += jack ? "  " + port.name + "\n"
+                : "  " + port.address + std::string(port.address.size() < 8 ? 8 - port.address.size() : 1, ' ') +
+                      port.name + "\n";
     }
     if (!shown) s += "  (none)\n";
   }
@@ -114,7 +116,8 @@ Result<OpenedMidiPort, std::string> openHostMidiPort(const std::string& request,
   }
   if (found.size() > 1) {
     std::string names;
-    for (const HostMidiPort* p : found) names += (names.empty() ? "" : ", ") + (p->jack ? p->name : p->address + " " + p->name);
+    for (const HostMidiPort* p : found)
+      names += (names.empty() ? "" : ", ") + (p->jack ? p->name : p->address + " " + p->name);
     return failure("--midi-port " + request + " names more than one port: " + names);
   }
   const HostMidiPort& port = *found.front();

@@ -61,8 +61,7 @@ std::string JackMidiPort::description() const {
 
 Nanos JackMidiPort::lead() const {
   // A period, and a little for the sending thread to wake.
-  return Nanos(jack_.get_buffer_size(client_)) * kSecond / Nanos(jack_.get_sample_rate(client_)) +
-         2 * kMillisecond;
+  return Nanos(jack_.get_buffer_size(client_)) * kSecond / Nanos(jack_.get_sample_rate(client_)) + 2 * kMillisecond;
 }
 
 bool JackMidiPort::send(MidiKind, std::span<const uint8_t> message, Nanos deadline) {

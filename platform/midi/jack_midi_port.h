@@ -48,7 +48,7 @@ class JackMidiPort : public LiveMidiDevice {
   jack_port_t* port_ = nullptr;
   jack_ringbuffer_t* ring_ = nullptr;
   std::string portName_, destination_;
-  int64_t hostMinusJack_ = 0;  // host microseconds less JACK's, should the clocks differ
+  int64_t hostMinusJack_ = 0;     // host microseconds less JACK's, should the clocks differ
   std::vector<uint8_t> scratch_;  // the process thread's copy of a message
   std::atomic<bool> gone_{false};
   std::atomic<uint64_t> dropped_{0};

@@ -52,8 +52,7 @@ const std::vector<std::string>& liveAudioDrivers() {
   return kDrivers;
 }
 
-Result<std::unique_ptr<LiveAudio>, std::string> LiveAudio::open(const std::string& driver,
-                                                                const std::string& soundFont,
+Result<std::unique_ptr<LiveAudio>, std::string> LiveAudio::open(const std::string& driver, const std::string& soundFont,
                                                                 const std::string& clientName) {
   auto made = FluidSynth::create(soundFont, kLiveAudioRate, [&](const FluidSynthLibrary& fs, fluid_settings_t* s) {
     fs.settings_setint(s, "audio.period-size", kLiveAudioPeriod);
@@ -78,7 +77,8 @@ Result<std::unique_ptr<LiveAudio>, std::string> LiveAudio::open(const std::strin
     std::string missing = missingFor(d, clientName);
     if (missing.empty()) {
       fs.library().settings_setstr(fs.settings(), "audio.driver", d.c_str());
-      std::string errors = fs.errorsDuring([&] { a->audio_ = fs.library().new_audio_driver(fs.settings(), fs.synth()); });
+      std::string errors =
+          fs.errorsDuring([&] { a->audio_ = fs.library().new_audio_driver(fs.settings(), fs.synth()); });
       if (a->audio_) {
         a->driver_ = d;
         return a;
@@ -110,8 +110,8 @@ void LiveAudio::drain() {
   while (synth_->library().active_voice_count(synth_->synth()) > 0 && std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   // What the driver still holds.
-  std::this_thread::sleep_for(std::chrono::nanoseconds(Nanos(kLiveAudioPeriod) * kLiveAudioPeriods * kSecond /
-                                                       kLiveAudioRate));
+  std::this_thread::sleep_for(
+      std::chrono::nanoseconds(Nanos(kLiveAudioPeriod) * kLiveAudioPeriods * kSecond / kLiveAudioRate));
   close();
 }
 

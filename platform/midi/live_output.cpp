@@ -163,8 +163,8 @@ void LiveMidiOutput::noteSounding(std::span<const uint8_t> m) {
   if ((type == 0x80 || type == 0x90) && m.size() > 2) {
     sounding_[channel * 128 + m[1]] = type == 0x90 && m[2] != 0;
   } else if (type == 0xB0 && m.size() > 2 && (m[1] == 120 || m[1] >= 123)) {  // All Sound Off, All Notes Off
-    std::fill(sounding_.begin() + std::ptrdiff_t(channel * 128), sounding_.begin() + std::ptrdiff_t(channel * 128 + 128),
-              false);
+    std::fill(sounding_.begin() + std::ptrdiff_t(channel * 128),
+              sounding_.begin() + std::ptrdiff_t(channel * 128 + 128), false);
   }
 }
 

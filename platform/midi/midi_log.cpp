@@ -34,8 +34,10 @@ std::string channelModeText(int ch, int controller, int value) {
     return value == 0 || value == 127 ? t : std::string(t) + ", value " + std::to_string(value);
   }
   if (controller == 126) {
-    if (value == 0) std::snprintf(t, sizeof t, "Mono Mode On, channel %d, as many channels as voices", ch);
-    else std::snprintf(t, sizeof t, "Mono Mode On, channel %d, %d channel%s", ch, value, value == 1 ? "" : "s");
+    if (value == 0)
+      std::snprintf(t, sizeof t, "Mono Mode On, channel %d, as many channels as voices", ch);
+    else
+      std::snprintf(t, sizeof t, "Mono Mode On, channel %d, %d channel%s", ch, value, value == 1 ? "" : "s");
     return t;
   }
   std::snprintf(t, sizeof t, "%s, channel %d", name.c_str(), ch);

@@ -365,8 +365,8 @@ TEST_F(RunnerTest, MidiOutputsGetWhatTheHardwareSent) {
   RunOutput noFont = run({"--soundfont", (dir / "none.sf2").string(), "midi"});
   EXPECT_EQ(noFont.status, kStatusUsage);
   EXPECT_NE(noFont.err.find("--soundfont: cannot read the sound font"), std::string::npos) << noFont.err;
-  EXPECT_EQ(run({"--drive", "C=" + dir.string(), "--midi-out", "/dev/null", "--midi-out",
-                 (dir / "Upper.MIDI").string(), "midi"})
+  EXPECT_EQ(run({"--drive", "C=" + dir.string(), "--midi-out", "/dev/null", "--midi-out", (dir / "Upper.MIDI").string(),
+                 "midi"})
                 .status,
             0);
 }

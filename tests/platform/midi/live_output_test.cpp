@@ -49,17 +49,18 @@ TEST(LiveMidiOutput, SendsWholeMessagesInOrderAtTheirVirtualTimes) {
   FakeDevice& device = *owned;
   LiveClock clock(5 * kMillisecond, nullptr);
   LiveMidiOutput out(std::move(owned), clock);
-  feed(out, 1000, {0x90, 0x3C, 0x64, 0x3E});   // running status: the second note comes whole
-  feed(out, 2000, {0x50});                     // its velocity
-  feed(out, 3000, {0x45});                     // a data byte with no note: stray, dropped
-  feed(out, 4000, {0xF0, 0x43, 0x01});         // a System Exclusive message cut short...
-  feed(out, 5000, {0xF8});                     // ...a real-time byte inside it goes first...
-  feed(out, 6000, {0x80, 0x3C, 0x40});         // ...and a status ends it
+  feed(out, 1000, {0x90, 0x3C, 0x64, 0x3E});  // running status: the second note comes whole
+  feed(out, 2000, {0x50});                    // its velocity
+  feed(out, 3000, {0x45});                    // a data byte with no note: stray, dropped
+  feed(out, 4000, {0xF0, 0x43, 0x01});        // a System Exclusive message cut short...
+  feed(out, 5000, {0xF8});                    // ...a real-time byte inside it goes first...
+  feed(out, 6000, {0x80, 0x3C, 0x40});        // ...and a status ends it
   feed(out, 7000, {0xF0, 0x41, 0x10, 0xF7});
   EXPECT_EQ(out.finish(), "");
   ASSERT_EQ(device.sent.size(), 7u);
-  const Bytes expected[] = {{0x90, 0x3C, 0x64}, {0x90, 0x3E, 0x50},       {0xF8}, {0xF0, 0x43, 0x01, 0xF7},
-                            {0x80, 0x3C, 0x40}, {0xF0, 0x41, 0x10, 0xF7}, {0x80, 0x3E, 0x40}};
+  const Bytes expected[] = {{0x90, 0x3C, 0x64},       {0x90, 0x3E, 0x50}, {0xF8},
+                            {0xF0, 0x43, 0x01, 0xF7}, {0x80, 0x3C, 0x40}, {0xF0, 0x41, 0x10, 0xF7},
+                            {0x80, 0x3E, 0x40}};
   const Nanos times[] = {1000, 2000, 5000, 6000, 6000, 7000};
   for (size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(device.sent[i].bytes, expected[i]) << i;
