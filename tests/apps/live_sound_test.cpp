@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,24 @@ double soundingSeconds(const fs::path& wav) {
   return soxStat(wav, "Length (seconds)", "silence 1 0.001 1% reverse silence 1 0.001 1% reverse");
 }
 
+std::string hexOf(const Bytes& m) {
+  std::string s;
+  char b[4];
+  for (uint8_t x : m) std::snprintf(b, sizeof b, "%02X ", x), s += b;
+  return s;
+}
+
+// Where two lists of messages part, shown short; "" when they are the same.
+std::string firstDifference(const std::vector<Bytes>& got, const std::vector<Bytes>& want) {
+  for (size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+    if (i < got.size() && i < want.size() && got[i] == want[i]) continue;
+    return "message " + std::to_string(i) + " of " + std::to_string(got.size()) + " (" + std::to_string(want.size()) +
+           " expected): " + (i < got.size() ? hexOf(got[i]) : "none") + "instead of " +
+           (i < want.size() ? hexOf(want[i]) : "none");
+  }
+  return "";
+}
+
 class LiveSound : public testing::Test {
  protected:
   void SetUp() override {
@@ -97,7 +116,7 @@ TEST_F(LiveSound, ASongThroughPellarArrivesOnAJackPortAsTheMidiFileHasIt) {
     last = m.micros;
     arrived.push_back(m.bytes);
   }
-  EXPECT_EQ(arrived, expected);
+  EXPECT_EQ(firstDifference(arrived, expected), "");
 }
 
 TEST_F(LiveSound, OthersConnectToAVirtualJackPort) {
@@ -127,11 +146,9 @@ TEST_F(LiveSound, OthersConnectToAVirtualJackPort) {
   for (const auto& m : recorder.take()) arrived.push_back(m.bytes);
   ASSERT_GT(arrived.size(), expected.size() / 2);
   ASSERT_LE(arrived.size(), expected.size());
-  size_t skipped = expected.size() - arrived.size();
-  for (size_t i = 0; i < arrived.size(); ++i) {
-    EXPECT_EQ(arrived[i], expected[skipped + i]) << i << " of " << arrived.size() << ", after " << skipped;
-    if (arrived[i] != expected[skipped + i]) break;
-  }
+  EXPECT_EQ(
+      firstDifference(arrived, std::vector<Bytes>(expected.end() - std::ptrdiff_t(arrived.size()), expected.end())),
+      "");
 }
 
 TEST_F(LiveSound, ASongThroughPellarArrivesOnAnAlsaSequencerPort) {
@@ -144,7 +161,7 @@ TEST_F(LiveSound, ASongThroughPellarArrivesOnAnAlsaSequencerPort) {
   HostRun c = run(throughPellar("--midi-port " + recorder.address() + " --midi-out " + (dir / "out.mid").string()));
   listen.join();
   ASSERT_EQ(c.status, 0) << c.output;
-  EXPECT_EQ(arrived, messagesOf(dir / "out.mid"));
+  EXPECT_EQ(firstDifference(arrived, messagesOf(dir / "out.mid")), "");
 }
 
 TEST_F(LiveSound, TheAudioOfASongReachesAPulseAudioSink) {

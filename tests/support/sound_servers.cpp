@@ -98,9 +98,10 @@ JackServer::JackServer(int period) : name_(uniqueName("ordane-test")) {
   ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
   jack_set_error_function(quiet);
   jack_set_info_function(quiet);
-  jackd_ = std::make_unique<ChildProcess>(std::vector<std::string>{"jackd", "-n", name_, "--no-realtime", "-d", "dummy",
-                                                                   "-r", "48000", "-p", std::to_string(period)},
-                                          dir_.path() / "jackd.log");
+  jackd_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"jackd", "-n", name_, "--no-realtime", "--sync", "--timeout", "4000", "-d", "dummy",
+                               "-r", "48000", "-p", std::to_string(period)},
+      dir_.path() / "jackd.log");
   auto limit = Clock::now() + std::chrono::seconds(10);
   while (Clock::now() < limit && jackd_->running()) {
     jack_status_t status;

@@ -40,7 +40,9 @@ class ChildProcess {
 
 class JackServer {
  public:
-  // The dummy driver at 48000 Hz with periods of `period` frames.
+  // The dummy driver at 48000 Hz with periods of `period` frames, in synchronous mode with a
+  // long timeout: on a loaded machine a cycle waits for every client rather than losing what a
+  // late one wrote.
   explicit JackServer(int period = 128);
   ~JackServer();
   // "" once the server answers; else why it does not.
