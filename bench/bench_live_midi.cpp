@@ -92,6 +92,6 @@ int main(int argc, char** argv) {
                 late[late.size() / 2]);
     worst = std::max(worst, late.back());
   }
-  std::printf("live midi: max %.1f ms late\n", worst);
+  std::printf("live midi: max %.2f ms late\n", worst);
   return 0;
 }
