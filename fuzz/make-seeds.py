@@ -173,6 +173,8 @@ put("runner_options", "everything", "\0".join(["--drive", "d=/tmp", "--cd", "d:\
                                               "--mono", "--then", "ECHO done", "--keys", "a{Enter}", "--dump", "o.txt",
                                               "/LISTS", "x"]))
 put("runner_options", "errors", "\0".join(["--screen", "81x25", "--", "--help"]))
+put("runner_options", "live", "\0".join(["--midi-port", "128:0", "--audio", "jack", "--status-file", "st.txt",
+                                        "--audio=alsa", "X", "--audio"]))
 put("runner_options", "outcome", "\0".join(["--keys", "ab", "--shot", "s.png", "--shot-at", "3", "--status-file",
                                            "st.txt", "--status-file=other", "X"]))
 
@@ -192,6 +194,8 @@ put("batch_file", "questions", "\n@ECHO OFF\r\nPAUSE\r\nDATE\r\nTIME\r\nDEL *.*\
 
 put("midi_stream", "messages", bytes([0x90, 0x3C, 0x64, 0x3E, 0x64, 0xF8, 0x3C, 0x00, 0xC0, 0x05, 0xF0, 0x43, 0x12,
                                       0xF7, 0xB0, 0x07, 0xFE, 0x7F, 0xF2, 0x01, 0x02, 0xF6, 0x40]))
+put("midi_stream", "controllers", bytes([0xB0, 0x07, 0x64, 0x20, 0x01, 0x40, 0x7F, 0x65, 0x00, 0x03, 0x05, 0x7A, 0x7F,
+                                         0x7B, 0x09, 0x7E, 0x00, 0x7E, 0x04, 0x77, 0x01, 0xC9, 0x10, 0xC0, 0x7F, 0x13]))
 put("midi_stream", "broken", bytes([0x40, 0xF0, 0x01, 0x02, 0x90, 0x3C, 0xF7, 0xF4, 0xE0, 0x00]))
 
 

@@ -1,8 +1,10 @@
 // The MIDI byte stream parser on any bytes, as a program may send them down the cable: every
-// message it reports has the shape of its kind, and no data byte is reported twice.
+// message it reports has the shape of its kind, and no data byte is reported twice; and the
+// MIDI log's account of each message is one line of text.
 #include <cstdint>
 
 #include "fuzz/support/fuzz_check.h"
+#include "platform/midi/midi_log.h"
 #include "platform/midi/midi_parser.h"
 
 namespace {
@@ -23,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dataIn += data[i] < 0x80;
     parser.feed(data[i], [&](pc::MidiKind kind, std::span<const uint8_t> m) {
       fuzz::check(!m.empty(), "a message has bytes");
+      std::string text = pc::describeMidiMessage(kind, m);
+      fuzz::check(!text.empty() && text.find('\n') == std::string::npos, "a message is told in one line");
       for (size_t j = 1; j < m.size(); ++j) dataOut += m[j] < 0x80;
       switch (kind) {
         case pc::MidiKind::Channel:

@@ -1,4 +1,5 @@
 // The runner's command line on any words (the input's NUL bytes separate them).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "fuzz/support/fuzz_check.h"
 #include "platform/bios/bios.h"
 #include "platform/host/runner_options.h"
+#include "platform/midi/live_audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -30,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check(pc::validScreenSize(o.columns, o.rows, o.mono), "the screen is one the BIOS has");
   for (const auto& [letter, dir] : o.drives) fuzz::check(letter >= 'A' && letter <= 'Y', "a drive letter A to Y");
   for (const std::string& e : o.environment) fuzz::check(e.find('=') != std::string::npos && e[0] != '=', "NAME=VALUE");
+  if (o.midi.audio && !o.midi.audio->empty()) {
+    const auto& drivers = pc::liveAudioDrivers();
+    fuzz::check(std::find(drivers.begin(), drivers.end(), *o.midi.audio) != drivers.end(), "--audio names a driver");
+  }
   fuzz::check(o.startDirectory.size() >= 3 && o.startDirectory[1] == ':', "the start directory is a DOS path");
   for (const std::string& w : o.warnings)
     fuzz::check(o.commandTail.find(w.substr(9, w.find(' ', 9) - 9)) != std::string::npos,

@@ -1,8 +1,11 @@
 #include "platform/host/midi_outputs.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 
+#include "platform/midi/host_midi_ports.h"
+#include "platform/midi/live_audio.h"
 #include "platform/midi/smf_writer.h"
 #include "platform/midi/wav_render.h"
 
@@ -10,11 +13,18 @@ namespace pc {
 
 namespace {
 
-bool endsWithWav(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
+std::string lowerExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
   for (char& c : ext) c = char(std::tolower((unsigned char)c));
-  return ext == ".wav";
+  return ext;
+}
+
+// A name that is there and no regular file (/dev/null, a pipe) takes whatever is written.
+bool isSpecialFile(const std::string& path) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+         !std::filesystem::is_directory(status);
 }
 
 // `text` with every `from` made `to`: a writer's message names the temporary file.
@@ -27,13 +37,19 @@ std::string renamed(std::string text, const std::string& from, const std::string
 }  // namespace
 
 std::string checkMidiOutputOptions(const MidiOutputOptions& options) {
-  if (options.wav.empty()) return "";
-  if (!endsWithWav(options.wav))
+  if (!options.smf.empty() && !isSpecialFile(options.smf)) {
+    std::string ext = lowerExtension(options.smf);
+    if (ext != ".mid" && ext != ".midi" && ext != ".smf")
+      return "--midi-out writes a Standard MIDI File: name the file FILE.mid, not \"" + options.smf + "\"";
+  }
+  if (!options.wav.empty() && lowerExtension(options.wav) != ".wav")
     return "--midi-wav writes WAV audio: name the file FILE.wav, not \"" + options.wav + "\"";
+  if (options.wav.empty() && !options.audio && options.soundFont.empty()) return "";
   std::string font = options.soundFont.empty() ? defaultSoundFont() : options.soundFont;
   std::ifstream f(font, std::ios::binary);
   if (!f)
-    return "--midi-wav: cannot read the sound font " + font +
+    return (options.soundFont.empty() ? options.wav.empty() ? "--audio" : "--midi-wav" : "--soundfont") +
+           std::string(": cannot read the sound font ") + font +
            (options.soundFont.empty() ? " (--soundfont names another)" : "");
   char head[12] = {};
   f.read(head, sizeof head);
@@ -52,7 +68,36 @@ std::unique_ptr<OutputFile> MidiOutputs::make(const std::string& path, bool stre
   return std::move(*file);
 }
 
-MidiOutputs::MidiOutputs(const MidiOutputOptions& options) : options_(options) {
+MidiOutputs::MidiOutputs(const MidiOutputOptions& options, const volatile sig_atomic_t* stop) : options_(options) {
+  // The live devices first: a port or a server that is not there is the likelier mistake.
+  std::vector<std::unique_ptr<LiveMidiDevice>> devices;
+  if (!options_.port.empty()) {
+    auto port = openHostMidiPort(options_.port, options_.clientName);
+    if (!port) {
+      error_ = port.error();
+      return;
+    }
+    if (!port->note.empty()) notes_.push_back(port->note);
+    devices.push_back(std::move(port->device));
+  }
+  if (options_.audio) {
+    std::string font = options_.soundFont.empty() ? defaultSoundFont() : options_.soundFont;
+    auto audio = LiveAudio::open(*options_.audio, font, options_.clientName);
+    if (!audio) {
+      error_ = "--audio" + (options_.audio->empty() ? "" : " " + *options_.audio) + ": " + audio.error();
+      return;
+    }
+    devices.push_back(std::move(*audio));
+  }
+  if (!devices.empty()) {
+    Nanos lead = 0;
+    for (const auto& d : devices) lead = std::max(lead, d->lead());
+    liveClock_ = std::make_unique<LiveClock>(lead + kLiveLeadMargin, stop);
+    for (auto& d : devices) {
+      live_.push_back(std::make_unique<LiveMidiOutput>(std::move(d), *liveClock_));
+      fanOut_.add(live_.back().get());
+    }
+  }
   if ((rawFile_ = make(options_.raw, true))) {
     raw_ = std::make_unique<MidiRawFile>(rawFile_->stream());
     fanOut_.add(raw_.get());
@@ -72,6 +117,8 @@ MidiOutputs::MidiOutputs(const MidiOutputOptions& options) : options_(options) {
 MidiOutputs::~MidiOutputs() = default;
 
 std::vector<std::string> MidiOutputs::finish() {
+  for (auto& live : live_)
+    if (std::string note = live->finish(); !note.empty()) notes_.push_back(note);
   std::vector<std::string> errors;
   auto fail = [&](const OutputFile& f, const std::string& why) {
     if (!why.empty()) errors.push_back("cannot write " + f.path() + ": " + why);

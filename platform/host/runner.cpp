@@ -30,6 +30,7 @@
 #include "platform/host/stop_signals.h"
 #include "platform/host/terminal_device.h"
 #include "platform/host/terminal_session.h"
+#include "platform/midi/host_midi_ports.h"
 
 namespace pc {
 
@@ -167,6 +168,13 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     writeStdout(runnerHelp(exe, selfName, setup.options));
     return report(exe, {}, statusFile);
   }
+  if (o.midi.port == "list") {
+    HostMidiPorts ports = listHostMidiPorts(exe);
+    writeStdout(describeHostMidiPorts(ports));
+    if (ports.ports.empty() && !ports.alsaMissing.empty() && !ports.jackMissing.empty())
+      return report(exe, usage(exe, "--midi-port list: no MIDI system to list the ports of"), statusFile);
+    return report(exe, {}, statusFile);
+  }
   if (o.commandTail.empty()) o.commandTail = setup.defaultTail;
   if (!o.drives.count('C')) {
     std::error_code ec;
@@ -192,8 +200,10 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     *file = std::move(*made);
   }
   if (std::string why = checkMidiOutputOptions(o.midi); !why.empty()) return finish(usage(exe, why));
-  MidiOutputs midi(o.midi);
+  o.midi.clientName = exe;
+  MidiOutputs midi(o.midi, stop.flag());
   if (!midi.error().empty()) return finish(usage(exe, midi.error()));
+  for (const std::string& note : midi.notes()) std::fprintf(stderr, "%s: %s\n", exe.c_str(), note.c_str());
   std::unique_ptr<FILE, int (*)(FILE*)> traceFile(nullptr, std::fclose);
   if (!o.traceFile.empty() && o.traceFile != "-") {
     traceFile.reset(std::fopen(o.traceFile.c_str(), "w"));
@@ -316,10 +326,13 @@ int runHost(int argc, char** argv, const ProgramRegistry& registry, std::string_
     std::fprintf(stderr, "%s: cannot write %s\n", exe.c_str(), o.traceFile.c_str());
     outputFailed = true;
   }
+  size_t notesBefore = midi.notes().size();
   for (const std::string& e : midi.finish()) {
     std::fprintf(stderr, "%s: %s\n", exe.c_str(), e.c_str());
     outputFailed = true;
   }
+  for (size_t i = notesBefore; i < midi.notes().size(); ++i)
+    std::fprintf(stderr, "%s: %s\n", exe.c_str(), midi.notes()[i].c_str());
   std::fflush(stdout);
   const TextScreen* last = finalScreen ? &*finalScreen : nullptr;
   output(screens.dump, last, [](const TextScreen& s, std::string&) { return screenText(s); });

@@ -9,6 +9,7 @@
 #include "platform/bios/bios.h"
 #include "platform/host/cp437.h"
 #include "platform/host/keynotation.h"
+#include "platform/midi/live_audio.h"
 #include "platform/midi/wav_render.h"
 
 namespace pc {
@@ -72,7 +73,14 @@ constexpr std::string_view kWithValue[] = {
     "--drive",    "--cd",    "--env",      "--as",          "--dos-version", "--screen",   "--then",
     "--before",   "--keys",  "--dump",     "--dump-attrs",  "--shot",        "--memmgr",   "--sb",
     "--mpu-hw",   "--com",   "--midi-out", "--midi-raw",    "--midi-log",    "--midi-wav", "--soundfont",
-    "--watchdog", "--trace", "--shot-at",  "--status-file", "--cpu-speed"};
+    "--watchdog", "--trace", "--shot-at",  "--status-file", "--cpu-speed",   "--midi-port"};
+// Options whose value is optional: the next word is theirs only when it is one they take.
+constexpr std::string_view kOptionalValue[] = {"--audio"};
+
+bool isAudioDriver(std::string_view word) {
+  const auto& drivers = liveAudioDrivers();
+  return std::find(drivers.begin(), drivers.end(), word) != drivers.end();
+}
 
 bool isOneOf(std::string_view name, std::span<const std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -191,6 +199,13 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       (name == "--help" ? o.help : name == "--mono" ? o.mono : o.rawConsole) = true;
       continue;
     }
+    if (name == "--audio") {
+      if (!hasValue && i + 1 < args.size() && isAudioDriver(args[i + 1])) value = args[++i], hasValue = true;
+      if (hasValue && !isAudioDriver(value))
+        return fail("--audio plays through pulseaudio, pipewire, alsa or jack, not \"" + std::string(value) + "\"");
+      o.midi.audio = std::string(value);
+      continue;
+    }
     auto ownOption = std::find_if(own.begin(), own.end(), [&](const HostOption& h) { return h.name == name; });
     if (ownOption != own.end()) {
       if (!takeValue()) return fail("option " + std::string(name) + " needs a value");
@@ -284,6 +299,9 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
       o.midi.wav = value;
     } else if (name == "--soundfont") {
       o.midi.soundFont = value;
+    } else if (name == "--midi-port") {
+      if (value.empty()) return fail("--midi-port wants a port's name, virtual or list");
+      o.midi.port = value;
     } else if (name == "--trace") {
       o.traceFile = value;
     } else if (name == "--cpu-speed") {
@@ -315,7 +333,8 @@ Result<RunnerOptions, std::string> parseRunnerOptions(const std::vector<std::str
     o.commandTail += utf8ToCp437(args[i]);
     std::string_view name = args[i].substr(0, args[i].find('='));
     bool ownName = std::any_of(own.begin(), own.end(), [&](const HostOption& h) { return h.name == name; });
-    if (!explicitEnd && (isOneOf(name, kFlags) || isOneOf(name, kWithValue) || ownName))
+    if (!explicitEnd &&
+        (isOneOf(name, kFlags) || isOneOf(name, kWithValue) || isOneOf(name, kOptionalValue) || ownName))
       o.warnings.push_back("warning: " + std::string(name) +
                            " stands in the DOS command line, so the program gets it as text; host options "
                            "go first (-- before the DOS command line passes such words on quietly)");
@@ -337,6 +356,7 @@ std::string findStatusFile(const std::vector<std::string_view>& args, const std:
                              : takesValue && i + 1 < args.size() ? args[i + 1]
                                                                  : std::string_view();
     if (takesValue && eq == std::string_view::npos) ++i;
+    if (name == "--audio" && eq == std::string_view::npos && i + 1 < args.size() && isAudioDriver(args[i + 1])) ++i;
     if (name == "--status-file") file = value;
   }
   return file;
@@ -418,10 +438,19 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName, c
                      "  --midi-raw FILE      the bytes as sent\n"
                      "  --midi-log FILE      one readable line per message with its time\n"
                      "  --midi-wav FILE.wav  the music rendered with FluidSynth, after the run\n"
-                     "  --soundfont FILE.sf2 the General MIDI sound font for --midi-wav (default\n"
+                     "  --midi-port NAME     MIDI out to a host MIDI port as the PC plays: an ALSA sequencer\n"
+                     "                       port (CLIENT:PORT, or its name or a part of it) or a JACK MIDI\n"
+                     "                       input; virtual: a port of the PC's own that others connect to;\n"
+                     "                       list: the ports there are\n"
+                     "  --audio [DRIVER]     the music played live with FluidSynth, as --midi-wav renders it,\n"
+                     "                       through pulseaudio (which PipeWire serves too), pipewire, alsa or\n"
+                     "                       jack (default: the first of pulseaudio, jack and alsa that works)\n"
+                     "  --soundfont FILE.sf2 the General MIDI sound font for --midi-wav and --audio (default\n"
                      "                       " +
                      defaultSoundFont() +
                      ")\n"
+                     "With --midi-port or --audio each message leaves at its simulated time, and a run whose\n"
+                     "time is simulated is held to the host clock: it takes the music's real time.\n"
                      "\n"
                      "Other options:\n"
                      "  --help               this text\n"
@@ -453,7 +482,8 @@ std::string runnerHelp(std::string_view executable, std::string_view selfName, c
                      "  124     watchdog  the watchdog ended a program waiting on a device that never\n"
                      "                    became ready\n"
                      "  125     usage     a bad host command line (an output name or a sound font that\n"
-                     "                    cannot be used included)\n"
+                     "                    cannot be used included, and a --midi-port or --audio that the\n"
+                     "                    host has no port, server or sound card for)\n"
                      "  126     cannot-start   the program could not be started\n"
                      "  128+N   signal    the run was ended by signal N (129 SIGHUP, 130 SIGINT, 143 SIGTERM)\n"
                      "Each of the runner's own outcomes also has a note on standard error.\n";

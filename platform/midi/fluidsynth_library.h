@@ -1,7 +1,7 @@
-// FluidSynth, loaded when music is to be rendered rather than with every executable: its
-// library and the 60-odd it needs would cost every start of the PC some milliseconds. An
-// object holds the library open for its lifetime (it stays mapped afterwards, as FluidSynth
-// leaves threads and handlers behind) and the functions the renderer calls.
+// FluidSynth, loaded when music is to be rendered or played rather than with every
+// executable: its library and the 60-odd it needs would cost every start of the PC some
+// milliseconds. An object holds the functions the renderer and the live audio call; the
+// library stays mapped once loaded.
 #pragma once
 
 #include <fluidsynth.h>
@@ -16,7 +16,6 @@ namespace pc {
 struct FluidSynthLibrary {
   // Loads the library; why not (it is missing, or lacks a function).
   static Result<std::unique_ptr<FluidSynthLibrary>, std::string> load();
-  ~FluidSynthLibrary();
   FluidSynthLibrary(const FluidSynthLibrary&) = delete;
   FluidSynthLibrary& operator=(const FluidSynthLibrary&) = delete;
 
@@ -25,6 +24,8 @@ struct FluidSynthLibrary {
   decltype(&::delete_fluid_settings) delete_settings = nullptr;
   decltype(&::fluid_settings_setnum) settings_setnum = nullptr;
   decltype(&::fluid_settings_setint) settings_setint = nullptr;
+  decltype(&::fluid_settings_setstr) settings_setstr = nullptr;
+  decltype(&::fluid_settings_foreach_option) settings_foreach_option = nullptr;
   decltype(&::new_fluid_synth) new_synth = nullptr;
   decltype(&::delete_fluid_synth) delete_synth = nullptr;
   decltype(&::fluid_synth_sfload) sfload = nullptr;
@@ -38,10 +39,12 @@ struct FluidSynthLibrary {
   decltype(&::fluid_synth_program_change) program_change = nullptr;
   decltype(&::fluid_synth_channel_pressure) channel_pressure = nullptr;
   decltype(&::fluid_synth_pitch_bend) pitch_bend = nullptr;
+  decltype(&::fluid_synth_get_active_voice_count) active_voice_count = nullptr;
+  decltype(&::new_fluid_audio_driver) new_audio_driver = nullptr;
+  decltype(&::delete_fluid_audio_driver) delete_audio_driver = nullptr;
 
  private:
   FluidSynthLibrary() = default;
-  void* handle_ = nullptr;
 };
 
 }  // namespace pc

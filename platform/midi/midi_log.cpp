@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cinttypes>
 
+#include "platform/midi/midi_names.h"
+
 namespace pc {
 
 namespace {
@@ -23,6 +25,51 @@ bool isMt32Display(std::span<const uint8_t> m) {
          m[7] == 0x00 && m.back() == 0xF7;
 }
 
+// Controllers 120 to 127: messages of their own, named as such.
+std::string channelModeText(int ch, int controller, int value) {
+  std::string name(controllerName(controller));
+  char t[64];
+  if (controller == 122) {
+    std::snprintf(t, sizeof t, "Local Control %s, channel %d", value ? "On" : "Off", ch);
+    return value == 0 || value == 127 ? t : std::string(t) + ", value " + std::to_string(value);
+  }
+  if (controller == 126) {
+    if (value == 0)
+      std::snprintf(t, sizeof t, "Mono Mode On, channel %d, as many channels as voices", ch);
+    else
+      std::snprintf(t, sizeof t, "Mono Mode On, channel %d, %d channel%s", ch, value, value == 1 ? "" : "s");
+    return t;
+  }
+  std::snprintf(t, sizeof t, "%s, channel %d", name.c_str(), ch);
+  return value == 0 ? t : std::string(t) + ", value " + std::to_string(value);
+}
+
+std::string controlChangeText(int ch, int controller, int value) {
+  if (controller >= 120) return channelModeText(ch, controller, value);
+  std::string_view name = controllerName(controller);
+  char t[128];
+  if (name.empty())
+    std::snprintf(t, sizeof t, "Control Change, channel %d, controller %d (undefined), value %d", ch, controller,
+                  value);
+  else
+    std::snprintf(t, sizeof t, "Control Change, channel %d, %.*s (%d), value %d", ch, int(name.size()), name.data(),
+                  controller, value);
+  return t;
+}
+
+// General MIDI numbers programs from 1; on its percussion channel a program picks a drum kit.
+std::string programChangeText(int ch, int program) {
+  char t[128];
+  if (ch - 1 == kPercussionChannel) {
+    std::snprintf(t, sizeof t, "Program Change, channel %d, program %d (a drum kit)", ch, program + 1);
+  } else {
+    std::string_view name = generalMidiProgramName(program);
+    std::snprintf(t, sizeof t, "Program Change, channel %d, program %d (%.*s)", ch, program + 1, int(name.size()),
+                  name.data());
+  }
+  return t;
+}
+
 std::string channelText(std::span<const uint8_t> m) {
   int ch = (m[0] & 0x0F) + 1;
   int d1 = m.size() > 1 ? m[1] : 0, d2 = m.size() > 2 ? m[2] : 0;
@@ -31,8 +78,8 @@ std::string channelText(std::span<const uint8_t> m) {
     case 0x80: std::snprintf(t, sizeof t, "Note Off, channel %d, note %d, velocity %d", ch, d1, d2); break;
     case 0x90: std::snprintf(t, sizeof t, "Note On, channel %d, note %d, velocity %d", ch, d1, d2); break;
     case 0xA0: std::snprintf(t, sizeof t, "Key Pressure, channel %d, note %d, pressure %d", ch, d1, d2); break;
-    case 0xB0: std::snprintf(t, sizeof t, "Control Change, channel %d, controller %d, value %d", ch, d1, d2); break;
-    case 0xC0: std::snprintf(t, sizeof t, "Program Change, channel %d, program %d", ch, d1); break;
+    case 0xB0: return controlChangeText(ch, d1, d2);
+    case 0xC0: return programChangeText(ch, d1);
     case 0xD0: std::snprintf(t, sizeof t, "Channel Pressure, channel %d, pressure %d", ch, d1); break;
     default: std::snprintf(t, sizeof t, "Pitch Bend, channel %d, value %d", ch, d1 | (d2 << 7)); break;
   }

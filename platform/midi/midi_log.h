@@ -4,6 +4,11 @@
 // messages, the bytes in hexadecimal (padded to 8 columns) and what they mean:
 //        0.001000  90 3C 64  Note On, channel 1, note 60, velocity 100
 //        0.500000  FC        Stop
+// Controllers go by their MIDI names, the channel-mode messages (controllers 120 to 127) as
+// messages of their own, programs as General MIDI numbers and names them (1 to 128):
+//        0.002000  B0 07 64  Control Change, channel 1, Channel Volume (7), value 100
+//        0.003000  B0 7B 00  All Notes Off, channel 1
+//        0.004000  C0 13     Program Change, channel 1, program 20 (Church Organ)
 // System Exclusive messages show all their bytes:
 //        0.250000  SysEx F0 43 10 4C 00 00 7E 00 F7
 // except a message that writes the display of a Roland MT-32 (F0h 41h dev 16h 12h, address

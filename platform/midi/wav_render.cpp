@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/midi/fluidsynth_library.h"
+#include "platform/midi/fluid_synth.h"
 
 namespace pc {
 
@@ -38,34 +38,6 @@ void writeHeader(std::ofstream& f, uint32_t dataBytes) {
   put32(f, dataBytes);
 }
 
-void send(const FluidSynthLibrary& fs, fluid_synth_t* synth, MidiKind kind, std::span<const uint8_t> m) {
-  if (kind == MidiKind::SysEx) {
-    if (m.size() > 2)
-      fs.sysex(synth, reinterpret_cast<const char*>(m.data() + 1), int(m.size() - 2), nullptr, nullptr, nullptr, 0);
-    return;
-  }
-  if (kind == MidiKind::RealTime && m[0] == 0xFF) {
-    fs.system_reset(synth);
-    return;
-  }
-  if (kind != MidiKind::Channel) return;
-  int ch = m[0] & 0x0F, d1 = m.size() > 1 ? m[1] : 0, d2 = m.size() > 2 ? m[2] : 0;
-  switch (m[0] & 0xF0) {
-    case 0x80: fs.noteoff(synth, ch, d1); break;
-    case 0x90:
-      if (d2)
-        fs.noteon(synth, ch, d1, d2);
-      else
-        fs.noteoff(synth, ch, d1);
-      break;
-    case 0xA0: fs.key_pressure(synth, ch, d1, d2); break;
-    case 0xB0: fs.cc(synth, ch, d1, d2); break;
-    case 0xC0: fs.program_change(synth, ch, d1); break;
-    case 0xD0: fs.channel_pressure(synth, ch, d1); break;
-    case 0xE0: fs.pitch_bend(synth, ch, d1 | (d2 << 7)); break;
-  }
-}
-
 }  // namespace
 
 std::string defaultSoundFont() {
@@ -79,25 +51,14 @@ std::string defaultSoundFont() {
 
 bool renderWav(const MidiRecording& recording, const std::string& soundFont, const std::string& path,
                std::string& error) {
-  auto loaded = FluidSynthLibrary::load();
-  if (!loaded) {
-    error = loaded.error();
+  auto made = FluidSynth::create(soundFont, kWavSampleRate, [](const FluidSynthLibrary& fs, fluid_settings_t* s) {
+    fs.settings_setint(s, "synth.threadsafe-api", 0);  // one thread renders
+  });
+  if (!made) {
+    error = made.error();
     return false;
   }
-  const FluidSynthLibrary& fs = **loaded;
-  for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fs.set_log_function(level, nullptr, nullptr);
-  std::unique_ptr<fluid_settings_t, decltype(fs.delete_settings)> settings(fs.new_settings(), fs.delete_settings);
-  fs.settings_setnum(settings.get(), "synth.sample-rate", kWavSampleRate);
-  fs.settings_setint(settings.get(), "synth.threadsafe-api", 0);
-  std::unique_ptr<fluid_synth_t, decltype(fs.delete_synth)> synth(fs.new_synth(settings.get()), fs.delete_synth);
-  if (!synth) {
-    error = "cannot start FluidSynth";
-    return false;
-  }
-  if (fs.sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
-    error = "cannot load the sound font " + soundFont;
-    return false;
-  }
+  FluidSynth& synth = **made;
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   if (!f) {
     error = "cannot write " + path + ": " + std::strerror(errno);
@@ -109,7 +70,7 @@ bool renderWav(const MidiRecording& recording, const std::string& soundFont, con
   auto renderUntil = [&](uint64_t frame) {
     while (framesDone < frame) {
       int n = int(std::min<uint64_t>(kBlockFrames, frame - framesDone));
-      fs.write_s16(synth.get(), n, block.data(), 0, 2, block.data(), 1, 2);
+      synth.library().write_s16(synth.synth(), n, block.data(), 0, 2, block.data(), 1, 2);
       f.write(reinterpret_cast<const char*>(block.data()), std::streamsize(n) * 4);
       framesDone += uint64_t(n);
     }
@@ -119,7 +80,7 @@ bool renderWav(const MidiRecording& recording, const std::string& soundFont, con
   Nanos origin = messages.empty() ? 0 : messages.front().time;
   for (const RecordedMessage& m : messages) {
     renderUntil(frameAt(m.time - origin));
-    send(fs, synth.get(), m.kind, recording.bytes(m));
+    synth.play(m.kind, recording.bytes(m));
   }
   Nanos end = messages.empty() ? 0 : messages.back().time - origin;
   renderUntil(frameAt(end + kWavTail));

@@ -12,6 +12,9 @@ namespace pc {
 
 inline constexpr int kWavSampleRate = 44100;
 inline constexpr Nanos kWavTail = 2 * kSecond;
+// FluidSynth's master gain for every rendering, to a file or live: the test songs peak near
+// -1 dBFS with Debian's General MIDI font (FluidSynth's own 0.2 leaves them near -20 dBFS).
+inline constexpr double kFluidSynthGain = 0.9;
 
 // The General MIDI sound font from Debian's timgm6mb-soundfont package, or another GM font
 // Debian installs there; the first that exists, else the first name.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +95,27 @@ TEST_F(PellarMusic, MpuplayInUartModeGivesAMidiFileAndAudioOfTheSong) {
   ASSERT_TRUE(out.file) << out.error;
   EXPECT_EQ(songs::compareEventByEvent(*song.file, *out.file), "");
   expectAudible(dir, "out.mid", "out.wav");
+}
+
+// One fixed gain for all rendering: the louder test song peaks near full scale without
+// clipping, the other still well above a whisper.
+TEST_F(PellarMusic, TheTestSongsRenderNearFullScale) {
+  std::vector<uint8_t> single = songs::singleTrackSong();
+  std::ofstream(dir / "SONG0.MID", std::ios::binary)
+      .write(reinterpret_cast<const char*>(single.data()), std::streamsize(single.size()));
+  double loudest = 0;
+  for (const char* song : {"SONG", "SONG0"}) {
+    SCOPED_TRACE(song);
+    fs::path wav = dir / (std::string(song) + ".wav");
+    HostRun c = run(pellar + " --drive C=" + dir.string() + " --midi-wav " + wav.string() +
+                    " --then 'MPUPLAY /UART /P:330 C:\\" + song + ".MID' </dev/null");
+    ASSERT_EQ(c.status, 0) << c.output;
+    double peak = std::max(soxStat(wav, "Maximum amplitude"), -soxStat(wav, "Minimum amplitude"));
+    EXPECT_GT(peak, 0.4);   // -8 dBFS
+    EXPECT_LT(peak, 0.95);  // -0.45 dBFS: no sample at the limit
+    loudest = std::max(loudest, peak);
+  }
+  EXPECT_GT(loudest, 0.8);  // -2 dBFS
 }
 
 // The README's way to get songs: make_test_songs makes the directory it is given.

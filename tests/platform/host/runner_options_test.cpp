@@ -96,6 +96,8 @@ TEST(RunnerOptions, ErrorsNameTheProblem) {
       {{"--shot-at", "1", "--keys", "x"}, "goes with --shot and --keys"},
       {{"--shot-at", "3", "--shot", "a.png", "--keys", "x"}, "types only 1 keys (2: once they are all typed)"},
       {{"--status-file="}, "wants a file name"},
+      {{"--midi-port="}, "--midi-port wants a port's name"},
+      {{"--audio=oss"}, "--audio plays through pulseaudio, pipewire, alsa or jack, not \"oss\""},
   };
   for (const auto& [args, needle] : cases) {
     auto p = parse(args);
@@ -115,6 +117,8 @@ TEST(RunnerOptions, TheStatusFileIsFoundWhateverElseIsWrong) {
       {{"PROGRAM.EXE", "--status-file", "s.txt"}, ""},  // the DOS command line's
       {{"--", "--status-file", "s.txt"}, ""},
       {{"--status-file"}, ""},
+      {{"--audio", "jack", "--status-file", "s.txt"}, "s.txt"},  // the driver is --audio's
+      {{"--audio", "PROGRAM.EXE", "--status-file", "s.txt"}, ""},
   };
   for (const auto& [args, expected] : cases) EXPECT_EQ(findStatusFile(args, {own}), expected) << args.size();
 }
@@ -127,9 +131,39 @@ TEST(RunnerOptions, HelpDocumentsEveryOptionAndTheKeyNotation) {
                            "--memmgr", "--sb", "--mpu-hw", "--com", "--watchdog", "--midi-out", "--midi-raw",
                            "--midi-log", "--midi-wav", "--soundfont", "default: emm386:4.49", "default: 220,5,4.05",
                            "default 330", "default: 1,2", "124     watchdog", "--trace FILE", "--shot-at N",
-                           "--status-file FILE", "143 SIGTERM", "125     usage"})
+                           "--status-file FILE", "143 SIGTERM", "125     usage", "--midi-port NAME",
+                           "--audio [DRIVER]", "virtual", "pulseaudio"})
     // clang-format on
     EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+// --audio takes the next word only when it names a driver; else the DOS command line begins.
+TEST(RunnerOptions, LiveOutputs) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::optional<std::string> audio;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {{"--audio"}, "", ""},
+      {{"--audio", "alsa", "X.EXE"}, "alsa", "X.EXE"},
+      {{"--audio=pipewire"}, "pipewire", ""},
+      {{"--audio", "X.EXE", "alsa"}, "", "X.EXE alsa"},
+      {{"--audio", "--mono"}, "", ""},
+      {{"X.EXE"}, std::nullopt, "X.EXE"},
+  };
+  for (const Case& c : cases) {
+    auto p = parse(c.args);
+    ASSERT_TRUE(p) << p.error();
+    EXPECT_EQ(p->midi.audio, c.audio) << c.args.size();
+    EXPECT_EQ(p->commandTail, c.tail);
+  }
+  auto port = parse({"--midi-port", "128:0", "X.EXE", "--audio"});
+  ASSERT_TRUE(port);
+  EXPECT_EQ(port->midi.port, "128:0");
+  EXPECT_FALSE(port->midi.audio);
+  ASSERT_EQ(port->warnings.size(), 1u);  // --audio in the DOS command line reaches the program
+  EXPECT_NE(port->warnings[0].find("--audio stands in the DOS command line"), std::string::npos);
 }
 
 TEST(RunnerOptions, TheHardwareOfThePc) {

@@ -137,9 +137,10 @@ TEST_F(RunnerTest, ShotsAreWrittenAsSvgOrPngAndANameThatCannotBeUsedIsABadComman
   EXPECT_TRUE(readFile(png).starts_with("\x89PNG\r\n\x1a\n"));
 
   // Checked before the program runs: it shows nothing.
-  for (const char* option : {"--dump", "--dump-attrs", "--shot", "--status-file", "--midi-out", "--midi-log"}) {
-    std::filesystem::create_directories(dir / "taken.svg");
-    for (auto bad : {dir / "no-such-dir" / "screen.svg", dir / "taken.svg"}) {
+  for (std::string option : {"--dump", "--dump-attrs", "--shot", "--status-file", "--midi-out", "--midi-log"}) {
+    std::string name = option == "--midi-out" ? "taken.mid" : "taken.svg";  // a name of the right kind
+    std::filesystem::create_directories(dir / name);
+    for (auto bad : {dir / "no-such-dir" / name, dir / name}) {
       RunOutput r = run({"--drive", "C=" + dir.string(), "--keys", "q", option, bad.string()});
       EXPECT_EQ(r.status, kStatusUsage) << option << " " << bad;
       EXPECT_NE(r.err.find("cannot create " + bad.string() + ": "), std::string::npos) << r.err;
@@ -355,6 +356,19 @@ TEST_F(RunnerTest, MidiOutputsGetWhatTheHardwareSent) {
   EXPECT_EQ(font.status, kStatusUsage);
   EXPECT_NE(font.err.find("is not a SoundFont 2 file"), std::string::npos) << font.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "z.wav"));
+  // A MIDI file named as something else, a sound font that is not there even with nothing to
+  // render: mistakes the user hears about before the run.
+  RunOutput smfMp3 = run({"--midi-out", (dir / "z.mp3").string(), "midi"});
+  EXPECT_EQ(smfMp3.status, kStatusUsage);
+  EXPECT_NE(smfMp3.err.find("name the file FILE.mid"), std::string::npos) << smfMp3.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "z.mp3"));
+  RunOutput noFont = run({"--soundfont", (dir / "none.sf2").string(), "midi"});
+  EXPECT_EQ(noFont.status, kStatusUsage);
+  EXPECT_NE(noFont.err.find("--soundfont: cannot read the sound font"), std::string::npos) << noFont.err;
+  EXPECT_EQ(run({"--drive", "C=" + dir.string(), "--midi-out", "/dev/null", "--midi-out", (dir / "Upper.MIDI").string(),
+                 "midi"})
+                .status,
+            0);
 }
 
 TEST_F(RunnerTest, TraceLogsEachDosCallToAFileOrStandardError) {
