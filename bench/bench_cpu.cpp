@@ -14,11 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/pellar_pc.h"
 #include "emulator/pellar.h"
 #include "platform/bios/bios.h"
-#include "platform/dos/dos.h"
-#include "platform/host/pc_hardware.h"
-#include "platform/midi/midi_sink.h"
 #include "platform/shell/command.h"
 
 namespace fs = std::filesystem;
@@ -108,19 +106,10 @@ double instructionRun() {
 
 // Nanoseconds of real time per trapped status read, PELLAR installed under the manager.
 double portRun(const fs::path& dir, const pc::ProgramRegistry& programs, pc::MemoryManagerKind manager) {
-  pc::Machine m;
-  pc::HardwareConfig hardware;
-  hardware.memoryManager = pc::MemoryManagerConfig{manager};
-  pc::Bios bios(m, pc::BiosConfig{80, 25, false, hardware.biosComPorts()});
-  pc::DosConfig config;
-  config.drives['C'] = dir;
-  config.programs = &programs;
-  config.consoleOut = [](std::string_view) {};
-  pc::Dos dos(m, std::move(config));
   NullSink sink;
-  pc::PcHardware pcHardware(m, sink, hardware);
-  auto installed = dos.run("Z:\\PELLAR.EXE", "/MPU:330 /SB:220 /IRQ:5");
-  if (!installed || *installed != 0) {
+  PellarPc rig(dir, programs, manager, sink);
+  pc::Machine& m = rig.m;
+  if (rig.installExitCode != 0) {
     std::fprintf(stderr, "bench_cpu: PELLAR did not install\n");
     std::exit(1);
   }

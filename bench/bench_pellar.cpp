@@ -18,11 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/pellar_pc.h"
 #include "emulator/pellar.h"
-#include "platform/bios/bios.h"
-#include "platform/dos/dos.h"
-#include "platform/host/pc_hardware.h"
-#include "platform/midi/midi_sink.h"
 #include "platform/programs/mpuplay.h"
 #include "platform/shell/command.h"
 #include "tests/songs/player_files.h"
@@ -51,20 +48,12 @@ struct Round {
 
 Round playOnce(const fs::path& dir, const pc::ProgramRegistry& programs, pc::MemoryManagerKind manager,
                const std::string& line) {
-  pc::Machine m;
-  pc::HardwareConfig hardware;
-  hardware.memoryManager = pc::MemoryManagerConfig{manager};
-  pc::Bios bios(m, pc::BiosConfig{80, 25, false, hardware.biosComPorts()});
-  pc::DosConfig config;
-  config.drives['C'] = dir;
-  config.programs = &programs;
-  config.consoleOut = [](std::string_view) {};
-  pc::Dos dos(m, std::move(config));
   CountingSink sink;
-  pc::PcHardware pcHardware(m, sink, hardware);
+  PellarPc rig(dir, programs, manager, sink);
+  pc::Machine& m = rig.m;
+  pc::Dos& dos = rig.dos;
   Round r;
-  auto installed = dos.run("Z:\\PELLAR.EXE", "/MPU:330 /SB:220 /IRQ:5");
-  r.exitCode = installed ? *installed : -1;
+  r.exitCode = rig.installExitCode;
   if (r.exitCode != 0) return r;
   const pc::Nanos simulatedStart = m.clock().now();
   const Clock::time_point realStart = Clock::now();

@@ -49,14 +49,14 @@ bool setVariable(Shell& sh, const std::string& name, const std::string& value) {
 }
 
 std::string promptText(Shell& sh) {
-  std::string spec = variable(sh, "PROMPT").value_or("$P$G");
+  std::string format = variable(sh, "PROMPT").value_or("$P$G");
   std::string out;
-  for (size_t i = 0; i < spec.size(); ++i) {
-    if (spec[i] != '$' || i + 1 >= spec.size()) {
-      out.push_back(spec[i]);
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '$' || i + 1 >= format.size()) {
+      out.push_back(format[i]);
       continue;
     }
-    char code = char(std::toupper((unsigned char)spec[++i]));
+    char code = char(std::toupper((unsigned char)format[++i]));
     switch (code) {
       case 'P': out += sh.dos.currentPath().value_or(std::string(1, char('A' + sh.dos.currentDrive())) + ":\\"); break;
       case 'N': out.push_back(char('A' + sh.dos.currentDrive())); break;

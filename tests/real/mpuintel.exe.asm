@@ -80,21 +80,7 @@ start:
   cld
   rep stosb
   pop es
-  call parse_tail
-  jnc .parsed
-  mov dx, usage
-  call print
-  mov ax, 4C00h + EXIT_USAGE
-  int 21h
-.parsed:
-  call load_song
-  jnc .loaded
-  mov dx, cannot_read
-  mov si, path
-  call complain
-  mov ax, 4C00h + EXIT_NOFILE
-  int 21h
-.loaded:
+  call take_song
   call check_song
   jnc .checked
   mov dx, not_song

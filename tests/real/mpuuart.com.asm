@@ -29,21 +29,7 @@ start:
   mov ah, 4Ah                 ; keep only this program's memory: the song gets a block
   mov bx, (program_end - $$ + 100h + 15) / 16
   int 21h
-  call parse_tail
-  jnc .parsed
-  mov dx, usage
-  call print
-  mov ax, 4C00h + EXIT_USAGE
-  int 21h
-.parsed:
-  call load_song
-  jnc .loaded
-  mov dx, cannot_read
-  mov si, path
-  call complain
-  mov ax, 4C00h + EXIT_NOFILE
-  int 21h
-.loaded:
+  call take_song
   call check_timeline
   jnc .checked
   mov dx, not_timeline
