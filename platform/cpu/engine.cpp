@@ -15,8 +15,14 @@ constexpr int kRegIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X8
                            UC_X86_REG_FS,  UC_X86_REG_GS,  UC_X86_REG_EIP, UC_X86_REG_EFLAGS};
 constexpr int kRegCount = int(std::size(kRegIds));
 
-[[noreturn]] void engineError(const char* what, uc_err e) {
-  throw MachineFault(std::string("the CPU could not be set up: ") + what + ": " + uc_strerror(e));
+[[noreturn]] void engineError(const UnicornLibrary& u, const char* what, uc_err e) {
+  throw MachineFault(std::string("the CPU could not be set up: ") + what + ": " + u.strerror(e));
+}
+
+std::unique_ptr<UnicornLibrary> loadUnicorn() {
+  auto lib = UnicornLibrary::load();
+  if (!lib) throw MachineFault("the CPU could not be set up: " + lib.error());
+  return std::move(*lib);
 }
 
 Cpu::Engine& of(void* p) { return *static_cast<Cpu::Engine*>(p); }
@@ -27,7 +33,7 @@ void onCode(uc_engine* uc, uint64_t address, uint32_t, void* p) {
   if (e.count >= e.stopAt) {
     e.stopLinear = uint32_t(address);
     e.sliceEnded = true;
-    uc_emu_stop(uc);
+    e.u->emu_stop(uc);
     return;
   }
   ++e.count;
@@ -85,10 +91,10 @@ void onOut(uc_engine*, uint32_t port, int size, uint32_t value, void* p) {
 
 }  // namespace
 
-Cpu::Engine::Engine(Cpu& c, Machine& machine) : cpu(c), m(machine) {
-  if (uc_err e = uc_open(UC_ARCH_X86, UC_MODE_16, &uc)) engineError("open", e);
-  if (uc_err e = uc_ctl_set_cpu_model(uc, UC_CPU_X86_486)) engineError("CPU model", e);
-  if (uc_err e = uc_mem_map_ptr(uc, 0, kMappedSize, UC_PROT_ALL, m.mem().mapped())) engineError("memory", e);
+Cpu::Engine::Engine(Cpu& c, Machine& machine) : cpu(c), m(machine), u(loadUnicorn()) {
+  if (uc_err e = u->open(UC_ARCH_X86, UC_MODE_16, &uc)) engineError(*u, "open", e);
+  if (uc_err e = u->setCpuModel(uc, UC_CPU_X86_486)) engineError(*u, "CPU model", e);
+  if (uc_err e = u->mem_map_ptr(uc, 0, kMappedSize, UC_PROT_ALL, m.mem().mapped())) engineError(*u, "memory", e);
   m.mem().trackWrites();
   struct Hook {
     int type;
@@ -106,12 +112,12 @@ Cpu::Engine::Engine(Cpu& c, Machine& machine) : cpu(c), m(machine) {
   };
   for (size_t i = 0; i < std::size(hooks_); ++i) {
     const Hook& h = hooks_[i];
-    uc_err e = h.type == UC_HOOK_INSN ? uc_hook_add(uc, &hooks[i], h.type, h.fn, this, 1, 0, h.insn)
-                                      : uc_hook_add(uc, &hooks[i], h.type, h.fn, this, 1, 0);
-    if (e) engineError("hook", e);
+    uc_err e = h.type == UC_HOOK_INSN ? u->hook_add(uc, &hooks[i], h.type, h.fn, this, 1, 0, h.insn)
+                                      : u->hook_add(uc, &hooks[i], h.type, h.fn, this, 1, 0);
+    if (e) engineError(*u, "hook", e);
   }
-  if (uc_err e = uc_context_alloc(uc, &pristine)) engineError("context", e);
-  uc_context_save(uc, pristine);
+  if (uc_err e = u->context_alloc(uc, &pristine)) engineError(*u, "context", e);
+  u->context_save(uc, pristine);
   FarPtr stub(kCpuSeg, kCpuReturnStub);
   m.placeEntry(
       stub, [](Regs&) {}, 0, EntryKind::Far);
@@ -122,9 +128,9 @@ Cpu::Engine::~Engine() {
   if (!uc) return;
   // The engine keeps a map of the code in each page that real code wrote to often, and frees
   // it only with the page's last translation, not when it is closed: those go first.
-  uc_ctl_remove_cache(uc, 0, kMappedSize);
-  if (pristine) uc_context_free(pristine);
-  uc_close(uc);
+  u->removeCache(uc, 0, kMappedSize);
+  if (pristine) u->context_free(pristine);
+  u->close(uc);
 }
 
 void Cpu::Engine::forgetException() {
@@ -132,13 +138,13 @@ void Cpu::Engine::forgetException() {
   uint32_t cr0 = reg(UC_X86_REG_CR0);
   constexpr int kFpu[] = {UC_X86_REG_FPCW, UC_X86_REG_FPSW, UC_X86_REG_FPTAG};
   uint32_t control[3] = {};
-  for (int i = 0; i < 3; ++i) uc_reg_read(uc, kFpu[i], &control[i]);
+  for (int i = 0; i < 3; ++i) u->reg_read(uc, kFpu[i], &control[i]);
   uint8_t st[8][16] = {};
-  for (int i = 0; i < 8; ++i) uc_reg_read(uc, UC_X86_REG_FP0 + i, st[i]);
-  uc_context_restore(uc, pristine);
+  for (int i = 0; i < 8; ++i) u->reg_read(uc, UC_X86_REG_FP0 + i, st[i]);
+  u->context_restore(uc, pristine);
   setReg(UC_X86_REG_CR0, cr0);
-  for (int i = 0; i < 8; ++i) uc_reg_write(uc, UC_X86_REG_FP0 + i, st[i]);
-  for (int i = 0; i < 3; ++i) uc_reg_write(uc, kFpu[i], &control[i]);
+  for (int i = 0; i < 8; ++i) u->reg_write(uc, UC_X86_REG_FP0 + i, st[i]);
+  for (int i = 0; i < 3; ++i) u->reg_write(uc, kFpu[i], &control[i]);
   write(r);
 }
 
@@ -146,7 +152,7 @@ Regs Cpu::Engine::read() const {
   uint32_t v[kRegCount] = {};
   void* ptrs[kRegCount];
   for (int i = 0; i < kRegCount; ++i) ptrs[i] = &v[i];
-  uc_reg_read_batch(uc, const_cast<int*>(kRegIds), ptrs, kRegCount);
+  u->reg_read_batch(uc, const_cast<int*>(kRegIds), ptrs, kRegCount);
   Regs r;
   r.eax = v[0];
   r.ebx = v[1];
@@ -184,7 +190,7 @@ FarPtr Cpu::Engine::codeAt() const {
   int ids[] = {UC_X86_REG_CS, UC_X86_REG_EIP};
   uint32_t cs = 0, eip = 0;
   void* ptrs[] = {&cs, &eip};
-  uc_reg_read_batch(uc, ids, ptrs, 2);
+  u->reg_read_batch(uc, ids, ptrs, 2);
   return FarPtr(uint16_t(cs), uint16_t(eip));
 }
 
@@ -194,7 +200,7 @@ void Cpu::Engine::write(const Regs& r) {
                            r.cs,  r.ds,  r.es,  r.ss,  r.fs,  r.gs,  r.ip,  high | r.flags | 0x0002u};
   void* ptrs[kRegCount];
   for (int i = 0; i < kRegCount; ++i) ptrs[i] = &v[i];
-  uc_reg_write_batch(uc, const_cast<int*>(kRegIds), ptrs, kRegCount);
+  u->reg_write_batch(uc, const_cast<int*>(kRegIds), ptrs, kRegCount);
 }
 
 void Cpu::Engine::writeChanged(const Regs& r, const Regs& before) {
@@ -214,16 +220,16 @@ void Cpu::Engine::writeChanged(const Regs& r, const Regs& before) {
     ptrs[n] = &v[n];
     ++n;
   }
-  if (n > 0) uc_reg_write_batch(uc, ids, ptrs, n);
+  if (n > 0) u->reg_write_batch(uc, ids, ptrs, n);
 }
 
 uint32_t Cpu::Engine::reg(int id) const {
   uint32_t v = 0;
-  uc_reg_read(uc, id, &v);
+  u->reg_read(uc, id, &v);
   return v;
 }
 
-void Cpu::Engine::setReg(int id, uint32_t v) { uc_reg_write(uc, id, &v); }
+void Cpu::Engine::setReg(int id, uint32_t v) { u->reg_write(uc, id, &v); }
 
 void Cpu::Engine::push(Regs& r, uint16_t v) {
   r.sp = uint16_t(r.sp - 2);

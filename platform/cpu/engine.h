@@ -2,7 +2,7 @@
 // real code in progress. Private to platform/cpu.
 #pragma once
 
-#include <unicorn/unicorn.h>
+#include <memory>
 
 #include <array>
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/cpu/cpu.h"
+#include "platform/cpu/unicorn_library.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
@@ -76,12 +77,13 @@ struct Cpu::Engine {
       f();
     } catch (...) {
       if (!pending) pending = std::current_exception();
-      uc_emu_stop(uc);
+      u->emu_stop(uc);
     }
   }
 
   Cpu& cpu;
   Machine& m;
+  std::unique_ptr<UnicornLibrary> u;  // first made, last gone
   uc_engine* uc = nullptr;
   uc_hook hooks[7] = {};
   uint32_t returnStub = 0;         // linear address of the stub native callers' calls return to

@@ -75,7 +75,7 @@ void Cpu::Engine::run(std::optional<uint16_t> returnSp) {
     const FarPtr start = codeAt();
     cpu.executing_ = true;
     // The engine takes the start as a linear address, IP = start - CS base.
-    uc_err err = uc_emu_start(uc, start.linear(), 0, 0, 0);
+    uc_err err = u->emu_start(uc, start.linear(), 0, 0, 0);
     cpu.executing_ = false;
     accountTime();
     if (pending) {
@@ -105,7 +105,7 @@ void Cpu::Engine::run(std::optional<uint16_t> returnSp) {
       case UC_ERR_FETCH_UNMAPPED: fault(r, "a jump into memory that does not exist");
       case UC_ERR_READ_UNMAPPED:
       case UC_ERR_WRITE_UNMAPPED: fault(r, "an access to memory that does not exist");
-      default: fault(r, std::string("the CPU stopped: ") + uc_strerror(err));
+      default: fault(r, std::string("the CPU stopped: ") + u->strerror(err));
     }
   }
 }
@@ -189,7 +189,7 @@ void Cpu::Engine::checkWatchdog() {
 void Cpu::Engine::afterHostCode() {
   if (!m.mem().anyWrites()) return;
   m.mem().takeWrites([this](uint32_t begin, uint32_t end) {
-    if (mayHoldCode(begin, end)) uc_ctl_remove_cache(uc, begin, end);
+    if (mayHoldCode(begin, end)) u->removeCache(uc, begin, end);
   });
 }
 

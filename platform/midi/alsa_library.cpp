@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/midi/shared_library.h"
+#include "platform/machine/shared_library.h"
 
 namespace pc {
 

@@ -1,6 +1,6 @@
 #include "platform/midi/jack_library.h"
 
-#include "platform/midi/shared_library.h"
+#include "platform/machine/shared_library.h"
 
 namespace pc {
 

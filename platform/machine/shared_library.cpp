@@ -1,4 +1,4 @@
-#include "platform/midi/shared_library.h"
+#include "platform/machine/shared_library.h"
 
 #include <dlfcn.h>
 

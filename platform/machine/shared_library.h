@@ -1,7 +1,8 @@
-// A host library opened with dlopen when a run needs it (FluidSynth for audio, ALSA's and
-// JACK's for live MIDI), so that a run without it does not pay for loading it at start-up. A
-// library once opened stays mapped for the life of the process: these leave threads and
-// handlers behind them.
+// A host library opened with dlopen when a run needs it (Unicorn for real code, FluidSynth for
+// audio, ALSA's and JACK's for live MIDI), so that a run without it does not pay for loading it
+// at start-up. Each is opened into a scope of its own, so that what one library defines (such
+// as the small GLib of Unicorn's) never stands in for another's. A library once opened stays
+// mapped for the life of the process: these leave threads and handlers behind them.
 #pragma once
 
 #include <initializer_list>
